@@ -1,0 +1,111 @@
+#pragma once
+// The program's one log. A statement is written under the log lock from its level
+// to its end, so lines of different threads never mix:
+//     LOG_WARNING << "Cannot remove task: " << name;
+// Each statement becomes one line delivered to every target.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Mutex.h"
+
+enum LogLevel : int32_t {
+    LOG_LEVEL_SECTION = -1,
+    LOG_LEVEL_INFO = 1,
+    LOG_LEVEL_WARNING = 2,
+    LOG_LEVEL_ERROR = 3,
+    LOG_LEVEL_FATAL = 4,
+};
+
+class LogTarget {
+public:
+    virtual ~LogTarget() = default;
+    virtual void Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
+                       const std::string& text)
+    {
+    }
+};
+
+class Log {
+public:
+    struct Channel {
+        std::string title;
+        std::string prefix;
+        bool headerWritten = false;
+    };
+
+    // An error value that can be streamed into a statement; it becomes a line of its own.
+    class Error {
+    public:
+        virtual ~Error() = default;
+        virtual int32_t GetLevel() const = 0;
+        virtual std::string GetMessage() const = 0;
+    };
+
+    Log();
+
+    Log& operator<<(LogLevel level);
+    Log& operator<<(const std::string& text);
+    Log& operator<<(const char* text);
+    Log& operator<<(int32_t value);
+    Log& operator<<(uint32_t value);
+    Log& operator<<(int64_t value);
+    Log& operator<<(uint64_t value);
+    Log& operator<<(bool value);
+    Log& operator<<(const Error& error);
+    // int64_t is long here; long long is a type of its own.
+    Log& operator<<(long long value) { return *this << static_cast<int64_t>(value); }
+    Log& operator<<(unsigned long long value) { return *this << static_cast<uint64_t>(value); }
+    Log& operator<<(char c) { return *this << std::string(1, c); }
+
+    void EndLine();
+    void AddTarget(const std::shared_ptr<LogTarget>& target);
+    void Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
+               const std::string& text);
+
+private:
+    std::vector<std::shared_ptr<LogTarget>> targets_;
+    std::list<Channel> channels_;
+    std::string line_;
+    int32_t level_ = LOG_LEVEL_INFO;
+    int32_t indent_ = 0;
+};
+
+// Owns the log and its lock; created by the first statement of the process.
+class LogHolder {
+public:
+    static LogHolder& Instance();
+    static void Lock();
+    static void Unlock();
+    static Log& GetLog();
+
+    std::shared_ptr<Log> log;
+    Mutex mutex;
+};
+
+// One statement: locks the log and sets the level on construction, ends the line
+// and unlocks when it goes out of scope.
+class LogStatement {
+public:
+    explicit LogStatement(LogLevel level);
+    ~LogStatement();
+    LogStatement(const LogStatement&) = delete;
+    LogStatement& operator=(const LogStatement&) = delete;
+
+    template <class T>
+    LogStatement& operator<<(const T& value)
+    {
+        log_ << value;
+        return *this;
+    }
+
+private:
+    Log& log_;
+};
+
+#define LOG_INFO LogStatement(LOG_LEVEL_INFO)
+#define LOG_WARNING LogStatement(LOG_LEVEL_WARNING)
+#define LOG_ERROR LogStatement(LOG_LEVEL_ERROR)
+#define LOG_FATAL LogStatement(LOG_LEVEL_FATAL)

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs a command inside a fresh network namespace that holds only the loopback
+# interface: nothing it sends can leave the machine, and its fixed ports
+# (12101, the update server's) never clash with another test's.
+set -euo pipefail
+if [ "${QV_IN_NETNS:-}" = 1 ]; then exec "$@"; fi
+exec unshare --net -- /usr/bin/env QV_IN_NETNS=1 bash -c 'ip link set lo up && exec "$@"' netns-run "$@"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need.
+# Idempotent and non-interactive; run as root (or through sudo).
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  clang-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libtorrent-rasterbar-dev python3-libtorrent
+  libboost-filesystem-dev libboost-system-dev
+  libcurl4-openssl-dev libexpat1-dev zlib1g-dev libminizip-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+  libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0
+  xvfb xauth x11-utils imagemagick python3-pil fonts-dejavu-core
+  iproute2 util-linux procps aria2 curl
+)
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
