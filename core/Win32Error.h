@@ -1,0 +1,17 @@
+#pragma once
+// A Windows error number as a log value: "WinAPI reports: " and the system's text.
+#include <cstdint>
+#include <string>
+
+#include "core/Log.h"
+
+class Win32Error : public Log::Error {
+public:
+    explicit Win32Error(uint32_t code) : code_(code) {}
+    int32_t GetLevel() const override { return LOG_LEVEL_ERROR; }
+    std::string GetMessage() const override;
+    uint32_t GetCode() const { return code_; }
+
+private:
+    uint32_t code_;
+};
