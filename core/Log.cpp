@@ -203,14 +203,24 @@ int64_t FileSize(const std::string& path)
 
 }  // namespace
 
-void OpenProgramLog(const std::string& logFilePath)
+ProgramLogTargets OpenProgramLog(const std::string& logFilePath)
 {
+    ProgramLogTargets targets;
     const bool truncate = FileSize(logFilePath) >= kLogTruncateSize;
-    auto fileTarget = std::make_shared<LogTargetFile>(logFilePath, truncate);
-    fileTarget->SetShowMemory(true);
-    auto debugTarget = std::make_shared<LogTargetDebug>();
+    targets.file = std::make_shared<LogTargetFile>(logFilePath, truncate);
+    targets.file->SetShowMemory(true);
+    targets.debug = std::make_shared<LogTargetDebug>();
     LogHolder::Lock();
-    LogHolder::GetLog().AddTarget(fileTarget);
-    LogHolder::GetLog().AddTarget(debugTarget);
+    LogHolder::GetLog().AddTarget(targets.file);
+    LogHolder::GetLog().AddTarget(targets.debug);
+    LogHolder::Unlock();
+    return targets;
+}
+
+void CloseProgramLog(const ProgramLogTargets& targets)
+{
+    LogHolder::Lock();
+    LogHolder::GetLog().RemoveTarget(targets.file);
+    LogHolder::GetLog().RemoveTarget(targets.debug);
     LogHolder::Unlock();
 }

@@ -162,6 +162,13 @@ std::string GetProcessMemoryText(bool megabytes, bool change);
 // A log file is started fresh once it has reached this size.
 constexpr int64_t kLogTruncateSize = 102400;
 
+struct ProgramLogTargets {
+    std::shared_ptr<LogTargetFile> file;
+    std::shared_ptr<LogTargetDebug> debug;
+};
+
 // The program's two targets: the file at this path first (emptied when it has
 // reached kLogTruncateSize), with the memory column, then the debugger output.
-void OpenProgramLog(const std::string& logFilePath);
+ProgramLogTargets OpenProgramLog(const std::string& logFilePath);
+// Takes them out of the log again; otherwise they close with the log at exit.
+void CloseProgramLog(const ProgramLogTargets& targets);

@@ -43,8 +43,10 @@ uint32_t PerformanceClock::TicksMs()
 template <>
 PerformanceClock& Seam<PerformanceClock>::Default()
 {
-    static MonotonicClock clock;
-    return clock;
+    // Never destroyed: the log writes its closing lines at exit, after function
+    // statics constructed later than it are gone.
+    static MonotonicClock* clock = new MonotonicClock();
+    return *clock;
 }
 
 }  // namespace platform

@@ -30,8 +30,10 @@ public:
 template <>
 ProcessMemory& Seam<ProcessMemory>::Default()
 {
-    static StatmMemory memory;
-    return memory;
+    // Never destroyed: the log writes its closing lines at exit, after function
+    // statics constructed later than it are gone.
+    static StatmMemory* memory = new StatmMemory();
+    return *memory;
 }
 
 }  // namespace platform

@@ -146,8 +146,10 @@ public:
 template <>
 SystemFacts& Seam<SystemFacts>::Default()
 {
-    static LinuxSystemFacts facts;
-    return facts;
+    // Never destroyed: the log writes its closing lines at exit, after function
+    // statics constructed later than it are gone.
+    static LinuxSystemFacts* facts = new LinuxSystemFacts();
+    return *facts;
 }
 
 }  // namespace platform
