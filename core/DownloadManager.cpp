@@ -42,6 +42,9 @@ CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime)
 {
     const DownloadManager::StallLimits bounds = DownloadManager::GetStallLimits();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // URLs also come from downloaded documents (the news feed's images): only web
+    // addresses are fetched, never local files or other schemes.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(curl, CURLOPT_HEADER, 1L);

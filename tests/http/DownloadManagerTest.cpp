@@ -183,6 +183,21 @@ TEST_F(DownloadManagerTest, NobodyListening)
     EXPECT_EQ(time, 0);
 }
 
+// Addresses from downloaded documents must not reach local files or other schemes.
+TEST_F(DownloadManagerTest, OnlyWebAddressesAreFetched)
+{
+    const std::string local = "file://" + (root_ / "static/build/file.txt");
+    IntrusivePtr<MemoryFile> target(new MemoryFile(0));
+    EXPECT_FALSE(DownloadManager::GetUrlFile(local, target.get()));
+    EXPECT_EQ(target->GetSize(), 0);
+    int32_t size = 0;
+    long fileTime = 0;
+    EXPECT_FALSE(DownloadManager::GetUrlInfo(local, size, fileTime));
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(Warnings(), (Strings{"DownloadManager::GetUrlFile failed with code #1. Url: " + local,
+                                   "DownloadManager::GetUrlInfo failed with code #1. Url: " + local}));
+}
+
 TEST_F(DownloadManagerTest, GetUrlInfoGivesLengthAndFileTime)
 {
     const long mtime = 1700000000;
