@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "core/BaseFile.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -91,4 +93,11 @@ int InflateBounded(const void* data, size_t size, size_t limit, std::vector<uint
 int InflateBounded(const void* data, size_t size, size_t limit, std::string& out)
 {
     return InflateInto(data, size, limit, out);
+}
+
+int InflateBounded(const void* data, size_t size, size_t limit, BaseFile& target)
+{
+    return InflateBounded(data, size, limit, [&target](const uint8_t* bytes, size_t count) {
+        return target.Write(bytes, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
+    });
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class BaseFile;
+
 // Results, zlib-style: 0 success, negative failures.
 constexpr int kInflateOk = 0;
 constexpr int kInflateTargetRefused = -1;  // the sink took fewer bytes than offered
@@ -30,3 +32,7 @@ int InflateBounded(const void* data, size_t size, size_t limit, const InflateSin
 // The same into a buffer, which is replaced (emptied on failure).
 int InflateBounded(const void* data, size_t size, size_t limit, std::vector<uint8_t>& out);
 int InflateBounded(const void* data, size_t size, size_t limit, std::string& out);
+
+// The same into a stream, written at its position; a stream that stores fewer
+// bytes than offered gives kInflateTargetRefused.
+int InflateBounded(const void* data, size_t size, size_t limit, BaseFile& target);

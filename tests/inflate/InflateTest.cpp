@@ -2,6 +2,8 @@
 // against a stream built to expand far beyond its size.
 #include "core/Inflate.h"
 
+#include "core/BaseFile.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -125,6 +127,19 @@ TEST(InflateBounded, SinkThatRefusesEndsTheInflation)
                              [&](const uint8_t*, size_t) { return ++calls < 2; }),
               kInflateTargetRefused);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(InflateBounded, IntoAStreamAtItsPosition)
+{
+    const std::string plain = Patterned(100000);
+    const std::string z = Deflate(plain);
+    IntrusivePtr<MemoryFile> target(new MemoryFile(0));
+    target->Write("head", 4);
+    ASSERT_EQ(InflateBounded(z.data(), z.size(), plain.size(), *target), kInflateOk);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(target->GetData()), target->GetSize()), "head" + plain);
+
+    target->Close();  // a closed stream stores nothing
+    EXPECT_EQ(InflateBounded(z.data(), z.size(), plain.size(), *target), kInflateTargetRefused);
 }
 
 TEST(InflateBounded, NullInput)
