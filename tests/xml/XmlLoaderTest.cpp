@@ -163,7 +163,7 @@ TEST_F(XmlLoaderTest, CodePageConvertsTextButNotAttributes)
     const std::vector<Case> cases = {
         {0, word},
         {1251, word1251},
-        {1252, "\x1F\x40\x38\x32\x35\x42"},  // the Latin-1 decoder keeps the low bytes of the code points
+        {1252, "??????"},  // letters the code page lacks become question marks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
