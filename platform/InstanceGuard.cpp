@@ -8,9 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/ElevationContract.h"
+#include "platform/SessionUser.h"
 #include "platform/WinError.h"
 
 namespace platform {
@@ -36,18 +35,13 @@ std::string EscapeRecordName(const std::string& name)
 
 namespace {
 
-// The user whose session the records belong to: the asking user in a program
-// the elevation helper started, else the real user.
+// The user whose session the records belong to: in a program started elevated
+// for someone, that user, so both see the same guards.
 uid_t SessionUid()
 {
-    if (geteuid() == 0) {
-        if (const char* named = std::getenv(kElevatedForUidVariable)) {
-            char* end = nullptr;
-            unsigned long uid = std::strtoul(named, &end, 10);
-            if (end != named && *end == 0) return static_cast<uid_t>(uid);
-        }
-    }
-    return getuid();
+    SessionUserInfo info;
+    uint32_t error = 0;
+    return Seam<SessionUser>::Get().Get(&info, &error) ? info.uid : getuid();
 }
 
 // A folder only the session user can use; a path that exists as anything else

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Administrator.h"
-#include "platform/CommandLineSplit.h"
+#include "platform/CommandLine.h"
 #include "platform/ElevationContract.h"
 #include "platform/WinError.h"
 
@@ -85,7 +85,7 @@ public:
     uint32_t Start(const LaunchRequest& request) override
     {
         std::vector<std::string> argv{request.program};
-        for (std::string& a : SplitParameters(request.parameters)) argv.push_back(std::move(a));
+        for (std::string& a : SplitCommandLineArguments(request.parameters)) argv.push_back(std::move(a));
         const std::string folder = FolderOf(request.program);
 
         if (!request.elevated) return StartDirectly(argv, folder, request.shown);
