@@ -1,0 +1,90 @@
+#include "agent/SavedTask.h"
+
+#include <boost/filesystem.hpp>
+
+#include "core/BaseFile.h"
+#include "core/Log.h"
+#include "platform/Paths.h"
+
+SavedTask::SavedTask(std::string url_, std::string targetpath_, int64_t id_, bool downloadEnabled)
+    : url(std::move(url_)), targetpath(std::move(targetpath_)), id(id_), download_enabled(downloadEnabled)
+{
+}
+
+BaseFile& operator<<(BaseFile& file, const SavedTask& task)
+{
+    return file << task.url << task.targetpath << task.id << task.download_enabled;
+}
+
+BaseFile& operator>>(BaseFile& file, SavedTask& task)
+{
+    return file >> task.url >> task.targetpath >> task.id >> task.download_enabled;
+}
+
+namespace TaskListFile {
+
+std::string Encode(const std::vector<SavedTask>& tasks)
+{
+    MemoryFile memory;
+    memory.Open();
+    memory << kVersion << static_cast<uint16_t>(tasks.size());
+    for (const SavedTask& task : tasks) memory << task;
+    return std::string(memory.GetData() ? memory.GetData() : "", static_cast<size_t>(memory.GetSize()));
+}
+
+bool Write(const std::string& path, const std::vector<SavedTask>& tasks)
+{
+    const std::string bytes = Encode(tasks);
+    const std::string fresh = path + ".new";
+    bool written = false;
+    {
+        File file;
+        if (file.Open(fresh, File::kWriteNew)) {
+            written = file.Write(bytes.data(), static_cast<int32_t>(bytes.size())) ==
+                      static_cast<int32_t>(bytes.size());
+            file.Close();
+        }
+    }
+    boost::system::error_code ec;
+    if (!written) {
+        boost::filesystem::remove(platform::ToNative(fresh), ec);
+        return false;
+    }
+    boost::filesystem::rename(platform::ToNative(fresh), platform::ToNative(path), ec);
+    if (ec) {
+        LOG_ERROR << "Cannot replace " << path << ": " << ec.message();
+        boost::filesystem::remove(platform::ToNative(fresh), ec);
+        return false;
+    }
+    ApplyFileSecurity(path);
+    return true;
+}
+
+ReadResult Read(const std::string& path, std::vector<SavedTask>& tasks)
+{
+    tasks.clear();
+    File file;
+    if (!file.Open(path, File::kRead)) return ReadResult::kMissing;
+    // The list is small: read it whole and decode it from memory, where a read
+    // past the end is flagged.
+    MemoryFile memory;
+    memory.Open();
+    memory.ReadFrom(file, file.GetSize());
+    file.Close();
+    memory.Seek(0, BaseFile::kFromStart);
+
+    int32_t version = 0;
+    memory >> version;
+    if (memory.HasReadError() || version != kVersion) return ReadResult::kOtherVersion;
+    uint16_t count = 0;
+    memory >> count;
+    for (uint16_t i = 0; i < count && !memory.HasReadError(); ++i) {
+        SavedTask task;
+        memory >> task;
+        if (memory.HasReadError()) break;
+        tasks.push_back(std::move(task));
+    }
+    return ReadResult::kRead;
+}
+
+}  // namespace TaskListFile

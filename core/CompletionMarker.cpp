@@ -1,0 +1,30 @@
+#include "core/CompletionMarker.h"
+
+#include "BuildSettings.h"
+#include "core/BaseFile.h"
+#include "core/Directory.h"
+#include "core/Log.h"
+#include "core/MD5.h"
+#include "core/TextUtils.h"
+
+std::string CompletionMarkerPath(const std::string& root, const std::string& torrentName)
+{
+    return JoinPath(JoinPath(root, torrentName), kCompletionMarkerName);
+}
+
+std::string CompletionMarkerContent(const std::string& torrentName)
+{
+    return MD5().Hash(ToLower(torrentName) + BuildSettings::kMarkerSalt);
+}
+
+bool CheckDCSFile(const std::string& root, const std::string& name)
+{
+    const std::string path = CompletionMarkerPath(root, name);
+    LOG_INFO << "* Checking DCS file: " << path;
+    if (!FileExists(path)) return false;
+    File file;
+    if (!file.Open(path, File::kRead)) return false;
+    std::string content;
+    file >> content;
+    return content == CompletionMarkerContent(name);
+}

@@ -1,0 +1,34 @@
+#include "core/SingleInstanceGuard.h"
+
+#include "platform/InstanceGuard.h"
+
+namespace {
+constexpr size_t kWindowWord = 0;
+constexpr size_t kRestoreRequestsWord = 1;
+}  // namespace
+
+SingleInstanceGuard::SingleInstanceGuard(const std::string& name)
+{
+    view_ = platform::OpenSharedRecord("x9Ytrt_" + name);
+    alreadyRunning_ = view_ && view_->AlreadyExisted();
+    SetWindow(0);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() = default;
+
+bool SingleInstanceGuard::ActivateWindow()
+{
+    if (!alreadyRunning_ || !view_ || view_->Word(kWindowWord) == 0) return false;
+    view_->IncrementWord(kRestoreRequestsWord);
+    return true;
+}
+
+void SingleInstanceGuard::SetWindow(uint32_t window)
+{
+    if (!alreadyRunning_ && view_) view_->SetWord(kWindowWord, window);
+}
+
+uint32_t SingleInstanceGuard::GetRestoreRequests() const
+{
+    return view_ ? view_->Word(kRestoreRequestsWord) : 0;
+}

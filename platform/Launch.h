@@ -1,0 +1,28 @@
+#pragma once
+// Starting a program file, the way the shell starts one: in its own folder,
+// normally or elevated ("runas"), shown or hidden. Never through a shell.
+#include <cstdint>
+#include <string>
+
+#include "platform/Seam.h"
+
+namespace platform {
+
+struct LaunchRequest {
+    std::string program;     // native absolute path of the program file
+    std::string parameters;  // one string, split as a Windows command line
+    bool elevated = false;   // the "runas" verb
+    bool shown = false;      // false: the program's standard streams go to /dev/null
+};
+
+class ProgramLauncher {
+public:
+    virtual ~ProgramLauncher() = default;
+    // Starts the program and returns 0, or the Windows error number of the
+    // failure (2 missing, 5 denied, 1223 elevation refused or unavailable).
+    virtual uint32_t Start(const LaunchRequest& request) = 0;
+};
+
+inline uint32_t StartProgram(const LaunchRequest& request) { return Seam<ProgramLauncher>::Get().Start(request); }
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+// Single-instance guards between real processes: a holder child that can be
+// killed, and a probe started while a guard is held.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TestFolders.h"
+#include "core/Launch.h"
+#include "core/SingleInstanceGuard.h"
+#include "platform/InstanceGuard.h"
+#include "platform/Paths.h"
+#include "platform/Seam.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        runtime_ = temp_.path() + "/runtime";
+        fs::create_directories(runtime_);
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+
+    pid_t StartHolder(const std::string& name, uint32_t window, const std::string& ready)
+    {
+        std::string windowText = std::to_string(window);
+        char* argv[] = {const_cast<char*>(GUARD_HOLDER), const_cast<char*>(name.c_str()), windowText.data(),
+                        const_cast<char*>(ready.c_str()), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(0, posix_spawn(&pid, GUARD_HOLDER, nullptr, nullptr, argv, environ));
+        return pid;
+    }
+
+    TempFolder temp_;
+    std::string runtime_;
+};
+
+TEST_F(GuardTest, SecondHolderSeesTheFirstAndAsksForItsWindow)
+{
+    SingleInstanceGuard first("Quarvel Update Agent");
+    EXPECT_FALSE(first.IsAlreadyRunning());
+
+    SingleInstanceGuard second("Quarvel Update Agent");
+    EXPECT_TRUE(second.IsAlreadyRunning());
+    EXPECT_FALSE(second.ActivateWindow()) << "the owner stored no window yet";
+    EXPECT_FALSE(first.ActivateWindow()) << "the owner has nobody to activate";
+
+    first.SetWindow(0x1234);
+    second.SetWindow(0x9999);  // not the owner: changes nothing
+    EXPECT_EQ(0u, first.GetRestoreRequests());
+    EXPECT_TRUE(second.ActivateWindow());
+    EXPECT_TRUE(second.ActivateWindow());
+    EXPECT_EQ(2u, first.GetRestoreRequests());
+
+    // Another name is another guard.
+    SingleInstanceGuard other("Ashgrove 2");
+    EXPECT_FALSE(other.IsAlreadyRunning());
+}
+
+TEST_F(GuardTest, NameIsFreeOnceTheOwnerIsGone)
+{
+    auto owner = std::make_unique<SingleInstanceGuard>("launcher");
+    owner->SetWindow(7);
+    owner.reset();
+    SingleInstanceGuard next("launcher");
+    EXPECT_FALSE(next.IsAlreadyRunning());
+    // A new owner starts without the old owner's window.
+    SingleInstanceGuard probe("launcher");
+    EXPECT_FALSE(probe.ActivateWindow());
+}
+
+TEST_F(GuardTest, KilledOwnerFreesTheName)
+{
+    const std::string ready = temp_.path() + "/ready";
+    pid_t holder = StartHolder("Quarvel Update Agent", 42, ready);
+    ASSERT_TRUE(WaitForFile(ready));
+    {
+        SingleInstanceGuard seen("Quarvel Update Agent");
+        EXPECT_TRUE(seen.IsAlreadyRunning());
+        EXPECT_TRUE(seen.ActivateWindow());
+        EXPECT_EQ(1u, seen.GetRestoreRequests());
+    }
+    ASSERT_EQ(0, kill(holder, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    SingleInstanceGuard after("Quarvel Update Agent");
+    EXPECT_FALSE(after.IsAlreadyRunning());
+    EXPECT_EQ(0u, after.GetRestoreRequests()) << "a new owner starts from a clean record";
+}
+
+TEST_F(GuardTest, StartedProgramDoesNotInheritTheGuard)
+{
+    const std::string folder = temp_.path() + "/bin";
+    fs::create_directories(folder);
+    const std::string program = folder + "/probe.exe";
+    fs::copy_file(LAUNCH_PROBE, program);
+    const std::string report = temp_.path() + "/report", release = temp_.path() + "/release";
+    setenv("QV_PROBE_OUT", report.c_str(), 1);
+    setenv("QV_PROBE_HOLD", release.c_str(), 1);
+
+    auto guard = std::make_unique<SingleInstanceGuard>("launcher");
+    ASSERT_FALSE(guard->IsAlreadyRunning());
+    ASSERT_TRUE(Launch(platform::FromNative(program), "", false, false));
+    ASSERT_TRUE(WaitForFile(report));
+    // The child is alive and would keep an inherited lock; dropping ours must
+    // free the name all the same.
+    guard.reset();
+    SingleInstanceGuard again("launcher");
+    EXPECT_FALSE(again.IsAlreadyRunning());
+
+    std::ofstream{release};
+    unsetenv("QV_PROBE_HOLD");
+}
+
+TEST_F(GuardTest, NamesCannotFormAPath)
+{
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"x9Ytrt_Quarvel Update Agent", "x9Ytrt_Quarvel%20Update%20Agent"},
+        {"../../etc/passwd", "%2E.%2F..%2Fetc%2Fpasswd"},
+        {".hidden", "%2Ehidden"},
+        {"a\\b", "a%5Cb"},
+        {"", "%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.file, platform::EscapeRecordName(c.name)) << c.name;
+
+    SingleInstanceGuard escaped("/../../escape");
+    EXPECT_FALSE(escaped.IsAlreadyRunning());
+    for (const auto& entry : fs::recursive_directory_iterator(temp_.path()))
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(runtime_ + "/quarvel-guards", entry.path().parent_path().string());
+        }
+}
+
+TEST_F(GuardTest, UnusableFolderFallsBackToAPrivateOne)
+{
+    // A regular file where the guards' folder should be: the guard still works,
+    // from the private fallback folder.
+    std::ofstream(runtime_ + "/quarvel-guards") << "in the way";
+    SingleInstanceGuard first("fallback-test");
+    SingleInstanceGuard second("fallback-test");
+    EXPECT_FALSE(first.IsAlreadyRunning());
+    EXPECT_TRUE(second.IsAlreadyRunning());
+}
+
+class NoRecords : public platform::SharedRecordSpace {
+public:
+    std::unique_ptr<platform::SharedRecord> Open(const std::string&, uint32_t* error) override
+    {
+        *error = 5;
+        return nullptr;
+    }
+};
+
+TEST_F(GuardTest, GuardWithoutBlockReportsNothing)
+{
+    NoRecords none;
+    platform::ScopedSeam<platform::SharedRecordSpace> seam(none);
+    SingleInstanceGuard first("x");
+    SingleInstanceGuard second("x");
+    first.SetWindow(5);
+    EXPECT_FALSE(first.IsAlreadyRunning());
+    EXPECT_FALSE(second.IsAlreadyRunning());
+    EXPECT_FALSE(second.ActivateWindow());
+    EXPECT_EQ(0u, first.GetRestoreRequests());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "TestFolders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/Log.h"
+
+TempFolder::TempFolder()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "qv-launch-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+bool WaitForFile(const std::string& path)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct stat st {};
+    while (stat(path.c_str(), &st) != 0) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+ProbeReport ReadProbeReport(const std::string& path)
+{
+    ProbeReport report;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "arg")
+            report.args.push_back(value);
+        else
+            report.values[key] = value;
+    }
+    return report;
+}
+
+namespace {
+class CapturingTarget : public LogTarget {
+public:
+    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (level != LOG_LEVEL_SECTION) lines.push_back(text);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+CapturingTarget& Capture()
+{
+    static std::shared_ptr<CapturingTarget> target = [] {
+        auto t = std::make_shared<CapturingTarget>();
+        LogHolder::GetLog().AddTarget(t);
+        return t;
+    }();
+    return *target;
+}
+}  // namespace
+
+std::vector<std::string> LogLines()
+{
+    std::lock_guard<std::mutex> lock(Capture().mutex);
+    return Capture().lines;
+}
+
+void ClearLogLines()
+{
+    std::lock_guard<std::mutex> lock(Capture().mutex);
+    Capture().lines.clear();
+}

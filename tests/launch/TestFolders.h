@@ -1,0 +1,31 @@
+#pragma once
+// Shared pieces of the launch tests: a private temporary folder (with the
+// guards' runtime folder inside it), waiting for a file a child writes, the
+// probe's report, and the log lines of the test.
+#include <map>
+#include <string>
+#include <vector>
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Waits until a child has created the file; false when it never did (bounded
+// only as a safety net: nothing is asserted about how long it takes).
+bool WaitForFile(const std::string& path);
+
+struct ProbeReport {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> args;
+};
+ProbeReport ReadProbeReport(const std::string& path);
+
+// Every log line written since the process started.
+std::vector<std::string> LogLines();
+void ClearLogLines();

@@ -1,0 +1,83 @@
+#include "tests/torrent/TorrentTestSupport.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/Core.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+
+namespace qvtorrent {
+
+TempFolder::TempFolder()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "qv-torrent-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+class CapturingTarget : public LogTarget {
+public:
+    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (level != LOG_LEVEL_SECTION) lines.push_back(text);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+CapturingTarget& Capture()
+{
+    static std::shared_ptr<CapturingTarget> target = [] {
+        auto t = std::make_shared<CapturingTarget>();
+        LogHolder::GetLog().AddTarget(t);
+        return t;
+    }();
+    return *target;
+}
+}  // namespace
+
+std::vector<std::string> LogLines()
+{
+    std::lock_guard<std::mutex> lock(Capture().mutex);
+    return Capture().lines;
+}
+
+void ClearLogLines()
+{
+    std::lock_guard<std::mutex> lock(Capture().mutex);
+    Capture().lines.clear();
+}
+
+bool HasLogLineStartingWith(const std::string& prefix)
+{
+    for (const std::string& line : LogLines())
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+bool RunLoopUntil(const std::function<bool()>& done, int seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    TaskList& tasks = Singleton<Core>::Instance()->GetTaskList();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        tasks.Run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace qvtorrent

@@ -1,0 +1,28 @@
+#pragma once
+// Shared pieces of the torrent tests: a private temporary folder, the log
+// lines of the test, and running the core task loop until something happened.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvtorrent {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::string> LogLines();
+void ClearLogLines();
+bool HasLogLineStartingWith(const std::string& prefix);
+
+// Runs passes of the core task loop until done() holds; false when it never
+// did (a safety net only: nothing is asserted about how long it takes).
+bool RunLoopUntil(const std::function<bool()>& done, int seconds = 120);
+
+}  // namespace qvtorrent
