@@ -381,11 +381,4 @@ void CloseCrashFile(int fd)
     if (fd >= 0) ::close(fd);
 }
 
-int64_t CrashClockSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<int64_t>(now.tv_sec);
-}
-
 }  // namespace platform

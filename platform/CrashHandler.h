@@ -100,7 +100,4 @@ int CreateCrashFile(const char* nativePath);
 bool WriteCrashFile(int fd, const void* data, uint64_t size);
 void CloseCrashFile(int fd);
 
-// Seconds since 1970, UTC, from the system clock (signal-safe).
-int64_t CrashClockSeconds();
-
 }  // namespace platform
