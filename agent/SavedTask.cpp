@@ -6,6 +6,11 @@
 #include "core/Log.h"
 #include "platform/Paths.h"
 
+SavedTask::SavedTask(const TorrentManager::Item& item)
+    : url(item.url), targetpath(item.targetPath), id(item.id), download_enabled(item.IsDownloadEnabled())
+{
+}
+
 SavedTask::SavedTask(std::string url_, std::string targetpath_, int64_t id_, bool downloadEnabled)
     : url(std::move(url_)), targetpath(std::move(targetpath_)), id(id_), download_enabled(downloadEnabled)
 {

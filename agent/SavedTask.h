@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "agent/TorrentManager.h"
+
 class BaseFile;
 
 struct SavedTask {
     SavedTask() = default;
+    explicit SavedTask(const TorrentManager::Item& item);
     SavedTask(std::string url, std::string targetpath, int64_t id, bool downloadEnabled);
 
     std::string url;

@@ -1,0 +1,328 @@
+#include "agent/TorrentManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/error_code.hpp>
+#include <libtorrent/hex.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include "BuildSettings.h"
+#include "core/BaseFile.h"
+#include "core/Core.h"
+#include "core/DownloadManager.h"
+#include "core/Inflate.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::atomic<bool> g_alive{false};
+std::atomic<int32_t> g_maxConnections{25};
+
+// The version the session names itself with to trackers and peers.
+constexpr char kUserAgent[] = "QuarvelTorrentManager/1.2.0.0";
+constexpr int32_t kUploadRateLimit = 51200;
+constexpr int32_t kHashDownloadCapacity = 64;
+constexpr int32_t kTorrentDownloadCapacity = 500000;
+
+class TorrentManagerTask : public Task {
+public:
+    explicit TorrentManagerTask(TorrentManager* manager) : Task("TorrentManager"), manager_(manager) {}
+    void Update() override { manager_->Update(); }
+
+private:
+    TorrentManager* manager_;
+};
+
+// One form for comparing folders: separators unified, no trailing separator,
+// lower-cased.
+std::string FolderKey(const std::string& path)
+{
+    std::string key = ToLower(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+std::string AlertTypeName(const lt::alert* alert)
+{
+    std::string name = std::string(alert->what()) + "_alert";
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    return name;
+}
+
+// The log is written in the console's code page.
+std::string AlertMessageText(const lt::alert* alert)
+{
+    const std::string message = alert->message();
+    return Utf8ToCodePage(message.data(), static_cast<int32_t>(message.size()), 1251);
+}
+
+std::string ToText(const MemoryFile& file)
+{
+    return std::string(file.GetData() ? file.GetData() : "", static_cast<size_t>(file.GetSize()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Item
+
+TorrentManager::Item::Item(const std::string& url_, const std::string& targetPath_, int64_t id_)
+    : url(ToLower(url_)), targetPath(targetPath_), savePath(platform::ToNative(targetPath_)), id(id_)
+{
+}
+
+void TorrentManager::Item::SetDownloadEnabled(bool enabled)
+{
+    if (!handle.is_valid()) return;
+    if (enabled)
+        handle.unset_flags(lt::torrent_flags::upload_mode);
+    else
+        handle.set_flags(lt::torrent_flags::upload_mode);
+    if (handle.flags() & lt::torrent_flags::paused) handle.resume();
+}
+
+bool TorrentManager::Item::IsDownloadEnabled() const
+{
+    return handle.is_valid() && !(handle.flags() & lt::torrent_flags::upload_mode);
+}
+
+std::string TorrentManager::Item::GetName() const
+{
+    if (!handle.is_valid()) return std::string();
+    std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
+    return info ? info->name() : std::string();
+}
+
+// ---------------------------------------------------------------- manager
+
+void TorrentManager::SetMaxConnections(int32_t connections) { g_maxConnections = connections; }
+
+bool TorrentManager::IsAlive() { return g_alive; }
+
+TorrentManager::TorrentManager()
+{
+    LOG_INFO << "TorrentManager::TorrentManager";
+    g_alive = true;
+
+    lt::settings_pack pack;
+    pack.set_bool(lt::settings_pack::use_dht_as_fallback, false);
+    pack.set_str(lt::settings_pack::user_agent, kUserAgent);
+    pack.set_int(lt::settings_pack::choking_algorithm, lt::settings_pack::rate_based_choker);
+    pack.set_int(lt::settings_pack::connections_limit, g_maxConnections);
+    pack.set_int(lt::settings_pack::upload_rate_limit, kUploadRateLimit);
+    pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::error | lt::alert_category::status);
+    pack.set_str(lt::settings_pack::dht_bootstrap_nodes, BuildSettings::kDhtBootstrapNodes);
+    // session_params carries libtorrent's default plugins.
+    session_ = std::make_unique<lt::session>(lt::session_params(pack));
+
+    task_ = new TorrentManagerTask(this);
+    Singleton<Core>::Instance()->GetTaskList().Add(task_, 0);
+}
+
+TorrentManager::~TorrentManager()
+{
+    Shutdown();
+    g_alive = false;
+    task_ = nullptr;
+    items_.clear();
+}
+
+TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::string& targetPath, int64_t id)
+{
+    lastError_.clear();
+    if (!session_ || url.empty()) {
+        lastError_ = lt::errors::url_parse_error;
+        return nullptr;
+    }
+
+    IntrusivePtr<MemoryFile> hashFile(new MemoryFile(kHashDownloadCapacity));
+    hashFile->Open();
+    std::string hash;
+    if (DownloadManager::GetUrlFile(url + ".hash", hashFile.get())) hash = ToLower(ToText(*hashFile));
+    LOG_INFO << "TorrentManager::add" << ": " << url << ", hash downloaded: " << hash;
+
+    ItemPtr existing = FindByUrl(url);
+    ItemPtr item;
+    if (existing && existing->handle.is_valid() &&
+        lt::aux::to_hex(existing->handle.info_hashes().v1) == hash &&
+        ToLower(existing->targetPath) == ToLower(targetPath)) {
+        item = existing;
+    } else {
+        LOG_INFO << "TorrentManager::add" << ": hash or target path is different, so loading torrent file...";
+        IntrusivePtr<MemoryFile> packed(new MemoryFile(kTorrentDownloadCapacity));
+        packed->Open();
+        std::vector<char> torrent;
+        if (!DownloadManager::GetUrlFile(url + ".z", packed.get()) ||
+            InflateBounded(packed->GetData(), static_cast<size_t>(packed->GetSize()), kTorrentInflateLimit,
+                           [&torrent](const uint8_t* bytes, size_t count) {
+                               torrent.insert(torrent.end(), bytes, bytes + count);
+                               return true;
+                           }) != kInflateOk) {
+            lastError_ = lt::errors::url_parse_error;
+            return nullptr;
+        }
+
+        lt::error_code ec;
+        auto info = std::make_shared<lt::torrent_info>(
+            lt::span<const char>(torrent.data(), static_cast<std::ptrdiff_t>(torrent.size())), ec, lt::from_span);
+        if (ec) {
+            lastError_ = ec;
+            LOG_ERROR << "TorrentManager::add" << ": " << ec.message();
+            return nullptr;
+        }
+
+        if (existing) RemoveItem(existing);
+
+        item = new Item(url, targetPath, id);
+        lt::add_torrent_params params;
+        params.ti = info;
+        params.save_path = item->savePath;
+        params.storage_mode = lt::storage_mode_sparse;
+        params.flags = lt::torrent_flags::apply_ip_filter | lt::torrent_flags::paused |
+                       lt::torrent_flags::duplicate_is_error | lt::torrent_flags::update_subscribe;
+        item->handle = session_->add_torrent(std::move(params), ec);
+        if (ec) {
+            lastError_ = ec;
+            LOG_WARNING << ec.message();
+            return nullptr;
+        }
+        AddItem(item);
+    }
+
+    // Check and seed only: nothing is fetched until downloading is enabled.
+    item->handle.set_flags(lt::torrent_flags::upload_mode);
+    item->handle.force_recheck();
+    if (item->handle.flags() & lt::torrent_flags::paused) item->handle.resume();
+
+    LOG_INFO << "TorrentManager::add" << ": success: " << url;
+    lastError_.clear();
+    return item;
+}
+
+void TorrentManager::AddItem(const ItemPtr& item)
+{
+    if (item && !item->url.empty()) items_.push_back(item);
+}
+
+void TorrentManager::RemoveItem(const ItemPtr& item)
+{
+    if (!item) return;
+    if (session_ && item->handle.is_valid()) session_->remove_torrent(item->handle);
+    items_.remove(item);
+}
+
+void TorrentManager::RemoveAll()
+{
+    while (!items_.empty()) RemoveItem(items_.front());
+}
+
+TorrentManager::ItemPtr TorrentManager::FindByUrl(const std::string& url) const
+{
+    const std::string wanted = ToLower(url);
+    for (const ItemPtr& item : items_)
+        if (item->url == wanted) return item;
+    return nullptr;
+}
+
+TorrentManager::ItemPtr TorrentManager::FindByTargetPath(const std::string& path, bool utf8) const
+{
+    const std::string wanted = FolderKey(path);
+    for (const ItemPtr& item : items_)
+        if (FolderKey(utf8 ? item->savePath : item->targetPath) == wanted) return item;
+    return nullptr;
+}
+
+TorrentManager::ItemPtr TorrentManager::FindByHandle(const lt::torrent_handle& handle) const
+{
+    for (const ItemPtr& item : items_)
+        if (item->handle == handle) return item;
+    return nullptr;
+}
+
+void TorrentManager::SetPaused(bool paused)
+{
+    if (!session_ || session_->is_paused() == paused) return;
+    if (paused)
+        session_->pause();
+    else
+        session_->resume();
+}
+
+void TorrentManager::Update()
+{
+    if (!session_) return;
+    std::vector<lt::alert*> alerts;
+    session_->pop_alerts(&alerts);
+    for (lt::alert* alert : alerts) {
+        try {
+            if (!OnAlert(alert))
+                LOG_INFO << AlertTypeName(alert) << ": " << AlertMessageText(alert);
+        } catch (const std::exception& e) {
+            LOG_ERROR << "TorrentManager::Update" << ": " << e.what();
+        } catch (...) {
+            LOG_ERROR << "TorrentManager::Update" << ": unknown exception";
+        }
+    }
+}
+
+bool TorrentManager::OnAlert(lt::alert* alert)
+{
+    // The alert's own handle names the torrent: two items may share a target
+    // folder, and a marker must never be written for the wrong one.
+    if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        ItemPtr item = FindByHandle(finished->handle);
+        if (!item) return false;
+        itemChanged(item);
+        return true;
+    }
+    if (auto* failed = lt::alert_cast<lt::hash_failed_alert>(alert)) {
+        ItemPtr item = FindByHandle(failed->handle);
+        if (!item) return false;
+        const int piece = static_cast<int>(failed->piece_index);
+        LOG_ERROR << "HASH_FAILED_ALERT: piece: " << piece << ", files: ";
+        std::shared_ptr<const lt::torrent_info> info = failed->handle.torrent_file();
+        if (!info) return true;
+        const lt::file_storage& files = info->files();
+        for (lt::file_index_t f : files.file_range()) {
+            const int64_t size = files.file_size(f);
+            const int first = static_cast<int>(files.map_file(f, 0, 0).piece);
+            const int last = size > 0 ? static_cast<int>(files.map_file(f, size - 1, 1).piece) : first;
+            if (first <= piece && piece <= last) {
+                std::string path = files.file_path(f);
+                std::replace(path.begin(), path.end(), '/', '\\');
+                LOG_ERROR << "    - " << path;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void TorrentManager::Shutdown()
+{
+    if (task_ && !Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_);
+    if (!session_) return;
+    itemsChanged();
+    // The closing announcements must not hold the exit up.
+    lt::settings_pack quick;
+    for (int setting :
+         {lt::settings_pack::tracker_completion_timeout, lt::settings_pack::tracker_receive_timeout,
+          lt::settings_pack::stop_tracker_timeout, lt::settings_pack::piece_timeout,
+          lt::settings_pack::request_timeout, lt::settings_pack::peer_timeout, lt::settings_pack::urlseed_timeout,
+          lt::settings_pack::peer_connect_timeout, lt::settings_pack::handshake_timeout})
+        quick.set_int(setting, 1);
+    session_->apply_settings(quick);
+    session_.reset();
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The agent's BitTorrent session and its downloads, one Item per torrent a
+// launcher asked about. Adding a torrent only checks the data on disk and
+// seeds it (upload mode); downloading is switched on per item later.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include <libtorrent/error_code.hpp>
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include "core/Counted.h"
+#include "core/Task.h"
+#include "core/sigslot.h"
+
+class TorrentManager {
+public:
+    class Item : public Counted {
+    public:
+        Item(const std::string& url, const std::string& targetPath, int64_t id);
+
+        // True lets the torrent download what it misses; false keeps it to
+        // checking and seeding. Resumes a paused torrent either way.
+        void SetDownloadEnabled(bool enabled);
+        bool IsDownloadEnabled() const;
+        // The torrent's name (the top folder of its content), "" before it is added.
+        std::string GetName() const;
+
+        std::string url;         // lower-cased
+        std::string targetPath;  // as requested, Windows form
+        std::string savePath;    // the session's save path: the native form of the target
+        int64_t id = 0;          // the game id of the asking launcher
+        lt::torrent_handle handle;
+    };
+    using ItemPtr = IntrusivePtr<Item>;
+
+    // The session's connection limit, read when the manager is built (the
+    // agent's registry setting; 25 unless it was set).
+    static void SetMaxConnections(int32_t connections);
+    // Whether a manager exists (the agent's quit hook asks).
+    static bool IsAlive();
+
+    TorrentManager();
+    ~TorrentManager();
+    TorrentManager(const TorrentManager&) = delete;
+    TorrentManager& operator=(const TorrentManager&) = delete;
+
+    // Fetches url + ".hash" and, when the torrent is new or changed, url + ".z";
+    // puts the torrent into the session in upload mode and rechecks it. Null on
+    // failure, with GetLastError telling why.
+    ItemPtr add(const std::string& url, const std::string& targetPath, int64_t id);
+    void AddItem(const ItemPtr& item);
+    // Takes the torrent out of the session (its files stay on disk) and drops the item.
+    void RemoveItem(const ItemPtr& item);
+    void RemoveAll();
+    ItemPtr FindByUrl(const std::string& url) const;
+    // utf8: compare the save path instead of the target path. Letter case and
+    // a trailing separator do not matter.
+    ItemPtr FindByTargetPath(const std::string& path, bool utf8) const;
+    ItemPtr FindByHandle(const lt::torrent_handle& handle) const;
+    void SetPaused(bool paused);
+
+    // One pass of the alert pump (the task's work).
+    void Update();
+    bool OnAlert(lt::alert* alert);
+    void Shutdown();
+
+    const lt::error_code& GetLastError() const { return lastError_; }
+    const std::list<ItemPtr>& GetItems() const { return items_; }
+    lt::session* GetSession() const { return session_.get(); }
+
+    // A torrent of an item finished (also after a recheck that found it complete).
+    sigslot::signal1<ItemPtr> itemChanged;
+    // The item list must be saved (emitted on shutdown).
+    sigslot::signal0 itemsChanged;
+
+private:
+    lt::error_code lastError_;
+    std::list<ItemPtr> items_;
+    std::unique_ptr<lt::session> session_;
+    TaskPtr task_;
+};

@@ -1,0 +1,419 @@
+// The torrent manager on a real session against the local swarm: the update
+// server with its tracker, and seeders in processes of their own. Every test
+// runs in a network namespace of its own holding only loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <libtorrent/error_code.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include "agent/CompletionMarkers.h"
+#include "agent/SavedTask.h"
+#include "agent/TorrentManager.h"
+#include "core/CompletionMarker.h"
+#include "core/TextUtils.h"
+#include "core/sigslot.h"
+#include "platform/Paths.h"
+#include "tests/support/LocalSwarm.h"
+#include "tests/torrent/TorrentTestSupport.h"
+
+namespace fs = std::filesystem;
+using qvtorrent::HasLogLineStartingWith;
+using qvtorrent::LogLines;
+using qvtorrent::RunLoopUntil;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+int CountLinesStartingWith(const std::string& prefix)
+{
+    int n = 0;
+    for (const std::string& line : LogLines())
+        if (line.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+}
+
+// What the command server will do with the manager's signals: write the
+// marker of a finished torrent, save the list on shutdown.
+class Receiver : public sigslot::has_slots {
+public:
+    Receiver(TorrentManager& manager, std::string taskFile) : manager_(manager), taskFile_(std::move(taskFile))
+    {
+        manager.itemChanged.connect(this, &Receiver::OnItemChanged);
+        manager.itemsChanged.connect(this, &Receiver::OnItemsChanged);
+    }
+    void OnItemChanged(TorrentManager::ItemPtr item)
+    {
+        finished.push_back(item);
+        CreateDCSFile(item->targetPath, item->GetName());
+    }
+    void OnItemsChanged()
+    {
+        std::vector<SavedTask> tasks;
+        for (const TorrentManager::ItemPtr& item : manager_.GetItems()) tasks.emplace_back(*item);
+        saved = TaskListFile::Write(taskFile_, tasks);
+    }
+    size_t FinishedCount(const TorrentManager::ItemPtr& item) const
+    {
+        return std::count(finished.begin(), finished.end(), item);
+    }
+
+    std::vector<TorrentManager::ItemPtr> finished;
+    bool saved = false;
+
+private:
+    TorrentManager& manager_;
+    std::string taskFile_;
+};
+
+class TorrentManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvtorrent::ClearLogLines();
+        manager_ = std::make_unique<TorrentManager>();
+        receiver_ = std::make_unique<Receiver>(*manager_, Windows("storage/.tasks"));
+        fs::create_directories(Native("storage"));
+    }
+    void TearDown() override
+    {
+        receiver_.reset();
+        manager_.reset();
+    }
+
+    static void StartSwarm(qvtest::LocalSwarm::Options options = {})
+    {
+        swarm_ = std::make_unique<qvtest::LocalSwarm>(options);
+    }
+    static void TearDownTestSuite() { swarm_.reset(); }
+
+    std::string Native(const std::string& relative) const { return temp_.path() + "/" + relative; }
+    std::string Windows(const std::string& relative) const { return platform::FromNative(Native(relative)); }
+    static const qvtest::SwarmTorrent& Torrent(const std::string& kind) { return swarm_->Torrent(kind); }
+
+    // Copies a torrent's complete content into a folder, as a finished earlier
+    // download would have left it.
+    void CopyContent(const std::string& kind, const std::string& nativeFolder)
+    {
+        const qvtest::SwarmTorrent& t = Torrent(kind);
+        fs::create_directories(nativeFolder);
+        fs::copy(t.seedSavePath + "/" + t.name, nativeFolder + "/" + t.name, fs::copy_options::recursive);
+    }
+
+    bool SameContent(const std::string& kind, const std::string& nativeFolder)
+    {
+        const qvtest::SwarmTorrent& t = Torrent(kind);
+        for (const qvtest::SwarmFile& f : t.files) {
+            if (f.path.find("/.pad/") != std::string::npos) continue;
+            if (ReadAll(t.SeedFile(f)) != ReadAll(nativeFolder + "/" + f.path)) return false;
+        }
+        return true;
+    }
+
+    bool WaitForCheck(int checks) { return RunLoopUntil([&] { return CountLinesStartingWith("TORRENT_CHECKED_ALERT: ") >= checks; }); }
+
+    // Fetches of a path (each is a HEAD, then a GET).
+    size_t RequestCount(const std::string& path)
+    {
+        size_t n = 0;
+        for (const qvtest::RecordedRequest& r : swarm_->Server().RequestsTo(path))
+            if (r.method == "GET") ++n;
+        return n;
+    }
+
+    lt::torrent_status Status(const TorrentManager::ItemPtr& item) { return item->handle.status(); }
+
+    qvtorrent::TempFolder temp_;
+    std::unique_ptr<TorrentManager> manager_;
+    std::unique_ptr<Receiver> receiver_;
+    static inline std::unique_ptr<qvtest::LocalSwarm> swarm_;
+};
+
+// ---------------------------------------------------------------------------
+
+class TorrentManagerSwarmTest : public TorrentManagerTest {
+protected:
+    static void SetUpTestSuite() { StartSwarm(); }
+};
+
+TEST_F(TorrentManagerSwarmTest, AddChecksAndSeedsOnlyUntilDownloadIsEnabled)
+{
+    const std::string target = Windows("Game");
+    TorrentManager::ItemPtr item = manager_->add(swarm_->Torrent("data").url, target, 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
+    EXPECT_EQ(0, manager_->GetLastError().value());
+    EXPECT_EQ(ToLower(swarm_->Torrent("data").url), item->url);
+    EXPECT_EQ(3, item->id);
+    ASSERT_TRUE(WaitForCheck(1));
+    // The session has asked the tracker, so it knows the seeder: still nothing
+    // may arrive while the torrent only checks and seeds.
+    ASSERT_TRUE(RunLoopUntil([&] { return RequestCount("/announce") >= 2; }));
+    lt::torrent_status status = Status(item);
+    EXPECT_TRUE(status.flags & lt::torrent_flags::upload_mode);
+    EXPECT_FALSE(item->IsDownloadEnabled());
+    EXPECT_EQ(0, status.total_wanted_done);
+    EXPECT_TRUE(receiver_->finished.empty());
+    EXPECT_FALSE(CheckDCSFile(target, "data"));
+
+    item->SetDownloadEnabled(true);
+    EXPECT_TRUE(item->IsDownloadEnabled());
+    ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+    EXPECT_TRUE(SameContent("data", Native("Game")));
+    EXPECT_TRUE(CheckDCSFile(target, "data"));
+    EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::add: " + item->url + ", hash downloaded: " +
+                                       Torrent("data").infoHash));
+    EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::add: success: " + item->url));
+}
+
+TEST_F(TorrentManagerSwarmTest, SameHashAndTargetKeepTheItemAnotherTargetReplacesIt)
+{
+    const std::string url = swarm_->Torrent("game").url;
+    CopyContent("game", Native("First"));
+    TorrentManager::ItemPtr first = manager_->add(url, Windows("First"), 3);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(WaitForCheck(1));
+
+    // Same url (in another case), same hash, same folder in another case.
+    std::string upper = Windows("First");
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    TorrentManager::ItemPtr again = manager_->add(url, upper, 3);
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_EQ(1u, manager_->GetItems().size());
+    EXPECT_EQ(1u, RequestCount(Torrent("game").urlPath + ".z"));
+    EXPECT_EQ(2u, RequestCount(Torrent("game").urlPath + ".hash"));
+    ASSERT_TRUE(WaitForCheck(2)) << "every add rechecks";
+
+    TorrentManager::ItemPtr moved = manager_->add(url, Windows("Second"), 3);
+    ASSERT_TRUE(moved);
+    EXPECT_NE(first.get(), moved.get());
+    EXPECT_EQ(1u, manager_->GetItems().size());
+    EXPECT_EQ(2u, RequestCount(Torrent("game").urlPath + ".z"));
+    EXPECT_FALSE(first->handle.is_valid()) << "the old torrent left the session";
+    EXPECT_TRUE(SameContent("game", Native("First"))) << "its files stay on disk";
+    EXPECT_EQ(manager_->FindByTargetPath(Windows("Second") + "\\", false).get(), moved.get());
+    EXPECT_EQ(manager_->FindByTargetPath(Native("second/"), true).get(), moved.get());
+    EXPECT_FALSE(manager_->FindByTargetPath(Windows("First"), false));
+}
+
+TEST_F(TorrentManagerSwarmTest, HashTextWithALineBreakLoadsTheTorrentEveryTime)
+{
+    const qvtest::SwarmTorrent& t = Torrent("launcher");
+    qvtest::ServerRule rule;
+    rule.path = t.urlPath + ".hash";
+    rule.body = t.infoHash + "\n";
+    swarm_->Server().SetRules({rule});
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(manager_->add(t.url, Windows("Launcher"), 3));
+        EXPECT_EQ(size_t(i), RequestCount(t.urlPath + ".z"));
+        // The new item replaced the old one.
+        EXPECT_EQ(1u, manager_->GetItems().size());
+    }
+    swarm_->Server().ClearRules();
+}
+
+TEST_F(TorrentManagerSwarmTest, CorruptPieceOnDiskIsFoundAndFetchedAgain)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    CopyContent("data", Native("Game"));
+    // Damage one byte in the middle of the first non-empty file.
+    const qvtest::SwarmFile* victim = nullptr;
+    for (const qvtest::SwarmFile& f : t.files)
+        if (f.size > 0 && f.path.find("/.pad/") == std::string::npos) { victim = &f; break; }
+    ASSERT_TRUE(victim);
+    {
+        std::fstream f(Native("Game/" + victim->path), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(victim->size / 2);
+        char c = 0;
+        f.seekg(victim->size / 2);
+        f.get(c);
+        f.seekp(victim->size / 2);
+        f.put(static_cast<char>(c ^ 0x5A));
+    }
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(WaitForCheck(1));
+    lt::torrent_status status = Status(item);
+    EXPECT_EQ(t.numPieces - 1, status.num_pieces);
+    EXPECT_TRUE(receiver_->finished.empty()) << "an incomplete torrent does not finish";
+
+    item->SetDownloadEnabled(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+    EXPECT_TRUE(SameContent("data", Native("Game")));
+    EXPECT_TRUE(CheckDCSFile(Windows("Game"), "data"));
+}
+
+TEST_F(TorrentManagerSwarmTest, CompleteDataFinishesOnItsRecheck)
+{
+    CopyContent("launcher", Native("Launcher"));
+    TorrentManager::ItemPtr item = manager_->add(Torrent("launcher").url, Windows("Launcher"), 3);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+    EXPECT_TRUE(CheckDCSFile(Windows("Launcher"), Torrent("launcher").name));
+    EXPECT_EQ(Torrent("launcher").name, item->GetName());
+}
+
+TEST_F(TorrentManagerSwarmTest, TwoTorrentsInOneFolderEachFindTheirOwnItem)
+{
+    // Both torrents save into one folder; only the second is complete there.
+    // Matching the finished torrent by folder would pick the first item.
+    CopyContent("game", Native("Shared"));
+    TorrentManager::ItemPtr launcher = manager_->add(Torrent("launcher").url, Windows("Shared"), 3);
+    TorrentManager::ItemPtr game = manager_->add(Torrent("game").url, Windows("Shared") + "\\", 3);
+    ASSERT_TRUE(launcher && game);
+    ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(game) > 0; }));
+    ASSERT_TRUE(WaitForCheck(2));
+    EXPECT_EQ(0u, receiver_->FinishedCount(launcher));
+    EXPECT_TRUE(CheckDCSFile(Windows("Shared"), "game"));
+    EXPECT_FALSE(fs::exists(Native("Shared/" + Torrent("launcher").name + "/complete.sign")));
+}
+
+TEST_F(TorrentManagerSwarmTest, OrderlyShutdownSavesTheList)
+{
+    TorrentManager::ItemPtr launcher = manager_->add(Torrent("launcher").url, Windows("L"), 3);
+    TorrentManager::ItemPtr data = manager_->add(Torrent("data").url, Windows("D"), 7);
+    ASSERT_TRUE(launcher && data);
+    data->SetDownloadEnabled(true);
+    manager_->Shutdown();
+    EXPECT_TRUE(receiver_->saved);
+    EXPECT_FALSE(manager_->GetSession());
+
+    const std::vector<SavedTask> expected = {
+        SavedTask(ToLower(Torrent("launcher").url), Windows("L"), 3, false),
+        SavedTask(ToLower(Torrent("data").url), Windows("D"), 7, true),
+    };
+    EXPECT_EQ(TaskListFile::Encode(expected), ReadAll(Native("storage/.tasks")));
+    std::vector<SavedTask> read;
+    EXPECT_EQ(TaskListFile::ReadResult::kRead, TaskListFile::Read(Windows("storage/.tasks"), read));
+    EXPECT_EQ(expected, read);
+
+    // Without a session every add fails as a bad URL would.
+    EXPECT_FALSE(manager_->add(Torrent("launcher").url, Windows("L"), 3));
+    EXPECT_EQ(lt::errors::url_parse_error, manager_->GetLastError().value());
+}
+
+TEST_F(TorrentManagerSwarmTest, FailedAddsTellWhy)
+{
+    const qvtest::SwarmTorrent& t = Torrent("game");
+    // A torrent file that inflates but does not parse, and one already in the session under another URL.
+    const std::string build = swarm_->WwwDir() + "/static/build/";
+    {
+        std::ofstream(build + "broken.torrent.hash") << "00";
+        const unsigned char notATorrent[] = {0x78, 0x9c, 0xcb, 0x48, 0xcd, 0xc9, 0xc9, 0x07, 0x00, 0x06, 0x2c, 0x02, 0x15};
+        std::ofstream(build + "broken.torrent.z", std::ios::binary)
+            .write(reinterpret_cast<const char*>(notATorrent), sizeof notATorrent);
+        fs::copy_file(t.torrentFile + ".z", build + "copy.torrent.z");
+        fs::copy_file(t.torrentFile + ".hash", build + "copy.torrent.hash");
+    }
+    ASSERT_TRUE(manager_->add(t.url, Windows("G"), 3));
+
+    qvtest::ServerRule missingZ = qvtest::ServerRule::Status("/static/build/agv2data.torrent.z", 404);
+    qvtest::ServerRule badZ;
+    badZ.path = "/static/build/agv2launcher.torrent.z";
+    badZ.body = "this is not zlib";
+    swarm_->Server().SetRules({missingZ, badZ});
+
+    const struct {
+        const char* name;
+        std::string url;
+        int error;
+        const char* logPrefix;
+    } cases[] = {
+        {"empty url", "", lt::errors::url_parse_error, nullptr},
+        {"no torrent file", Torrent("data").url, lt::errors::url_parse_error, nullptr},
+        {"torrent file not zlib", Torrent("launcher").url, lt::errors::url_parse_error, nullptr},
+        {"torrent file does not parse", swarm_->BaseUrl() + "/static/build/broken.torrent", -1,
+         "TorrentManager::add: "},
+        {"session refuses a duplicate", swarm_->BaseUrl() + "/static/build/copy.torrent",
+         lt::errors::duplicate_torrent, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtorrent::ClearLogLines();
+        EXPECT_FALSE(manager_->add(c.url, Windows("Other"), 3));
+        if (c.error >= 0) {
+            EXPECT_EQ(c.error, manager_->GetLastError().value());
+        } else {
+            EXPECT_NE(0, manager_->GetLastError().value());
+        }
+        EXPECT_EQ(1u, manager_->GetItems().size()) << "nothing is kept of a failed add";
+    }
+    swarm_->Server().ClearRules();
+
+    // A missing ".hash" only means the torrent file is always loaded.
+    swarm_->Server().SetRules({qvtest::ServerRule::Status(Torrent("launcher").urlPath + ".hash", 404)});
+    swarm_->Server().ClearRequests();
+    qvtorrent::ClearLogLines();
+    EXPECT_TRUE(manager_->add(Torrent("launcher").url, Windows("L"), 3));
+    EXPECT_TRUE(manager_->add(Torrent("launcher").url, Windows("L"), 3));
+    EXPECT_EQ(2u, RequestCount(Torrent("launcher").urlPath + ".z"));
+    EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::add: " + ToLower(Torrent("launcher").url) +
+                                       ", hash downloaded: "));
+    swarm_->Server().ClearRules();
+}
+
+TEST_F(TorrentManagerSwarmTest, SessionPausesOnlyWhenItsStateDiffers)
+{
+    lt::session* session = manager_->GetSession();
+    ASSERT_TRUE(session);
+    manager_->SetPaused(true);
+    manager_->SetPaused(true);
+    EXPECT_TRUE(session->is_paused());
+    manager_->SetPaused(false);
+    EXPECT_FALSE(session->is_paused());
+}
+
+// ---------------------------------------------------------------------------
+
+class TorrentManagerCorruptSeederTest : public TorrentManagerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        qvtest::LocalSwarm::Options options;
+        options.startSeeder = false;
+        StartSwarm(options);
+    }
+};
+
+TEST_F(TorrentManagerCorruptSeederTest, DamagedPiecesAreLoggedWithTheirFiles)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    swarm_->StartCorruptSeeder("0");
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
+    ASSERT_TRUE(item);
+    item->SetDownloadEnabled(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return HasLogLineStartingWith("HASH_FAILED_ALERT: piece: 0, files: "); }));
+
+    // The files the first piece touches, a file of size 0 lying in its first piece.
+    std::vector<std::string> expected;
+    int64_t offset = 0;
+    for (const qvtest::SwarmFile& f : t.files) {
+        const int64_t first = offset / t.pieceSize;
+        const int64_t last = f.size > 0 ? (offset + f.size - 1) / t.pieceSize : first;
+        if (first <= 0 && 0 <= last && f.path.find("/.pad/") == std::string::npos) {
+            std::string path = f.path;
+            std::replace(path.begin(), path.end(), '/', '\\');
+            expected.push_back("    - " + path);
+        }
+        offset += f.size;
+    }
+    std::vector<std::string> lines = LogLines();
+    auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("HASH_FAILED_ALERT: piece: 0, files: ", 0) == 0;
+    });
+    ASSERT_NE(lines.end(), at);
+    std::vector<std::string> listed(at + 1, std::min(lines.end(), at + 1 + static_cast<long>(expected.size())));
+    EXPECT_EQ(expected, listed);
+    EXPECT_TRUE(receiver_->finished.empty());
+}
+
+}  // namespace
