@@ -1,0 +1,198 @@
+#include "agent/SelfUpdate.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include "agent/AgentFlags.h"
+#include "agent/Server.h"
+#include "core/BaseFile.h"
+#include "core/Core.h"
+#include "core/DownloadManager.h"
+#include "core/Inflate.h"
+#include "core/Log.h"
+#include "core/MD5.h"
+#include "core/ServerEndpoints.h"
+#include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::string AgentFolder() { return Singleton<Core>::Instance()->storagePath; }
+
+// The body of a URL; false when the download failed.
+bool Download(const std::string& url, std::string& content)
+{
+    IntrusivePtr<MemoryFile> target(new MemoryFile(0));
+    target->Open();
+    if (!DownloadManager::GetUrlFile(url, target.get())) return false;
+    content.assign(target->GetData() ? target->GetData() : "", static_cast<size_t>(target->GetSize()));
+    return true;
+}
+
+std::string MD5Of(const std::string& content) { return MD5().Hash(content); }
+
+// Keeps the run bit (and the rest of the mode) of the file being replaced, so
+// the agent's new executable can still be started.
+void CopyMode(const std::string& from, const std::string& to)
+{
+    boost::system::error_code error;
+    boost::filesystem::file_status status = boost::filesystem::status(platform::ToNative(from), error);
+    if (error || !boost::filesystem::is_regular_file(status)) return;
+    boost::filesystem::permissions(platform::ToNative(to), status.permissions(), error);
+}
+
+}  // namespace
+
+AgentFileHash ParseAgentFileHash(const std::string& text)
+{
+    AgentFileHash hash;
+    std::string md5 = text;
+    if (!md5.empty() && md5.back() == '*') {
+        hash.compressed = true;
+        md5.pop_back();
+    }
+    hash.md5 = ToLowerAscii(md5);
+    return hash;
+}
+
+std::string GetFileMD5(const std::string& path)
+{
+    File file;
+    if (!file.Open(path, File::kRead)) return "-1";
+    MD5Context context;
+    MD5Init(context);
+    unsigned char buffer[65536];
+    for (int32_t got = file.Read(buffer, sizeof(buffer)); got > 0; got = file.Read(buffer, sizeof(buffer)))
+        MD5Update(context, buffer, static_cast<size_t>(got));
+    unsigned char digest[16];
+    MD5Final(digest, context);
+    return MD5::ToHex(digest);
+}
+
+bool IsSafeAgentFileName(const std::string& name)
+{
+    if (name.empty() || name.front() == '\\') return false;  // root-relative, or a "\\" share
+    if (name.find_first_of(":/") != std::string::npos) return false;
+    size_t start = 0;
+    while (true) {
+        size_t end = name.find('\\', start);
+        std::string segment = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (segment.empty() || segment == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+std::map<std::string, AgentFileHash> ParseAgentFileList(const std::string& text)
+{
+    std::map<std::string, AgentFileHash> entries;
+    // The list is 8-bit text up to its first zero byte.
+    std::string list = text.substr(0, text.find('\0'));
+    for (const std::string& line : SplitLines(list)) {
+        if (line.size() < 3) continue;
+        size_t equals = line.find('=');
+        if (equals == std::string::npos || equals == 0 || equals == line.size() - 1) continue;
+        entries[line.substr(0, equals)] = ParseAgentFileHash(line.substr(equals + 1));
+    }
+    return entries;
+}
+
+namespace Tools {
+
+std::string GetAgentFilesToUpdate(const std::string& folder, std::map<std::string, AgentFileHash>& files)
+{
+    const std::string url = std::string(ServerEndpoints::kAgentUpdateFolder) + "files";
+    LOG_INFO << "Tools::GetAgentFilesToUpdate: try URL: " << url;
+    std::string list;
+    if (!Download(url, list) || list.empty()) return std::string();
+    for (const auto& entry : ParseAgentFileList(list)) {
+        bool differs = !IsSafeAgentFileName(entry.first) ||
+                       ToLowerAscii(GetFileMD5(folder + entry.first)) != entry.second.md5;
+        if (differs) files[entry.first] = entry.second;
+    }
+    return ServerEndpoints::kAgentUpdateFolder;
+}
+
+std::string GetAgentFilesToUpdate(std::map<std::string, AgentFileHash>& files)
+{
+    return GetAgentFilesToUpdate(AgentFolder(), files);
+}
+
+}  // namespace Tools
+
+void Server::check_self_update()
+{
+    LOG_INFO << "Server::check_self_update";
+    const std::string folder = AgentFolder();
+    std::map<std::string, AgentFileHash> wanted;
+    const std::string source = Tools::GetAgentFilesToUpdate(folder, wanted);
+    if (source.empty()) {
+        LOG_WARNING << "Self-Update failed: unable to download settings";
+        return;
+    }
+    if (wanted.empty()) {
+        LOG_INFO << "Self-Update: nothing to update.";
+        return;
+    }
+    LOG_INFO << "Self-Update: new update available. Files total: " << static_cast<int32_t>(wanted.size());
+    if (!AgentFlags::isAdmin && AgentFlags::canElevate) {
+        // The elevated agent repeats the check and does the update.
+        AgentFlags::relaunchRequested = true;
+        return;
+    }
+    // Without a storage folder there is no installed copy to update.
+    if (folder.empty()) {
+        LOG_WARNING << "Self-Update failed: not all required files loaded!";
+        return;
+    }
+
+    std::map<std::string, std::string> loaded;
+    for (const auto& entry : wanted) {
+        const std::string& name = entry.first;
+        if (!IsSafeAgentFileName(name)) continue;  // counts as missing: nothing is written
+        const std::string url = source + name;
+        LOG_INFO << "Self-Update: downloading file: " << url;
+        std::string content;
+        if (!Download(url, content)) continue;
+        if (entry.second.compressed) {
+            std::string inflated;
+            if (InflateBounded(content.data(), content.size(), kSelfUpdateInflateLimit, inflated) != kInflateOk) {
+                LOG_ERROR << "Self-Update: unable to unpack file: " << name;
+                continue;
+            }
+            content.swap(inflated);
+        }
+        if (MD5Of(content) != entry.second.md5) continue;
+        loaded[name] = std::move(content);
+    }
+    if (loaded.size() < wanted.size()) {
+        LOG_WARNING << "Self-Update failed: not all required files loaded!";
+        return;
+    }
+
+    bool succeeded = true;
+    for (const auto& entry : loaded) {
+        const std::string path = folder + entry.first;
+        LOG_INFO << "Self-Update: replacing file: " << path;
+        {
+            File fresh;
+            if (fresh.Open(path + ".new", File::kWriteNew)) {
+                fresh.Write(entry.second.data(), static_cast<int32_t>(entry.second.size()));
+                fresh.Close();
+            }
+        }
+        ApplyFileSecurity(path + ".new");
+        CopyMode(path, path + ".new");
+        boost::system::error_code error;
+        boost::filesystem::remove(platform::ToNative(path + ".old"), error);
+        // The running executable keeps working under its ".old" name.
+        boost::filesystem::rename(platform::ToNative(path), platform::ToNative(path + ".old"), error);
+        error.clear();
+        boost::filesystem::rename(platform::ToNative(path + ".new"), platform::ToNative(path), error);
+        if (error) succeeded = false;
+    }
+    if (succeeded && !loaded.empty()) {
+        AgentFlags::relaunchRequested = true;
+        AgentFlags::wasCopied = true;
+    }
+}

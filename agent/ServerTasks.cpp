@@ -1,0 +1,63 @@
+// The command server's part in the saved task list and the completion markers.
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "agent/AgentFlags.h"
+#include "agent/CompletionMarkers.h"
+#include "agent/SavedTask.h"
+#include "agent/Server.h"
+#include "core/Core.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "platform/Paths.h"
+
+namespace {
+std::string TaskListPath() { return Singleton<Core>::Instance()->storagePath + TaskListFile::kFileName; }
+}  // namespace
+
+void Server::OnItemChanged(TorrentManager::ItemPtr item)
+{
+    if (item) CreateDCSFile(item->targetPath, item->GetName());
+}
+
+void Server::save_items()
+{
+    LOG_INFO << "Server::save_items" << " ...";
+    std::vector<SavedTask> tasks;
+    if (TorrentManager::IsAlive()) {
+        for (const TorrentManager::ItemPtr& item : Singleton<TorrentManager>::Instance()->GetItems())
+            tasks.emplace_back(item->url, item->targetPath, item->id, item->IsDownloadEnabled());
+    }
+    // Written beside the old list and renamed over it: an agent stopped while
+    // writing keeps the previous list rather than half of the new one.
+    if (!TaskListFile::Write(TaskListPath(), tasks)) LOG_ERROR << "Server::save_items: unable to write " << TaskListPath();
+}
+
+void Server::load_items()
+{
+    const std::string path = TaskListPath();
+    std::vector<SavedTask> tasks;
+    TaskListFile::ReadResult result = TaskListFile::Read(path, tasks);
+    if (result == TaskListFile::ReadResult::kMissing) return;
+    bool downloadWanted = false;
+    if (result == TaskListFile::ReadResult::kRead) {
+        LOG_INFO << "Server::load_items" << " ...";
+        for (const SavedTask& task : tasks) downloadWanted = downloadWanted || task.download_enabled;
+    } else {
+        tasks.clear();
+    }
+    if (downloadWanted && !AgentFlags::isAdmin && AgentFlags::canElevate) {
+        LOG_INFO << "Server::load_items" << ": download required, so need to relaunch as admin...";
+        AgentFlags::relaunchRequested = true;
+        return;  // the list stays for the elevated agent
+    }
+    boost::system::error_code ignored;
+    boost::filesystem::remove(platform::ToNative(path), ignored);
+    TorrentManager* manager = Singleton<TorrentManager>::Instance();
+    manager->RemoveAll();
+    for (const SavedTask& task : tasks) {
+        TorrentManager::ItemPtr item = manager->add(task.url, task.targetpath, task.id);
+        if (item) EnableItemDownload(item, task.download_enabled);
+    }
+}

@@ -1,0 +1,3 @@
+#include "agent/AgentMain.h"
+
+int main() { return AgentMain(); }
