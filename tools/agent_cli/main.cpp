@@ -1,0 +1,139 @@
+// agent_cli: asks the update agent to check and download one torrent, printing
+// each status the agent sends (one line per status; a progress bar on a
+// terminal). Starts the agent when none runs, as the launcher does.
+//
+//     agent_cli [--timeout SECONDS] [--log FILE] <torrent url> <target folder>
+//
+// Exit status: 0 the torrent is complete, 1 the agent refused the request,
+// 2 the time ran out, 64 bad arguments.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/Core.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "launcher/AgentClient.h"
+#include "platform/Paths.h"
+#include "tools/agent_cli/StatusPrinter.h"
+
+namespace {
+
+constexpr uint32_t kPassPauseMs = 10;
+
+class Session : public sigslot::has_slots {
+public:
+    Session(std::string url, std::string target, StatusPrinter& printer)
+        : url_(std::move(url)), target_(std::move(target)), printer_(printer)
+    {
+    }
+
+    void OnConnection(bool connected)
+    {
+        printer_.Message(connected ? "connected" : "disconnected");
+        if (!connected) return;
+        downloadAsked_ = false;
+        if (!Singleton<AgentClient>::Instance()->DoUpdateCheck(url_, target_)) printer_.Message("check not sent");
+    }
+
+    void OnResult(const Agent::cmdRequestResult& result)
+    {
+        printer_.Message("result command=" + ToString(static_cast<int32_t>(result.command)) +
+                         " err_code=" + ToString(static_cast<int32_t>(result.err_code)) + " message=\"" +
+                         result.err_message + "\"");
+        if (result.err_code != 0 && (result.command == Agent::kCmdTaskCheck || result.command == Agent::kCmdTaskDownload))
+            Finish(1);
+    }
+
+    void OnStatus(const Agent::TaskStatus& status)
+    {
+        if (ToLower(status.url) != ToLower(url_)) return;
+        printer_.Status(status);
+        if (status.status == 2 && status.bytes_done == status.bytes_total) {
+            Finish(0);
+            return;
+        }
+        // Pieces are missing and the agent only seeds: ask for the download.
+        if (status.is_upload_mode && status.bytes_done < status.bytes_total && !downloadAsked_) {
+            downloadAsked_ = true;
+            Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
+        }
+    }
+
+    void Finish(int code)
+    {
+        if (finished_) return;
+        finished_ = true;
+        Singleton<Core>::Instance()->exitCode = code;
+        Singleton<Core>::Instance()->Shutdown(code);
+    }
+    bool IsFinished() const { return finished_; }
+
+private:
+    std::string url_;
+    std::string target_;
+    StatusPrinter& printer_;
+    bool downloadAsked_ = false;
+    bool finished_ = false;
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: agent_cli [--timeout SECONDS] [--log FILE] <torrent url> <target folder>\n");
+    return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int64_t timeoutMs = 0;
+    std::string logFile;
+    std::string args[2];
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--timeout" && i + 1 < argc) {
+            timeoutMs = static_cast<int64_t>(std::atof(argv[++i]) * 1000.0);
+        } else if (arg == "--log" && i + 1 < argc) {
+            logFile = argv[++i];
+        } else if (positional < 2 && (arg.empty() || arg[0] != '-')) {
+            args[positional++] = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (positional != 2) return Usage();
+    const std::string target = args[1][0] == '/' ? platform::FromNative(args[1]) : args[1];
+
+    Core* core = Singleton<Core>::Instance();
+    if (!logFile.empty()) {
+        auto file = std::make_shared<LogTargetFile>(platform::FromNative(logFile), false);
+        LogHolder::GetLog().AddTarget(file);
+    }
+
+    StatusPrinter printer(stdout, isatty(STDOUT_FILENO) != 0);
+    Session session(args[0], target, printer);
+    AgentClient* client = Singleton<AgentClient>::Instance();
+    client->ConnectionChanged.connect(&session, &Session::OnConnection);
+    client->RequestResultReceived.connect(&session, &Session::OnResult);
+    client->TaskStatusReceived.connect(&session, &Session::OnStatus);
+
+    const int64_t start = core->GetSystemTimer()->GetNow();
+    TaskList& tasks = core->GetTaskList();
+    while (tasks.Run()) {
+        if (timeoutMs > 0 && core->GetSystemTimer()->GetNow() - start > timeoutMs && !session.IsFinished()) {
+            printer.Message("timed out");
+            session.Finish(2);
+            continue;
+        }
+        SleepMs(kPassPauseMs);
+    }
+    printer.Finish();
+    return core->exitCode;
+}
