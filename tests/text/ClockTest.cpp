@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <ctime>
 
 #include "core/TextUtils.h"
@@ -29,11 +31,13 @@ TEST(FileTimeNow, CountsHundredNanosecondsSince1601AtMillisecondResolution)
     EXPECT_EQ(platform::FileTimeFromUnix(0, 0), 116444736000000000ULL);
     EXPECT_EQ(platform::FileTimeFromUnix(1, 500), 116444736010000005ULL);
 
-    const uint64_t before = platform::FileTimeFromUnix(std::time(nullptr), 0);
+    // Read against the same clock before and after: the reading lies between.
+    timespec t0, t1;
+    ::clock_gettime(CLOCK_REALTIME, &t0);
     const uint64_t now = GetUtcFileTime();
-    const uint64_t after = platform::FileTimeFromUnix(std::time(nullptr) + 1, 0);
-    EXPECT_GE(now, before);
-    EXPECT_LT(now, after);
+    ::clock_gettime(CLOCK_REALTIME, &t1);
+    EXPECT_GE(now, platform::FileTimeFromUnix(t0.tv_sec, t0.tv_nsec / 1000000 * 1000000));
+    EXPECT_LE(now, platform::FileTimeFromUnix(t1.tv_sec, t1.tv_nsec));
     EXPECT_EQ(now % 10000, 0u) << "SYSTEMTIME carries milliseconds, no finer";
 }
 
