@@ -431,8 +431,10 @@ uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
 template <>
 FileSystem& Seam<FileSystem>::Default()
 {
-    static PosixFileSystem files;
-    return files;
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static PosixFileSystem* files = new PosixFileSystem();
+    return *files;
 }
 
 }  // namespace platform
