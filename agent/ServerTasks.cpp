@@ -37,6 +37,8 @@ void Server::save_items()
 void Server::load_items()
 {
     const std::string path = TaskListPath();
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(platform::ToNative(path), error)) return;  // nothing saved
     std::vector<SavedTask> tasks;
     TaskListFile::ReadResult result = TaskListFile::Read(path, tasks);
     if (result == TaskListFile::ReadResult::kMissing) return;

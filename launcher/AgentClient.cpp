@@ -8,6 +8,7 @@
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
 #include "core/StoragePath.h"
+#include "platform/Sockets.h"
 #include "platform/WindowFinder.h"
 
 namespace {
@@ -29,6 +30,9 @@ int64_t Now() { return Singleton<Core>::Instance()->GetSystemTimer()->GetNow(); 
 AgentClient::AgentClient()
 {
     LOG_INFO << "AgentClient::AgentClient";
+    // The sockets layer must outlive this singleton: made now, it is destroyed
+    // after the client at exit.
+    platform::GetSockets();
     task_ = new AgentClientTask();
     Singleton<Core>::Instance()->GetTaskList().Add(task_, 0);
 }
