@@ -1,0 +1,314 @@
+// The agent's self-update against the local update server, in-process.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <map>
+
+#include "agent/AgentFlags.h"
+#include "agent/SelfUpdate.h"
+#include "agent/Server.h"
+#include "core/Core.h"
+#include "core/Log.h"
+#include "core/MD5.h"
+#include "core/Singleton.h"
+#include "platform/Paths.h"
+#include "tests/protocol/ProtocolSupport.h"
+#include "tests/support/LocalUpdateServer.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Md5(const std::string& text) { return MD5().Hash(text); }
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Deflated(const std::string& text)
+{
+    uLongf size = compressBound(text.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    out.resize(size);
+    return out;
+}
+
+// ---- the list's lines -------------------------------------------------------
+
+struct ListLineCase {
+    const char* line;
+    bool entry;
+    const char* name;
+    const char* md5;
+    bool compressed;
+};
+
+class AgentFileList : public ::testing::TestWithParam<ListLineCase> {};
+
+TEST_P(AgentFileList, ReadsEntriesAndIgnoresTheRest)
+{
+    const ListLineCase& c = GetParam();
+    auto entries = ParseAgentFileList(std::string("first.dll=abc\r\n") + c.line + "\n\rlast.dll=def*");
+    EXPECT_EQ(entries.count("first.dll"), 1u);
+    EXPECT_EQ(entries.count("last.dll"), 1u);
+    EXPECT_TRUE(entries["last.dll"].compressed);
+    EXPECT_EQ(entries.size(), c.entry ? 3u : 2u) << c.line;
+    if (c.entry) {
+        ASSERT_EQ(entries.count(c.name), 1u);
+        EXPECT_EQ(entries[c.name].md5, c.md5);
+        EXPECT_EQ(entries[c.name].compressed, c.compressed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AgentFileList,
+                         ::testing::Values(ListLineCase{"a=b", true, "a", "b", false},
+                                           ListLineCase{"a=B*", true, "a", "b", true},
+                                           ListLineCase{"Agent.EXE=0A1B2C", true, "Agent.EXE", "0a1b2c", false},
+                                           ListLineCase{"a=b=c", true, "a", "b=c", false},
+                                           ListLineCase{"=abc", false, "", "", false},
+                                           ListLineCase{"abc=", false, "", "", false},
+                                           ListLineCase{"a=", false, "", "", false},
+                                           ListLineCase{"ab", false, "", "", false},
+                                           ListLineCase{"no equals sign", false, "", "", false},
+                                           ListLineCase{"", false, "", "", false}));
+
+TEST(AgentFileList, EndsAtTheFirstZeroByte)
+{
+    auto entries = ParseAgentFileList(std::string("a=b\nc=d\0e=f\n", 12));
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.count("e"), 0u);
+}
+
+struct NameCase {
+    const char* name;
+    bool safe;
+};
+
+class AgentFileName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(AgentFileName, StaysInsideTheAgentsFolder)
+{
+    EXPECT_EQ(IsSafeAgentFileName(GetParam().name), GetParam().safe) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AgentFileName,
+    ::testing::Values(NameCase{"quarvel update agent.exe", true}, NameCase{"lang\\ru.xml", true},
+                      NameCase{"a..b.dll", true}, NameCase{"..", false}, NameCase{"..\\evil.exe", false},
+                      NameCase{"lang\\..\\..\\evil.exe", false}, NameCase{"c:\\windows\\evil.exe", false},
+                      NameCase{"c:evil.exe", false}, NameCase{"\\evil.exe", false}, NameCase{"\\\\host\\share\\x", false},
+                      NameCase{"agent.exe:stream", false}, NameCase{"lang/ru.xml", false}, NameCase{"/etc/passwd", false},
+                      NameCase{"../evil", false}, NameCase{"lang\\\\ru.xml", false}, NameCase{"lang\\", false},
+                      NameCase{"", false}));
+
+TEST(AgentFileMD5, OfAFileAndOfNone)
+{
+    qvtest::TempDir dir;
+    qvtest::WriteFile(dir / "f", "The quick brown fox jumps over the lazy dog");
+    EXPECT_EQ(GetFileMD5(platform::FromNative(dir / "f")), "9e107d9d372bb6826bd81d3542a419d6");
+    EXPECT_EQ(GetFileMD5(platform::FromNative(dir / "missing")), "-1");
+}
+
+// ---- the update itself -----------------------------------------------------
+
+struct UpdateCase {
+    const char* name;
+    std::map<std::string, std::string> local;   // in the agent's folder before
+    std::map<std::string, std::string> served;  // below /static/build/agent/
+    std::string list;
+    bool isAdmin = true;
+    bool canElevate = false;
+    std::map<std::string, std::string> after;  // in the agent's folder after (".old" included)
+    bool restart = false;
+    const char* logged = "";
+    std::vector<std::string> notRequested = {};
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+class SelfUpdate : public ::testing::TestWithParam<UpdateCase> {
+protected:
+    void SetUp() override
+    {
+        AgentFlags::Reset();
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(agentDir) + "\\";
+    }
+    void TearDown() override { AgentFlags::Reset(); }
+
+    qvtest::TempDir root{"qv-selfupdate"};
+    std::string www = root / "www";
+    std::string agentDir = root / "agent";
+    protocol_test::LogRecorder log;
+};
+
+TEST_P(SelfUpdate, SwapsInWhatChangedOrNothingAtAll)
+{
+    const UpdateCase& c = GetParam();
+    fs::create_directories(agentDir);
+    for (const auto& f : c.local) qvtest::WriteFile(agentDir + "/" + f.first, f.second);
+    for (const auto& f : c.served) qvtest::WriteFile(www + "/static/build/agent/" + f.first, f.second);
+    if (!c.list.empty()) qvtest::WriteFile(www + "/static/build/agent/files", c.list);
+    qvtest::LocalUpdateServer server(www, 12180);
+    AgentFlags::isAdmin = c.isAdmin;
+    AgentFlags::canElevate = c.canElevate;
+
+    Server::check_self_update();
+
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+        if (!entry.is_regular_file()) continue;
+        std::string rel = fs::relative(entry.path(), root.path()).string();
+        if (rel.rfind("www/", 0) == 0) continue;
+        after[rel] = qvtest::ReadFile(entry.path().string());
+    }
+    std::map<std::string, std::string> expected;
+    for (const auto& f : c.after) expected["agent/" + f.first] = f.second;
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(AgentFlags::relaunchRequested, c.restart || (!c.isAdmin && c.canElevate && !c.list.empty()));
+    EXPECT_EQ(AgentFlags::wasCopied, c.restart);
+    if (*c.logged) {
+        bool found = false;
+        for (const std::string& line : log.Lines()) found = found || line.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(found) << c.logged;
+    }
+    for (const std::string& path : c.notRequested)
+        EXPECT_TRUE(server.RequestsTo("/static/build/agent/" + path).empty()) << path;
+}
+
+const std::string kNew = "new agent bytes";
+const std::string kOld = "old agent bytes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfUpdate,
+    ::testing::Values(
+        UpdateCase{"ChangedPlainFile",
+                   {{"agent.exe", kOld}, {"same.dll", "same"}},
+                   {{"agent.exe", kNew}, {"same.dll", "same"}},
+                   "agent.exe=" + Md5(kNew) + "\r\nsame.dll=" + Md5("same") + "\r\n",
+                   true, false,
+                   {{"agent.exe", kNew}, {"agent.exe.old", kOld}, {"same.dll", "same"}},
+                   true, "Self-Update: replacing file: ", {"same.dll"}},
+        UpdateCase{"ChangedCompressedFile",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", Deflated(kNew)}},
+                   "agent.exe=" + Upper(Md5(kNew)) + "*\n",
+                   true, false,
+                   {{"agent.exe", kNew}, {"agent.exe.old", kOld}},
+                   true, "Self-Update: downloading file: http://127.0.0.1:12180/static/build/agent/agent.exe"},
+        UpdateCase{"MissingFileIsAdded",
+                   {},
+                   {{"lang.xml", "<x/>"}},
+                   "lang.xml=" + Md5("<x/>") + "\n",
+                   true, false,
+                   {{"lang.xml", "<x/>"}},
+                   true, "Self-Update: new update available. Files total: 1"},
+        UpdateCase{"EarlierOldCopyIsReplaced",
+                   {{"agent.exe", kOld}, {"agent.exe.old", "older"}},
+                   {{"agent.exe", kNew}},
+                   "agent.exe=" + Md5(kNew),
+                   true, false,
+                   {{"agent.exe", kNew}, {"agent.exe.old", kOld}},
+                   true},
+        UpdateCase{"WrongMD5IsNeverSwappedIn",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", "tampered bytes"}},
+                   "agent.exe=" + Md5(kNew),
+                   true, false,
+                   {{"agent.exe", kOld}},
+                   false, "Self-Update failed: not all required files loaded!"},
+        UpdateCase{"OneBadFileStopsTheOthersToo",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", kNew}, {"b.dll", "wrong"}},
+                   "agent.exe=" + Md5(kNew) + "\nb.dll=" + Md5("right"),
+                   true, false,
+                   {{"agent.exe", kOld}},
+                   false, "Self-Update failed: not all required files loaded!"},
+        UpdateCase{"CompressedFileThatDoesNotInflate",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", "not a zlib stream"}},
+                   "agent.exe=" + Md5(kNew) + "*",
+                   true, false,
+                   {{"agent.exe", kOld}},
+                   false, "Self-Update: unable to unpack file: agent.exe"},
+        UpdateCase{"UnchangedInAnyLetterCase",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", kNew}},
+                   "agent.exe=" + Upper(Md5(kOld)) + "\n",
+                   true, false,
+                   {{"agent.exe", kOld}},
+                   false, "Self-Update: nothing to update.", {"agent.exe"}},
+        UpdateCase{"NoList",
+                   {{"agent.exe", kOld}},
+                   {},
+                   "",
+                   true, false,
+                   {{"agent.exe", kOld}},
+                   false, "Self-Update failed: unable to download settings"},
+        UpdateCase{"WithoutRightsOnlyAsksForElevation",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", kNew}},
+                   "agent.exe=" + Md5(kNew),
+                   false, true,
+                   {{"agent.exe", kOld}},
+                   false, "Self-Update: new update available. Files total: 1", {"agent.exe"}},
+        UpdateCase{"WithoutRightsOrHelperUpdatesInPlace",
+                   {{"agent.exe", kOld}},
+                   {{"agent.exe", kNew}},
+                   "agent.exe=" + Md5(kNew),
+                   false, false,
+                   {{"agent.exe", kNew}, {"agent.exe.old", kOld}},
+                   true}));
+
+// Names that would leave the agent's folder count as missing files, so nothing
+// at all is written, not even the good files beside them.
+class SelfUpdateUnsafeName : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        AgentFlags::Reset();
+        AgentFlags::isAdmin = true;
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(agentDir) + "\\";
+    }
+    void TearDown() override { AgentFlags::Reset(); }
+
+    qvtest::TempDir root{"qv-selfupdate"};
+    std::string www = root / "www";
+    std::string agentDir = root / "deep/agent";
+    protocol_test::LogRecorder log;
+};
+
+TEST_P(SelfUpdateUnsafeName, WritesNothing)
+{
+    const std::string& name = GetParam();
+    fs::create_directories(agentDir);
+    qvtest::WriteFile(agentDir + "/agent.exe", kOld);
+    qvtest::WriteFile(www + "/static/build/agent/agent.exe", kNew);
+    qvtest::WriteFile(www + "/static/build/evil.exe", "evil");
+    qvtest::WriteFile(www + "/static/build/agent/files",
+                      "agent.exe=" + Md5(kNew) + "\n" + name + "=" + Md5("evil") + "\n");
+    qvtest::LocalUpdateServer server(www, 12180);
+
+    Server::check_self_update();
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        if (entry.is_regular_file() && entry.path().string().find("/www/") == std::string::npos)
+            files.push_back(entry.path().string());
+    EXPECT_EQ(files, std::vector<std::string>{agentDir + "/agent.exe"});
+    EXPECT_EQ(qvtest::ReadFile(agentDir + "/agent.exe"), kOld);
+    EXPECT_FALSE(AgentFlags::relaunchRequested);
+    for (const auto& request : server.Requests()) EXPECT_EQ(request.path.find("evil"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SelfUpdateUnsafeName,
+                         ::testing::Values("..\\evil.exe", "..\\..\\evil.exe", "\\evil.exe", "z:\\tmp\\evil.exe",
+                                           "\\\\127.0.0.1\\share\\evil.exe", "agent.exe:evil", "../evil.exe",
+                                           "sub/evil.exe"));
+
+}  // namespace
