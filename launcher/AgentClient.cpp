@@ -156,6 +156,13 @@ bool AgentClient::OnRequestResult(MemoryFile& body)
 void AgentClient::Update()
 {
     const int64_t now = Now();
+    // A connection that ended is reported before the next attempt: when that
+    // attempt succeeds in the same pass, the listeners still learn that the
+    // agent they spoke to is gone and that they must ask again.
+    if (!IsConnected() && g_lastConnected) {
+        g_lastConnected = false;
+        ConnectionChanged(false);
+    }
     if (!IsConnected() && now - g_lastAttempt > kAttemptIntervalMs) {
         g_lastAttempt = now;
         Connect();

@@ -1,6 +1,7 @@
 #include "tests/agent_server/ServerFixture.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -103,6 +104,16 @@ std::vector<Message> LauncherPeer::TakeMessages()
 
 void ServerFixture::SetUp()
 {
+    // Guards and settings of this test alone: tests run side by side.
+    for (const char* sub : {"run", "config", "data", "state"}) {
+        const std::string folder = home.path() + "/" + sub;
+        mkdir(folder.c_str(), 0700);
+    }
+    setenv("XDG_RUNTIME_DIR", (home.path() + "/run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home.path() + "/state").c_str(), 1);
+    setenv("QV_COMMON_APPDATA", (home.path() + "/data").c_str(), 1);
     AgentFlags::Reset();
     AgentFlags::canElevate = false;
     Core* core = Singleton<Core>::Instance();

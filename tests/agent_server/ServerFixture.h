@@ -72,6 +72,7 @@ protected:
     protocol_test::ManualClock clock;
     platform::ScopedSeam<platform::PerformanceClock> clockSeam{clock};
     protocol_test::LogRecorder log;
+    qvtest::TempDir home{"qv-server-home"};
     qvtest::TempDir storage{"qv-server"};
     std::unique_ptr<Server> server;
     int shutdownRequests = 0;
