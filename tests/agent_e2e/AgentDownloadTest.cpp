@@ -1,0 +1,267 @@
+// The road of one update with the real agent, the real client, the local
+// update server and a seeder: register, check, download, the statuses and the
+// completion marker; statuses go to their launcher only; a restart resumes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "BuildSettings.h"
+#include "core/AgentRecords.h"
+#include "core/Constants.h"
+#include "core/Core.h"
+#include "core/DataGram.h"
+#include "core/FastExpireHash.h"
+#include "core/MD5.h"
+#include "core/NetDatagram.h"
+#include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "launcher/AgentClient.h"
+#include "platform/Paths.h"
+#include "tests/agent_e2e/AgentSandbox.h"
+#include "tests/protocol/ProtocolSupport.h"
+#include "tests/support/LocalSwarm.h"
+
+namespace fs = std::filesystem;
+using agenttest::AgentSandbox;
+
+namespace {
+
+// The test is the launcher: it drives the agent client as the main screen does.
+class Launcher : public sigslot::has_slots {
+public:
+    Launcher(std::string url, std::string target) : url_(std::move(url)), target_(std::move(target))
+    {
+        AgentClient* client = Singleton<AgentClient>::Instance();
+        client->ConnectionChanged.connect(this, &Launcher::OnConnection);
+        client->TaskStatusReceived.connect(this, &Launcher::OnStatus);
+        client->RequestResultReceived.connect(this, &Launcher::OnResult);
+    }
+
+    void OnConnection(bool connected)
+    {
+        connections.push_back(connected);
+        if (connected && autoCheck) Singleton<AgentClient>::Instance()->DoUpdateCheck(url_, target_);
+    }
+    void OnResult(const Agent::cmdRequestResult& result) { results.push_back(result); }
+    void OnStatus(const Agent::TaskStatus& status)
+    {
+        statuses.push_back(status);
+        if (autoDownload && status.is_upload_mode && status.bytes_done < status.bytes_total && !downloadAsked) {
+            downloadAsked = true;
+            downloadAskedAt = statuses.size();
+            Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
+        }
+    }
+    bool Complete() const
+    {
+        return !statuses.empty() && statuses.back().status == 2 &&
+               statuses.back().bytes_done == statuses.back().bytes_total && statuses.back().bytes_total > 0;
+    }
+
+    bool autoCheck = true;
+    bool autoDownload = true;
+    bool downloadAsked = false;
+    size_t downloadAskedAt = 0;
+    std::vector<bool> connections;
+    std::vector<Agent::TaskStatus> statuses;
+    std::vector<Agent::cmdRequestResult> results;
+
+private:
+    std::string url_;
+    std::string target_;
+};
+
+bool RunLoopUntil(const std::function<bool()>& condition, int seconds = 180)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        Singleton<Core>::Instance()->GetTaskList().Run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string MarkerFor(const std::string& torrentName)
+{
+    const std::string digest = MD5().Hash(ToLower(torrentName) + BuildSettings::kMarkerSalt);
+    std::string bytes;
+    bytes += static_cast<char>(digest.size() & 0xFF);
+    bytes += static_cast<char>(digest.size() >> 8);
+    return bytes + digest;
+}
+
+class AgentDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sandbox.InstallAgent();
+        fs::create_directories(target);
+    }
+
+    // Starts the installed agent and waits until it serves (it updates itself
+    // from the demo list first and restarts).
+    void StartAgent()
+    {
+        qvtest::ChildProcess starter({sandbox.InstalledExe()});
+        starter.CloseOutput();
+        ASSERT_TRUE(agenttest::WaitFor([&] {
+            return sandbox.InstalledAgents().size() == 1 && agenttest::AgentPortOpen() &&
+                   sandbox.CountInLog("CommandServer started") > servedBefore;
+        })) << sandbox.ReadLog();
+        servedBefore = sandbox.CountInLog("CommandServer started");
+        starter.Wait();
+    }
+
+    AgentSandbox sandbox;
+    qvtest::LocalSwarm swarm{[] {
+        qvtest::LocalSwarm::Options options;
+        options.serverPort = 12180;
+        options.dataSize = 8 << 20;
+        return options;
+    }()};
+    std::string target = sandbox.Root() + "/install";
+    int servedBefore = 0;
+};
+
+TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
+{
+    StartAgent();
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    Launcher launcher(data.url, platform::FromNative(target));
+    ASSERT_TRUE(RunLoopUntil([&] { return launcher.Complete(); })) << sandbox.ReadLog();
+
+    ASSERT_FALSE(launcher.results.empty());
+    bool checkAnswered = false;
+    for (const auto& result : launcher.results) {
+        if (result.command == Agent::kCmdTaskCheck) {
+            checkAnswered = true;
+            EXPECT_EQ(result.err_code, 0) << result.err_message;
+        }
+        if (result.command == Agent::kCmdTaskDownload) EXPECT_EQ(result.err_code, 0) << result.err_message;
+    }
+    EXPECT_TRUE(checkAnswered);
+    ASSERT_TRUE(launcher.downloadAsked);
+
+    // Before the download: checking or available, always in upload mode.
+    for (size_t i = 0; i < launcher.downloadAskedAt; ++i) {
+        const Agent::TaskStatus& s = launcher.statuses[i];
+        EXPECT_TRUE(s.status == 0 || s.status == 1) << i;
+        EXPECT_TRUE(s.is_upload_mode) << i;
+        EXPECT_EQ(s.url, ToLower(data.url));
+        EXPECT_EQ(s.id, 3);
+    }
+    const Agent::TaskStatus& available = launcher.statuses[launcher.downloadAskedAt - 1];
+    EXPECT_EQ(available.status, 1);
+    EXPECT_LT(available.bytes_done, available.bytes_total);
+    EXPECT_EQ(available.bytes_total, data.totalSize);
+
+    // After it: out of upload mode, never counting down, ending complete.
+    int32_t done = 0;
+    bool leftUploadMode = false;
+    for (size_t i = launcher.downloadAskedAt; i < launcher.statuses.size(); ++i) {
+        const Agent::TaskStatus& s = launcher.statuses[i];
+        leftUploadMode = leftUploadMode || !s.is_upload_mode;
+        if (leftUploadMode) EXPECT_FALSE(s.is_upload_mode) << i;
+        if (s.status != 0) {
+            EXPECT_GE(s.bytes_done, done) << i;
+            done = s.bytes_done;
+        }
+    }
+    EXPECT_TRUE(leftUploadMode);
+    EXPECT_EQ(launcher.statuses.back().status, 2);
+    EXPECT_EQ(launcher.statuses.back().bytes_done, data.totalSize);
+
+    const std::string marker = target + "/" + data.name + "/complete.sign";
+    ASSERT_TRUE(agenttest::WaitFor([&] { return fs::exists(marker); })) << sandbox.ReadLog();
+    EXPECT_EQ(qvtest::ReadFile(marker), MarkerFor(data.name));
+    for (const qvtest::SwarmFile& file : data.files)
+        EXPECT_EQ(qvtest::ReadFile(target + "/" + file.path), qvtest::ReadFile(data.SeedFile(file))) << file.path;
+
+    // The self-update at start-up swapped the demo list's files in and restarted.
+    EXPECT_TRUE(sandbox.LogHas("Self-Update: replacing file: "));
+    EXPECT_TRUE(sandbox.LogHas("Self-Update: nothing to update."));
+}
+
+// A raw launcher of another game, to see what reaches it.
+std::vector<uint8_t> PayloadOf(const DataGram& message)
+{
+    IntrusivePtr<MemoryFile> payload = CopyDataGramPayload(message);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(payload->GetData());
+    return std::vector<uint8_t>(bytes, bytes + payload->GetSize());
+}
+
+TEST_F(AgentDownload, StatusesReachOnlyTheLauncherOfTheirGame)
+{
+    StartAgent();
+    protocol_test::RawPeer other;
+    ASSERT_TRUE(other.Connect(12101));
+    DataGram registration(Agent::kCmdClientRegister, Agent::kDataGramCapacity);
+    Agent::cmdClientRegister record;
+    record.gameid = 1;
+    record.hash = FastExpireHash::Get(Constants::kRegistrationKey);
+    Agent::WriteClientRegister(*registration.GetBody(), record);
+    ASSERT_TRUE(other.SendBytes(protocol_test::Frame(PayloadOf(registration), 7)));
+
+    const qvtest::SwarmTorrent& launcherTorrent = swarm.Torrent("launcher");
+    Launcher launcher(launcherTorrent.url, platform::FromNative(target));
+    ASSERT_TRUE(RunLoopUntil([&] { return launcher.Complete(); })) << sandbox.ReadLog();
+    ASSERT_TRUE(RunLoopUntil([&] { return launcher.statuses.size() >= launcher.downloadAskedAt + 3; }));
+
+    // The other launcher got keep-alives at most, never a status.
+    std::vector<uint8_t> wire;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<uint8_t> more = other.ReadSome();
+        wire.insert(wire.end(), more.begin(), more.end());
+    }
+    for (const NetDatagramHeader& header : [&] {
+             std::vector<NetDatagramHeader> headers;
+             MemoryFile file(0);
+             if (!wire.empty()) file.Write(wire.data(), static_cast<int32_t>(wire.size()));
+             file.Seek(0, 1);
+             while (file.GetSize() - file.GetPosition() >= NetDatagram::kHeaderSize) {
+                 NetDatagramHeader h;
+                 ReadDatagramHeader(file, h);
+                 headers.push_back(h);
+                 file.Seek(h.size, 0);
+             }
+             return headers;
+         }())
+        EXPECT_EQ(header.flags, NetDatagram::kFlagKeepAlive);
+}
+
+TEST_F(AgentDownload, StoppedMidDownloadTheAgentResumesWhereItStopped)
+{
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    swarm.SetSeederUploadLimit(1 << 20);
+    StartAgent();
+    Launcher launcher(data.url, platform::FromNative(target));
+    ASSERT_TRUE(RunLoopUntil([&] {
+        return !launcher.statuses.empty() && !launcher.statuses.back().is_upload_mode &&
+               launcher.statuses.back().bytes_done > data.totalSize / 4;
+    })) << sandbox.ReadLog();
+    ASSERT_LT(launcher.statuses.back().bytes_done, data.totalSize) << "the limit did not hold the download back";
+    const int32_t doneAtStop = launcher.statuses.back().bytes_done;
+
+    launcher.autoDownload = false;  // the saved list remembers the download
+    const size_t before = launcher.statuses.size();
+    sandbox.StopInstalledAgents();
+    ASSERT_TRUE(fs::exists(sandbox.TaskListPath())) << sandbox.ReadLog();
+    swarm.SetSeederUploadLimit(0);
+
+    // The client starts the agent again, which reloads ".tasks".
+    ASSERT_TRUE(RunLoopUntil([&] { return launcher.Complete(); })) << sandbox.ReadLog();
+    EXPECT_TRUE(sandbox.LogHas("Server::load_items ..."));
+    for (size_t i = before; i < launcher.statuses.size(); ++i) {
+        const Agent::TaskStatus& s = launcher.statuses[i];
+        if (s.status == 0) continue;  // the recheck of what is on disk
+        EXPECT_GE(s.bytes_done, doneAtStop) << i;
+        EXPECT_FALSE(s.is_upload_mode) << i;
+    }
+    EXPECT_TRUE(fs::exists(target + "/" + data.name + "/complete.sign"));
+}
+
+}  // namespace
