@@ -235,3 +235,40 @@ TEST(AgentStartup, AsOrdinaryUserWithRefusingHelperAsksForElevationBeforeServing
     EXPECT_EQ(qvtest::ReadFile(calls), sandbox.InstalledExe() + "\n");
     EXPECT_TRUE(sandbox.InstalledAgents().empty());
 }
+
+TEST(AgentStartup, FreshCopyWhoseElevationIsRefusedStartsWithoutIt)
+{
+    AgentSandbox sandbox;
+    const std::string elsewhere = sandbox.CopyAgentElsewhere();
+    const std::string helper = sandbox.Root() + "/refuse.sh";
+    qvtest::WriteFile(helper, "#!/bin/sh\nexit 126\n");
+    chmod(helper.c_str(), 0755);
+    fs::create_directories(sandbox.StorageDir());
+    sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+    setenv("QV_ELEVATION_HELPER", helper.c_str(), 1);
+    int code = agenttest::RunToEnd(agenttest::AsOrdinaryUser({elsewhere}));
+    unsetenv("QV_ELEVATION_HELPER");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(sandbox.LogHas("Agent not found! Copying..."));
+    EXPECT_TRUE(sandbox.LogHas("* User refused to allow privileges elevation"));
+    ASSERT_TRUE(WaitFor([&] { return sandbox.InstalledAgents().size() == 1; })) << sandbox.ReadLog();
+    // The fresh copy runs, as the same ordinary user.
+    struct stat st {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(sandbox.InstalledAgents()[0])).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, agenttest::kOrdinaryUid);
+    EXPECT_TRUE(WaitFor([&] { return sandbox.CountInLog("* IsRunAsAdmin = false") == 2; }));
+}
+
+TEST(AgentStartup, AsOrdinaryUserWithNobodyToServeItEndsAfterThirtySecondsSavingItsList)
+{
+    AgentSandbox sandbox;
+    sandbox.InstallAgent();
+    sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+    qvtest::ChildProcess agent(agenttest::AsOrdinaryUser({sandbox.InstalledExe()}));
+    agent.CloseOutput();
+    EXPECT_EQ(ExitCodeOf(agent.Wait()), 0);
+    EXPECT_TRUE(sandbox.LogHas("Server::Update: need shutdown..."));
+    EXPECT_TRUE(sandbox.LogHas("Finishing..."));
+    EXPECT_EQ(qvtest::ReadFile(sandbox.TaskListPath()), std::string("\x01\x00\x00\x00\x00\x00", 6));
+}
