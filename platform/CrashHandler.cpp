@@ -307,8 +307,9 @@ private:
 template <>
 ExceptionHandling& Seam<ExceptionHandling>::Default()
 {
-    static SignalExceptionHandling handling;
-    return handling;
+    // Never destroyed: a crash or a log line at exit may still need it.
+    static SignalExceptionHandling* handling = new SignalExceptionHandling();
+    return *handling;
 }
 
 uint32_t ExceptionCodeOf(int signal, int signalCode, uintptr_t faultAddress, uintptr_t stackPointer)

@@ -85,8 +85,10 @@ public:
 template <>
 SessionUser& Seam<SessionUser>::Default()
 {
-    static ProcessUser user;
-    return user;
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static ProcessUser* user = new ProcessUser();
+    return *user;
 }
 
 SessionUserInfo GetSessionUser()
