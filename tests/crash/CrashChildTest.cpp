@@ -130,9 +130,11 @@ TEST_P(NotACrash, LeavesNoReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotACrash,
-                         ::testing::Values(OtherCase{"breakpoint", SIGTRAP}, OtherCase{"abort", SIGABRT}));
+                         ::testing::Values(OtherCase{"breakpoint", SIGTRAP}, OtherCase{"abort", SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 struct AnswerCase {
+    const char* kind;
     const char* answer;
     size_t uploads;
 };
@@ -144,7 +146,7 @@ TEST_P(CrashAnswer, ReportIsSentOnlyOnYes)
     testing_support::TempFolder served;
     qvtest::LocalUpdateServer server(served.path(), 12180);
     ASSERT_EQ(server.BaseUrl(), BuildSettings::kServerBase);
-    Crash crash = Run("null-write", GetParam().answer);
+    Crash crash = Run(GetParam().kind, GetParam().answer);
     ASSERT_TRUE(WIFSIGNALED(crash.status));
 
     auto uploads = server.RequestsTo("/bugs/crash/");
@@ -164,7 +166,13 @@ TEST_P(CrashAnswer, ReportIsSentOnlyOnYes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrashAnswer,
-                         ::testing::Values(AnswerCase{"yes", 1}, AnswerCase{"no", 0}, AnswerCase{"unattended", 0}),
-                         [](const auto& info) { return std::string(info.param.answer); });
+                         // The upload after a stack overflow runs wholly on the alternate stack.
+                         ::testing::Values(AnswerCase{"null-write", "yes", 1}, AnswerCase{"stack-overflow", "yes", 1},
+                                           AnswerCase{"null-write", "no", 0}, AnswerCase{"null-write", "unattended", 0}),
+                         [](const auto& info) {
+                             std::string n = std::string(info.param.kind) + "_" + info.param.answer;
+                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                             return n;
+                         });
 
 }  // namespace

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CivilTimes,
                                            CivilCase{1550585109, 2019, 2, 19, 14, 5, 9},
                                            CivilCase{951825599, 2000, 2, 29, 11, 59, 59},
                                            CivilCase{4107542399, 2100, 2, 28, 23, 59, 59},
-                                           CivilCase{-1, 1969, 12, 31, 23, 59, 59}));
+                                           CivilCase{-1, 1969, 12, 31, 23, 59, 59}),
+                         [](const auto& info) { return "Year" + std::to_string(info.param.year) + "Case" + std::to_string(info.index); });
 
 TEST(SignalSafeText, FormatsWithoutOverflowingItsBuffer)
 {

@@ -67,7 +67,8 @@ TEST_P(FileTimeText, FullYearThenTime)
 INSTANTIATE_TEST_SUITE_P(Cases, FileTimeText,
                          ::testing::Values(FileTimeCase{kCrashTime, "-", "20190219-140509"},
                                            FileTimeCase{kCrashTime, "", "20190219140509"},
-                                           FileTimeCase{946684800, " at ", "20000101 at 000000"}));
+                                           FileTimeCase{946684800, " at ", "20000101 at 000000"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The launcher's set-up, in this process: storage folder, attachments, clock.
 class CrashReporterTest : public ::testing::Test {

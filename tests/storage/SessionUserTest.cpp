@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionUserVariable,
                                            ElevatedCase{std::string("12x"), 0, false},
                                            ElevatedCase{std::string("-5"), 0, false},
                                            ElevatedCase{std::string(" 5"), 0, false},
-                                           ElevatedCase{std::string("4294967295"), 0, false}));
+                                           ElevatedCase{std::string("4294967295"), 0, false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SessionUser, ElevatedUserComesFromTheAccountDatabase)
 {

@@ -166,6 +166,7 @@ TEST_P(MarkerPath, JoinsRootNameAndMarker)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkerPath,
                          ::testing::Values(MarkerCase{"Z:\\games\\root", "agv2data", "Z:\\games\\root\\agv2data\\complete.sign"},
-                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}));
+                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
