@@ -1,7 +1,7 @@
 // A program that crashes on purpose with the crash reporter installed as the
 // launcher installs it. Built without the sanitizers, so that the fault reaches
 // the reporter instead of a sanitizer's own report.
-//     crash_child <null-write|stack-overflow|divide-by-zero|breakpoint|abort> <yes|no|unattended>
+//     crash_child <null-write|thread-null-write|stack-overflow|divide-by-zero|breakpoint|abort> <yes|no|unattended>
 // The question's answer: yes and no replace the message box and print each box
 // shown as a line "box: <caption>" on standard output; unattended keeps the
 // program's own default. Prints "ready <storage folder>" before it crashes.
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/BaseFile.h"
 #include "core/Constants.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
 
     Print("ready " + core.storagePath);
     if (kind == "null-write") *g_null = 1;
+    if (kind == "thread-null-write") std::thread([] { *g_null = 1; }).join();
     if (kind == "stack-overflow") return Recurse(0);
     if (kind == "divide-by-zero") return g_numerator / g_zero;
     if (kind == "breakpoint") ::raise(SIGTRAP);

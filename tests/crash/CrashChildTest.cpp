@@ -113,6 +113,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashKinds,
                              return n;
                          });
 
+TEST_F(CrashChildTest, CrashOnAnotherThreadIsReportedFromThatThread)
+{
+    Crash crash = Run("thread-null-write", "no");
+    ASSERT_TRUE(WIFSIGNALED(crash.status));
+    EXPECT_EQ(WTERMSIG(crash.status), SIGSEGV);
+    EXPECT_EQ(crash.boxes, std::vector<std::string>{"Error"});
+    std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    auto entries = crashtest::ReadZip(folders.Launcher(reports[0]));
+    std::string dump;
+    for (const auto& entry : entries)
+        if (entry.first.size() > 4 && entry.first.substr(entry.first.size() - 4) == ".dmp") dump = entry.second;
+    std::smatch process, thread;
+    ASSERT_TRUE(std::regex_search(dump, process, std::regex("\nprocess (\\d+)\n")));
+    ASSERT_TRUE(std::regex_search(dump, thread, std::regex("\nthread (\\d+)\n")));
+    EXPECT_NE(process[1].str(), thread[1].str());
+    EXPECT_NE(dump.find("exception C0000005"), std::string::npos);
+}
+
 struct OtherCase {
     const char* kind;
     int signal;

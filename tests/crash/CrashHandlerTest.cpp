@@ -91,6 +91,31 @@ TEST(SignalSafeText, FormatsWithoutOverflowingItsBuffer)
     EXPECT_STREQ(small.c_str(), "too");
 }
 
+int32_t IgnoringFilter(ExceptionPointers*) { return EXCEPTION_CONTINUE_SEARCH; }
+
+TEST(ExceptionFilter, InstalledOnAnAlternateStackAndRemovedAgain)
+{
+    struct sigaction before {};
+    ::sigaction(SIGFPE, nullptr, &before);
+    EXPECT_EQ(SetUnhandledExceptionFilter(IgnoringFilter), nullptr);
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+        struct sigaction now {};
+        ::sigaction(s, nullptr, &now);
+        EXPECT_TRUE(now.sa_flags & SA_ONSTACK) << s;
+        EXPECT_TRUE(now.sa_flags & SA_SIGINFO) << s;
+    }
+    stack_t alternate {};
+    ::sigaltstack(nullptr, &alternate);
+    EXPECT_FALSE(alternate.ss_flags & SS_DISABLE);
+    EXPECT_GE(alternate.ss_size, 1u << 20);
+
+    EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), IgnoringFilter);
+    struct sigaction after {};
+    ::sigaction(SIGFPE, nullptr, &after);
+    EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
+    EXPECT_EQ(after.sa_flags, before.sa_flags);
+}
+
 TEST(MiniDump, HoldsTheCrashRegistersStackAndMemoryMap)
 {
     qvtest::TempDir temp;

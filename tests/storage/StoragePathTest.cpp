@@ -151,6 +151,14 @@ TEST_F(StoragePathTest, WithoutSpecialFolderTheDataFolderStandsIn)
     EXPECT_TRUE(created);
 }
 
+TEST_F(StoragePathTest, ElevatedProgramMakesTheFoldersForTheAskingUser)
+{
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::string("65534"));
+    EXPECT_EQ(GetStoragePath("Quarvel", "Update"), Candidate("common", "Quarvel\\Update\\"));
+    EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel").st_uid, 65534u);
+    EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel/Update").st_uid, 65534u);
+}
+
 struct MarkerCase {
     const char* root;
     const char* name;
