@@ -239,18 +239,26 @@ TEST_F(RegistryTest, MachineKeysAreReadOnlyFacts)
     RegCloseKey(parent);
 }
 
-TEST(MachineFacts, ProcessorValuesFromCpuInfo)
+class FixedFacts : public SystemFacts {
+public:
+    bool Os(OsFacts&) override { return false; }
+    std::string ComputerName() override { return ""; }
+    std::string LocaleName() override { return "C"; }
+    ProcessorFacts Processor() override { return {"GenuineIntel", "Intel64 Family 6 Model 85 Stepping 7", 2993}; }
+    bool Memory(MemoryFacts&) override { return false; }
+};
+
+TEST_F(RegistryTest, ProcessorKeyHoldsTheMachinesFacts)
 {
-    std::vector<MachineFact> facts = MachineFactsFromCpuInfo(
-        "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\n"
-        "stepping\t: 7\ncpu MHz\t\t: 2993.998\n\nprocessor\t: 1\nvendor_id\t: Other\n");
-    ASSERT_EQ(facts.size(), 3u);
-    EXPECT_EQ(facts[0].value, "VendorIdentifier");
-    EXPECT_EQ(facts[0].data, std::string("GenuineIntel\0", 13));
-    EXPECT_EQ(facts[1].data, std::string("Intel64 Family 6 Model 85 Stepping 7\0", 37));
-    uint32_t mhz = 0;
-    std::memcpy(&mhz, facts[2].data.data(), 4);
-    EXPECT_EQ(mhz, 2993u);
+    FixedFacts facts;
+    ScopedSeam<SystemFacts> seam(facts);
+    HKEY cpu = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "hardware\\description\\system\\centralprocessor\\0", 0, KEY_READ, &cpu),
+              ERROR_SUCCESS);
+    EXPECT_EQ(Query(cpu, "VendorIdentifier"), std::string("GenuineIntel\0", 13));
+    EXPECT_EQ(Query(cpu, "Identifier"), std::string("Intel64 Family 6 Model 85 Stepping 7\0", 37));
+    EXPECT_EQ(Query(cpu, "~MHz"), std::string("\xB1\x0B\0\0", 4));
+    RegCloseKey(cpu);
 }
 
 }  // namespace
