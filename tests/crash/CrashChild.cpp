@@ -1,11 +1,13 @@
 // A program that crashes on purpose with the crash reporter installed as the
 // launcher installs it. Built without the sanitizers, so that the fault reaches
 // the reporter instead of a sanitizer's own report.
-//     crash_child <null-write|thread-null-write|stack-overflow|divide-by-zero|breakpoint|abort> <yes|no|unattended>
+//     crash_child <null-write|thread-null-write|stack-overflow|divide-by-zero|illegal-instruction|bus-error|breakpoint|abort> <yes|no|unattended>
 // The question's answer: yes and no replace the message box and print each box
 // shown as a line "box: <caption>" on standard output; unattended keeps the
 // program's own default. Prints "ready <storage folder>" before it crashes.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,6 +52,19 @@ volatile int g_zero = 0;
 volatile int g_numerator = 1000;
 volatile int* volatile g_null = nullptr;
 
+// A page of a mapped file that was cut off after mapping: reading it is a bus
+// error, as a page that cannot be read in is on Windows.
+int ReadPastMappedFile(const std::string& folder)
+{
+    std::string path = folder + "/mapped.bin";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::ftruncate(fd, 4096) != 0) return 4;
+    auto* bytes = static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+    ::unlink(path.c_str());
+    if (bytes == MAP_FAILED || ::ftruncate(fd, 0) != 0) return 4;
+    return bytes[0];
+}
+
 int Recurse(int depth)
 {
     volatile char frame[512];
@@ -91,6 +106,8 @@ int main(int argc, char** argv)
     if (kind == "thread-null-write") std::thread([] { *g_null = 1; }).join();
     if (kind == "stack-overflow") return Recurse(0);
     if (kind == "divide-by-zero") return g_numerator / g_zero;
+    if (kind == "illegal-instruction") __builtin_trap();
+    if (kind == "bus-error") return ReadPastMappedFile(std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : ".");
     if (kind == "breakpoint") ::raise(SIGTRAP);
     if (kind == "abort") std::abort();
     return 3;

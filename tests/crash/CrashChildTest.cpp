@@ -106,7 +106,9 @@ TEST_P(CrashKinds, DumpGoesIntoTheZipWithTheLogs)
 INSTANTIATE_TEST_SUITE_P(Cases, CrashKinds,
                          ::testing::Values(KindCase{"null-write", SIGSEGV, "C0000005", "signal 11 SIGSEGV\n"},
                                            KindCase{"stack-overflow", SIGSEGV, "C00000FD", "signal 11 SIGSEGV\n"},
-                                           KindCase{"divide-by-zero", SIGFPE, "C0000094", "signal 8 SIGFPE\n"}),
+                                           KindCase{"divide-by-zero", SIGFPE, "C0000094", "signal 8 SIGFPE\n"},
+                                           KindCase{"illegal-instruction", SIGILL, "C000001D", "signal 4 SIGILL\n"},
+                                           KindCase{"bus-error", SIGBUS, "C0000006", "signal 7 SIGBUS\n"}),
                          [](const auto& info) {
                              std::string n = info.param.kind;
                              n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
