@@ -24,6 +24,7 @@
 #include "core/Singleton.h"
 #include "core/StoragePath.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
     if (kind == "stack-overflow") return Recurse(0);
     if (kind == "divide-by-zero") return g_numerator / g_zero;
     if (kind == "illegal-instruction") __builtin_trap();
-    if (kind == "bus-error") return ReadPastMappedFile(std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : ".");
+    if (kind == "bus-error") return ReadPastMappedFile(platform::ToNative(core.storagePath));
     if (kind == "breakpoint") ::raise(SIGTRAP);
     if (kind == "abort") std::abort();
     return 3;
