@@ -98,7 +98,7 @@ TEST_P(CrashKinds, DumpGoesIntoTheZipWithTheLogs)
     EXPECT_NE(log.find(dumpName), std::string::npos);
     // The zip's own log copy was taken before the report line was written; the
     // log file itself has it.
-    std::string logNow = testing_support::ReadTextFile(folders.Launcher("log.txt"));
+    std::string logNow = qvtest::ReadFile(folders.Launcher("log.txt"));
     EXPECT_NE(logNow.find("Report File: "), std::string::npos);
     EXPECT_NE(logNow.find(reports[0]), std::string::npos);
 }
@@ -164,7 +164,7 @@ class CrashAnswer : public CrashChildTest, public ::testing::WithParamInterface<
 
 TEST_P(CrashAnswer, ReportIsSentOnlyOnYes)
 {
-    testing_support::TempFolder served;
+    qvtest::TempDir served;
     qvtest::LocalUpdateServer server(served.path(), 12180);
     ASSERT_EQ(server.BaseUrl(), BuildSettings::kServerBase);
     Crash crash = Run(GetParam().kind, GetParam().answer);

@@ -19,7 +19,8 @@
 #include "tests/support/LogCapture.h"
 
 namespace fs = boost::filesystem;
-using testing_support::WriteTextFile;
+using qvtest::WriteFile;
+
 
 namespace {
 
@@ -85,8 +86,8 @@ protected:
         ASSERT_FALSE(Storage().empty());
         reporter.reportName = "crash-launcher";
         reporter.attachments = {"log.txt", "log_engine.txt"};
-        WriteTextFile(folders.Launcher("log.txt"), "the log\n");
-        WriteTextFile(folders.Launcher("log_engine.txt"), "the engine's log\n");
+        WriteFile(folders.Launcher("log.txt"), "the log\n");
+        WriteFile(folders.Launcher("log_engine.txt"), "the engine's log\n");
     }
     void TearDown() override { Singleton<Core>::Instance()->storagePath.clear(); }
 
@@ -222,9 +223,9 @@ TEST(ZipArchive, QueueRefusesEmptyAndRepeatedSources)
 TEST(ZipArchive, EntriesUnderTheirGivenOrOwnNames)
 {
     qvtest::LogCapture log;
-    testing_support::TempFolder temp;
-    WriteTextFile(temp / "a.txt", "alpha");
-    WriteTextFile(temp / "b.txt", "beta");
+    qvtest::TempDir temp;
+    WriteFile(temp / "a.txt", "alpha");
+    WriteFile(temp / "b.txt", "beta");
     ZipArchive zip(platform::FromNative(temp / "out.zip"));
     zip.AddFile(platform::FromNative(temp / "a.txt"), "renamed.txt");
     zip.AddFile(platform::FromNative(temp / "b.txt"));
@@ -240,7 +241,7 @@ TEST(ZipArchive, EntriesUnderTheirGivenOrOwnNames)
 // address (the test runs in its own network namespace).
 class ReportUpload : public CrashReporterTest {
 protected:
-    testing_support::TempFolder served;
+    qvtest::TempDir served;
     std::unique_ptr<qvtest::LocalUpdateServer> server;
 
     void SetUp() override
@@ -248,7 +249,7 @@ protected:
         CrashReporterTest::SetUp();
         server = std::make_unique<qvtest::LocalUpdateServer>(served.path(), 12180);
         ASSERT_EQ(server->BaseUrl(), BuildSettings::kServerBase);
-        WriteTextFile(folders.Launcher("crash-launcher-20190219-140509.zip"), "PK-report-bytes");
+        WriteFile(folders.Launcher("crash-launcher-20190219-140509.zip"), "PK-report-bytes");
     }
     std::string Report() { return Storage() + "crash-launcher-20190219-140509.zip"; }
     std::vector<qvtest::RecordedRequest> Uploads() { return server->RequestsTo("/bugs/crash/"); }
@@ -282,7 +283,7 @@ class ReportUploadLogin : public ReportUpload, public ::testing::WithParamInterf
 TEST_P(ReportUploadLogin, YesPostsTheThreePartsOnce)
 {
     const LoginCase& c = GetParam();
-    if (c.config) WriteTextFile(folders.Game("config.xml"), *c.config);
+    if (c.config) WriteFile(folders.Game("config.xml"), *c.config);
     RecordedBoxes boxes(platform::IDYES);
     platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
     AskSendReport("x", Report());
@@ -324,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReportUpload, DecoderOfTheGameTurnsStoredValuesIntoLoginAndId)
 {
-    WriteTextFile(folders.Game("config.xml"), "<config><login>enc-login</login><gid>enc-id</gid></config>");
+    WriteFile(folders.Game("config.xml"), "<config><login>enc-login</login><gid>enc-id</gid></config>");
     SetLoginDecoder([](const std::string& login, const std::string& id, std::string& outLogin, std::string& outId) {
         outLogin = login == "enc-login" ? "decoded@mail.test" : "";
         outId = id == "enc-id" ? "77" : "";

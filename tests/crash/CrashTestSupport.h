@@ -10,6 +10,7 @@
 #include "platform/ElevationContract.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 namespace crashtest {
 
@@ -39,7 +40,7 @@ inline std::map<std::string, std::string> ReadZip(const std::string& nativePath)
 // The session's folders, all below one temporary folder: common, roaming,
 // local application data and the config folder of the registry.
 struct SessionFolders {
-    testing_support::TempFolder temp;
+    qvtest::TempDir temp;
     testing_support::ScopedEnv elevated{platform::kElevatedForUidVariable, std::nullopt};
     testing_support::ScopedEnv common{platform::kCommonAppDataVariable, temp / "common"};
     testing_support::ScopedEnv roaming{"XDG_DATA_HOME", temp / "roaming"};

@@ -11,17 +11,18 @@
 #include "platform/Registry.h"
 #include "platform/RegistryMachineKeys.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using qvtest::TempDir;
 
 namespace {
 
 // Every test works on the real default store, below its own config folder.
 class RegistryTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TempDir temp;
     ScopedEnv config{"XDG_CONFIG_HOME", temp / "config"};
     ScopedEnv elevated{kElevatedForUidVariable, std::nullopt};
 
@@ -153,10 +154,10 @@ TEST_F(RegistryTest, StoreIsTheUsersAloneAndReplacedWhole)
     // write makes a new file and renames it into place.
     std::string held = temp / "held";
     ASSERT_EQ(::link(values.c_str(), held.c_str()), 0);
-    std::string before = testing_support::ReadTextFile(held);
+    std::string before = qvtest::ReadFile(held);
     ASSERT_EQ(SetDword(key, "agent_visible", 1), ERROR_SUCCESS);
-    EXPECT_EQ(testing_support::ReadTextFile(held), before);
-    EXPECT_NE(testing_support::ReadTextFile(values), before);
+    EXPECT_EQ(qvtest::ReadFile(held), before);
+    EXPECT_NE(qvtest::ReadFile(values), before);
     RegCloseKey(key);
 
     // No temporary files stay behind.
@@ -198,7 +199,7 @@ TEST_F(RegistryTest, KeyNamesCannotLeaveTheStore)
 TEST_F(RegistryTest, UnusableStoreFolderFailsTheCreate)
 {
     // Root writes anywhere; a file where the store's folder belongs stops it.
-    testing_support::WriteTextFile(temp / "config", "not a folder");
+    qvtest::WriteFile(temp / "config", "not a folder");
     HKEY key = nullptr;
     uint32_t disposition = 0;
     EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Quarvel\\Update", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,

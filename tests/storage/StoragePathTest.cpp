@@ -11,10 +11,11 @@
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 using testing_support::IsFolder;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using qvtest::TempDir;
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
 // Three real candidate folders below a temporary folder: common, roaming, local.
 class StoragePathTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TempDir temp;
     ScopedEnv elevated{platform::kElevatedForUidVariable, std::nullopt};
     ScopedEnv common{platform::kCommonAppDataVariable, temp / "common"};
     ScopedEnv roaming{"XDG_DATA_HOME", temp / "roaming"};
@@ -51,7 +52,7 @@ protected:
     void Block(const std::string& relative) const
     {
         boost::filesystem::create_directories(boost::filesystem::path(temp / relative).parent_path());
-        testing_support::WriteTextFile(temp / relative, "in the way");
+        qvtest::WriteFile(temp / relative, "in the way");
     }
 };
 
