@@ -76,6 +76,9 @@ bool SocketServer::start(uint16_t port, bool threaded)
     }
     listener_ = listener;
     port_ = port;
+    // The periodic steps count from the start, so the first statistics line
+    // comes an hour after it.
+    lastDump_ = lastRemovalCheck_ = lastStatistics_ = GetNetClockMs();
     running_.exchange(true);
     if (threaded) {
         acceptThread_ = std::thread(&SocketServer::AcceptThreadProc, this);
