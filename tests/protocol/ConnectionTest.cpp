@@ -3,6 +3,7 @@
 // a peer that has gone, and the socket library's start and stop.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -242,8 +243,11 @@ TEST_F(ConnectionTest, ThePeersClosingIsNoticedAtAFailingKeepAliveWithoutASignal
     EXPECT_FALSE(client->IsClosed());
 
     ASSERT_TRUE(PumpUntil([&] { return client->IsClosed(); }, &clock, 10001 /* a keep-alive each pass */));
-    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "ClientID: 0 (127.0.0.1): winsock error #"));
-    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, " Awaiting: OUT: "));
+    // The system's own error number (a reset or a broken pipe), then what waited.
+    const std::regex line(R"(ClientID: 0 \(127\.0\.0\.1\): winsock error #(32|104) Awaiting: OUT: \d+K, last: \d+\(\d+\) s\. ago; IN: 0K \(0\), last: \d+s\. ago; )");
+    bool found = false;
+    for (const std::string& text : log.Lines()) found = found || std::regex_match(text, line);
+    EXPECT_TRUE(found);
     EXPECT_FALSE(launcher.Send(DatagramOf(std::vector<uint8_t>{1}), kLauncherFlags));
 }
 
