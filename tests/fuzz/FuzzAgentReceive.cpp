@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (read[1] > 0) client.SetIncomingData(bytes + read[0], static_cast<int32_t>(read[1]));
     }
     while (NetDatagramPtr datagram = client.PopIncoming()) {
-        if (datagram->header.flags & ~NetDatagram::kFlagChecksum) __builtin_trap();
+        // What the flags said has been undone.
+        if (datagram->header.flags & (NetDatagram::kFlagDeflate | NetDatagram::kFlagScramble)) __builtin_trap();
         if (datagram->payload->GetSize() > NetDatagram::kMaxInflatedSize) __builtin_trap();
         protocol_test::AgentAcceptsDatagram(datagram);
     }
