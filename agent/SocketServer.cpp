@@ -300,7 +300,8 @@ SocketServer::~SocketServer()
 {
     const bool wasRunning = running_.exchange(false);
     if (task_) {
-        Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
+        // After the core has gone at exit there is no list left to leave.
+        if (!Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
         task_.reset();
     }
     if (acceptThread_.joinable()) acceptThread_.join();

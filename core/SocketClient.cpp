@@ -79,7 +79,8 @@ SocketClient::~SocketClient()
         client_.reset();
     }
     if (task_) {
-        Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
+        // After the core has gone at exit there is no list left to leave.
+        if (!Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
         task_.reset();
     }
     if (ownsWinsock_) WinsockShutdown();

@@ -3,6 +3,7 @@
 // a peer that has gone, and the socket library's start and stop.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 #include <string>
 #include <vector>
@@ -374,4 +375,34 @@ TEST_F(ConnectionTest, ThreadedClientAndServerExchange)
     NetDatagramPtr back;
     ASSERT_TRUE(Pump([&] { return (back = threaded.GetNetClient()->PopIncoming()) != nullptr; }));
     EXPECT_EQ(PayloadBytes(back), std::vector<uint8_t>(70, 4));
+}
+
+namespace {
+
+// A socket library that will not start.
+class UnstartableSockets : public RecordingSockets {
+public:
+    int Startup() override
+    {
+        RecordingSockets::Startup();
+        return EPROTONOSUPPORT;
+    }
+};
+
+}  // namespace
+
+TEST(SocketLibraryTest, AFailedStartIsLoggedAndNeverBalancedByAStop)
+{
+    UnstartableSockets sockets;
+    platform::ScopedSeam<platform::Sockets> seam(sockets);
+    LogRecorder log;
+    {
+        SocketServer server;
+        EXPECT_FALSE(server.start(kAgentPort, false));
+        EXPECT_FALSE(server.IsRunning());
+        SocketClient client("127.0.0.1", kAgentPort, false);
+        EXPECT_TRUE(client.IsClosed());
+    }
+    EXPECT_EQ(log.Count(LOG_LEVEL_ERROR, "Error occurred while executing WSAStartup()."), 2);
+    EXPECT_EQ(sockets.Cleanups(), 0);
 }
