@@ -79,6 +79,7 @@ SocketClient::~SocketClient()
         client_.reset();
     }
     if (task_) {
+        task_->Detach();
         // After the core has gone at exit there is no list left to leave.
         if (!Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
         task_.reset();
