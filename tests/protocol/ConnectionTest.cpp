@@ -1,6 +1,7 @@
 // A launcher-flavoured client against an agent-flavoured server over real
 // sockets on 127.0.0.1: records both ways, keep-alives, stream cutting, time-outs,
 // a peer that has gone, and the socket library's start and stop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -175,6 +176,16 @@ TEST_F(ConnectionTest, EveryRecordTravelsBothWays)
         const bool big = records[i]->GetBody()->GetSize() >= 60;
         EXPECT_EQ(launcherHeaders[i].flags, big ? 7 : 5) << records[i]->GetCommand();
         EXPECT_EQ(agentHeaders[i].flags, big ? 3 : 1) << records[i]->GetCommand();
+    }
+}
+
+TEST_F(ConnectionTest, SocketsAreNonBlockingAndNotInheritedByChildPrograms)
+{
+    Connect();
+    for (platform::SocketHandle socket :
+         {client->GetNetClient()->GetSocket(), server->FindClient(connected[0])->GetSocket()}) {
+        EXPECT_TRUE(fcntl(socket, F_GETFD) & FD_CLOEXEC);
+        EXPECT_TRUE(fcntl(socket, F_GETFL) & O_NONBLOCK);
     }
 }
 

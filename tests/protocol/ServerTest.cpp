@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AgentReceive.h"
@@ -369,4 +370,31 @@ TEST_F(ServerTest, ThreadedServerAcceptsAndRemovesOnItsOwnThreads)
     clock.Advance(1001);
     ASSERT_TRUE(Pump([&] { return server->GetClientCount() == 0; }));
     EXPECT_TRUE(peer.WaitClosed());
+}
+
+TEST_F(ServerTest, ATimeOutWinsOverKeepAlivesWaitingUnread)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    ASSERT_TRUE(peer.SendBytes(GoodRequest()));
+    ASSERT_EQ(Receive(1).size(), 1u);
+    NetClientPtr atAgent = server->FindClient(connected[0]);
+
+    // The loop was held up past the time-out while the peer's keep-alive came in.
+    clock.Advance(20001);
+    ASSERT_TRUE(peer.SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
+    // Wait, without running the loop, until the keep-alive sits in the socket.
+    int waiting = 0;
+    for (int i = 0; i < 1000 && waiting == 0; ++i) {
+        int error = 0;
+        platform::GetSockets().BytesWaiting(atAgent->GetSocket(), waiting, error);
+        if (waiting == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(waiting, 0);
+    Passes(1);
+    EXPECT_EQ(atAgent->GetState(), NetClient::kStateClosed);
+    EXPECT_EQ(atAgent->GetStatistics().datagramsReceived, 1);
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::CheckAlive: disconnected by timeout. ID: 1"));
 }
