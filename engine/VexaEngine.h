@@ -132,6 +132,16 @@ private:
     uint8_t keyState_[kKeyStateSize] = {};
     std::deque<int32_t> typedChars_;
     std::deque<int32_t> pressedKeys_;
+    // The frame loop's clocks in frame-clock milliseconds, kept across calls of
+    // Run (there is one engine per process, so they are the process's).
+    struct FrameClocks {
+        bool started = false;
+        uint32_t lastFrameStart = 0;
+        uint32_t fpsIntervalStart = 0;
+        int32_t frameCounter = 0;
+        uint32_t lastTextureTick = 0;
+    };
+    FrameClocks clocks_;
     // The clip rectangle in force (w or h 0: none); it survives Clear.
     int32_t clipX_ = 0, clipY_ = 0, clipW_ = 0, clipH_ = 0;
 };

@@ -7,16 +7,6 @@
 
 namespace {
 
-// The loop's clocks, kept across calls of Run, in frame-clock milliseconds.
-struct FrameClocks {
-    bool started = false;
-    uint32_t lastFrameStart = 0;
-    uint32_t fpsIntervalStart = 0;
-    int32_t frameCounter = 0;
-    uint32_t lastTextureTick = 0;
-};
-FrameClocks clocks;
-
 bool IsRepeatingKey(int32_t scancode)
 {
     switch (scancode) {
@@ -135,11 +125,11 @@ bool VexaEngine::HandleEvent(const SDL_Event& event)
 
 void VexaEngine::Run()
 {
-    if (!clocks.started) {
-        clocks.started = true;
-        clocks.lastFrameStart = platform::GetFrameTicks();
-        clocks.fpsIntervalStart = clocks.lastFrameStart;
-        clocks.lastTextureTick = clocks.lastFrameStart;
+    if (!clocks_.started) {
+        clocks_.started = true;
+        clocks_.lastFrameStart = platform::GetFrameTicks();
+        clocks_.fpsIntervalStart = clocks_.lastFrameStart;
+        clocks_.lastTextureTick = clocks_.lastFrameStart;
     }
     // Keeps the engine alive while a hook drops the last other reference.
     IntrusivePtr<VexaEngine> self(this);
@@ -153,24 +143,24 @@ void VexaEngine::Run()
         int64_t elapsed = 0;
         if (period != 0) {
             uint32_t now = platform::GetFrameTicks();
-            while (now - clocks.lastFrameStart < 1) now = platform::GetFrameTicks();
-            elapsed = static_cast<int64_t>(now - clocks.lastFrameStart);
+            while (now - clocks_.lastFrameStart < 1) now = platform::GetFrameTicks();
+            elapsed = static_cast<int64_t>(now - clocks_.lastFrameStart);
         }
 
         if (elapsed >= period) {
             const uint32_t now = platform::GetFrameTicks();
-            clocks.lastFrameStart = now;
-            if (now - clocks.fpsIntervalStart >= 1000) {
-                fps_ = clocks.frameCounter;
-                clocks.frameCounter = 0;
-                clocks.fpsIntervalStart = now;
+            clocks_.lastFrameStart = now;
+            if (now - clocks_.fpsIntervalStart >= 1000) {
+                fps_ = clocks_.frameCounter;
+                clocks_.frameCounter = 0;
+                clocks_.fpsIntervalStart = now;
             } else {
-                ++clocks.frameCounter;
+                ++clocks_.frameCounter;
             }
             if (update_ && update_()) return;
             if (render_) render_();
-            if (clocks.lastTextureTick + 1000 < clocks.lastFrameStart) {
-                clocks.lastTextureTick = clocks.lastFrameStart;
+            if (clocks_.lastTextureTick + 1000 < clocks_.lastFrameStart) {
+                clocks_.lastTextureTick = clocks_.lastFrameStart;
                 resources_.TickTextures();
             }
             pressedKeys_.clear();
