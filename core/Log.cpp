@@ -1,5 +1,16 @@
 #include "core/Log.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+#include "core/Singleton.h"
+#include "core/SystemInfo.h"
+#include "platform/DebugOutput.h"
+#include "platform/Paths.h"
+#include "platform/ProcessMemory.h"
+
 Log::Log() { channels_.push_back(Channel{"Main", "", false}); }
 
 Log& Log::operator<<(LogLevel level)
@@ -44,8 +55,9 @@ Log& Log::operator<<(bool value)
 }
 Log& Log::operator<<(const Error& error)
 {
-    const Channel& channel = channels_.back();
+    // The text so far becomes a line of its own; the statement then goes on empty.
     if (!line_.empty()) EndLine();
+    const Channel& channel = channels_.back();
     Write(error.GetLevel(), indent_, channel.title, channel.prefix, "{" + error.GetMessage() + "}");
     return *this;
 }
@@ -57,7 +69,15 @@ void Log::EndLine()
     line_.clear();
 }
 
-void Log::AddTarget(const std::shared_ptr<LogTarget>& target) { targets_.push_back(target); }
+void Log::AddTarget(const std::shared_ptr<LogTarget>& target)
+{
+    if (target) targets_.push_back(target);
+}
+
+void Log::RemoveTarget(const std::shared_ptr<LogTarget>& target)
+{
+    targets_.erase(std::remove(targets_.begin(), targets_.end(), target), targets_.end());
+}
 
 void Log::Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
                 const std::string& text)
@@ -67,26 +87,143 @@ void Log::Write(int32_t level, int32_t indent, const std::string& title, const s
         channel.headerWritten = true;
         Write(LOG_LEVEL_SECTION, indent, channel.title, channel.prefix, "");
     }
-    for (const auto& target : targets_) target->Write(level, indent, title, prefix, text);
+    // A copy: a target may add or remove targets while it writes.
+    const std::vector<std::shared_ptr<LogTarget>> targets = targets_;
+    for (const auto& target : targets) target->Write(level, indent, title, prefix, text);
 }
 
-LogHolder& LogHolder::Instance()
-{
-    static LogHolder holder{std::make_shared<Log>(), {}};
-    return holder;
-}
+LogHolder::LogHolder() : log(std::make_shared<Log>()) {}
+
+LogHolder& LogHolder::Instance() { return *Singleton<LogHolder>::Instance(); }
 void LogHolder::Lock() { Instance().mutex.Lock(); }
 void LogHolder::Unlock() { Instance().mutex.Unlock(); }
 Log& LogHolder::GetLog() { return *Instance().log; }
 
-LogStatement::LogStatement(LogLevel level) : log_(LogHolder::GetLog())
+LogStatement::LogStatement(LogLevel level)
+    : log_(Singleton<LogHolder>::IsDestroyed() ? nullptr : &LogHolder::GetLog())
 {
+    if (!log_) return;
     LogHolder::Lock();
-    log_ << level;
+    *log_ << level;
 }
 
 LogStatement::~LogStatement()
 {
-    log_.EndLine();
+    if (!log_) return;
+    log_->EndLine();
+    LogHolder::Unlock();
+}
+
+std::string GetProcessMemoryText(bool megabytes, bool change)
+{
+    // One process-wide previous value, updated by every call whatever its flags.
+    static std::atomic<int64_t> previousKilobytes{0};
+    const int64_t kilobytes =
+        static_cast<int64_t>(platform::Seam<platform::ProcessMemory>::Get().WorkingSetBytes() / 1024);
+    const int64_t difference = kilobytes - previousKilobytes.exchange(kilobytes);
+    std::string text = megabytes ? std::to_string(kilobytes / 1024) + "M" : std::to_string(kilobytes) + "K";
+    if (change && difference > 0) text += " (+" + std::to_string(difference) + "K)";
+    if (change && difference < 0) text += " (" + std::to_string(difference) + "K)";
+    return text;
+}
+
+std::string LogTargetPlain::FormatLine(int32_t level, int32_t indent, const std::string& title,
+                                       const std::string& prefix, const std::string& text)
+{
+    std::string line;
+    char timeText[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(timeText, sizeof timeText, "%y/%m/%d %H:%M:%S: ", &local);
+    line += timeText;
+    if (showMemory_) line += "<" + GetProcessMemoryText(false, true) + "> ";
+    line.append(static_cast<size_t>(std::max(indent, 0)) * 2, ' ');
+    if (level == LOG_LEVEL_SECTION) {
+        line += "[ " + title + " ]";
+    } else {
+        line += prefix;
+        if (!prefix.empty()) line += ": ";
+        if (level == LOG_LEVEL_WARNING) line += "Warning: ";
+        if (level == LOG_LEVEL_ERROR) line += "Error: ";
+        if (level == LOG_LEVEL_FATAL) line += "Fatal: ";
+        line += text;
+    }
+    line += "\n";
+    return line;
+}
+
+void LogTargetPlain::WriteClosingLines()
+{
+    const std::string dashes(68, '-');
+    Write(LOG_LEVEL_SECTION, 0, dashes, "", "");
+    Write(LOG_LEVEL_SECTION, 0, "Log target closed", "", "");
+    Write(LOG_LEVEL_SECTION, 0, dashes, "", "");
+}
+
+LogTargetDebug::LogTargetDebug() { WriteLogBanner(*this); }
+
+LogTargetDebug::~LogTargetDebug() { WriteClosingLines(); }
+
+void LogTargetDebug::Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
+                           const std::string& text)
+{
+    platform::OutputDebugText(FormatLine(level, indent, title, prefix, text));
+}
+
+LogTargetFile::LogTargetFile(const std::string& path, bool truncate) : path_(path)
+{
+    if (truncate) {
+        if (std::FILE* file = std::fopen(platform::ToNative(path_).c_str(), "wb")) std::fclose(file);
+    }
+    WriteLogBanner(*this);
+}
+
+LogTargetFile::~LogTargetFile() { WriteClosingLines(); }
+
+void LogTargetFile::Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
+                          const std::string& text)
+{
+    // A file that cannot be opened drops the line for this target only; reporting
+    // it through the log would come straight back here.
+    std::FILE* file = std::fopen(platform::ToNative(path_).c_str(), "ab");
+    if (!file) return;
+    const std::string line = FormatLine(level, indent, title, prefix, text);
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+}
+
+namespace {
+
+int64_t FileSize(const std::string& path)
+{
+    std::FILE* file = std::fopen(platform::ToNative(path).c_str(), "rb");
+    if (!file) return -1;
+    int64_t size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
+}  // namespace
+
+ProgramLogTargets OpenProgramLog(const std::string& logFilePath)
+{
+    ProgramLogTargets targets;
+    const bool truncate = FileSize(logFilePath) >= kLogTruncateSize;
+    targets.file = std::make_shared<LogTargetFile>(logFilePath, truncate);
+    targets.file->SetShowMemory(true);
+    targets.debug = std::make_shared<LogTargetDebug>();
+    LogHolder::Lock();
+    LogHolder::GetLog().AddTarget(targets.file);
+    LogHolder::GetLog().AddTarget(targets.debug);
+    LogHolder::Unlock();
+    return targets;
+}
+
+void CloseProgramLog(const ProgramLogTargets& targets)
+{
+    LogHolder::Lock();
+    LogHolder::GetLog().RemoveTarget(targets.file);
+    LogHolder::GetLog().RemoveTarget(targets.debug);
     LogHolder::Unlock();
 }
