@@ -1,5 +1,6 @@
 #include "engine/EngineTime.h"
 
-#include <SDL.h>
+#include "core/Core.h"
+#include "core/Singleton.h"
 
-int64_t SystemTimerNow() { return static_cast<int64_t>(SDL_GetTicks64()); }
+int64_t SystemTimerNow() { return Singleton<Core>::Instance()->GetSystemTimer()->GetNow(); }

@@ -1,13 +1,5 @@
 #include "engine/TextInput.h"
 
-#include <cstring>
+#include "core/TextUtils.h"
 
-// Stand-in until the core's code-page conversion is wired: ASCII passes, the
-// rest is dropped.
-std::string TextInputToCodePage1251(const char* utf8)
-{
-    std::string out;
-    for (const char* p = utf8; *p; ++p)
-        if (static_cast<unsigned char>(*p) < 0x80) out += *p;
-    return out;
-}
+std::string TextInputToCodePage1251(const char* utf8) { return Utf8ToCodePage(std::string(utf8), 1251); }

@@ -5,23 +5,10 @@
 
 #include <cstdlib>
 
+#include "core/BaseFile.h"
 #include "core/Log.h"
 #include "engine/DDSLoader.h"
 #include "platform/Paths.h"
-
-namespace {
-// Interim: the core's resource-name normalisation is not in yet.
-std::string NormalizePath(const std::string& name)
-{
-    if (name.empty()) return name;
-    std::string path = (name[0] == '/' || name[0] == '\\') ? "data" + name : name;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return path;
-}
-}  // namespace
 
 VexaResourceManager::VexaResourceManager() { LOG_INFO << "VexaResourceManager::VexaResourceManager"; }
 

@@ -19,10 +19,13 @@ public:
     void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (active) lines.push_back(text);
+        if (!active) return;
+        lines.push_back(text);
+        if (level >= LOG_LEVEL_ERROR) errors.push_back(text);
     }
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<std::string> errors;
     bool active = false;
 };
 
@@ -63,6 +66,14 @@ ScratchFolder::ScratchFolder()
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
     std::filesystem::create_directories(path_ + "/data");
+    // Nothing of the tests lands in the real user's folders.
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                 "XDG_CACHE_HOME"}) {
+        const std::string folder = path_ + "/xdg/" + variable;
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        setenv(variable, folder.c_str(), 1);
+    }
 }
 
 ScratchFolder::~ScratchFolder()
@@ -84,6 +95,7 @@ LogCapture::LogCapture()
     CaptureTarget& t = Target();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.lines.clear();
+    t.errors.clear();
     t.active = true;
 }
 
@@ -93,6 +105,7 @@ LogCapture::~LogCapture()
     std::lock_guard<std::mutex> lock(t.mutex);
     t.active = false;
     t.lines.clear();
+    t.errors.clear();
 }
 
 std::vector<std::string> LogCapture::Lines() const
@@ -110,11 +123,19 @@ int LogCapture::Count(const std::string& text) const
     return n;
 }
 
+std::vector<std::string> LogCapture::Errors() const
+{
+    CaptureTarget& t = Target();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.errors;
+}
+
 void LogCapture::Clear()
 {
     CaptureTarget& t = Target();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.lines.clear();
+    t.errors.clear();
 }
 
 bool WritePng(const std::string& p, int32_t w, int32_t h, const std::vector<uint32_t>& px)

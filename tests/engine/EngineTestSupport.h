@@ -31,6 +31,8 @@ public:
     ~LogCapture();
     std::vector<std::string> Lines() const;
     int Count(const std::string& text) const;
+    // The lines of level error and fatal.
+    std::vector<std::string> Errors() const;
     void Clear();
 };
 

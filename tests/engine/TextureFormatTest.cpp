@@ -84,7 +84,7 @@ TEST_F(TextureFormatTest, ImagesDecodeToTheirPixels)
         EXPECT_EQ(c.height, texture->GetHeight()) << c.name;
         EXPECT_TRUE(texture->IsLocked()) << c.name << ": DDS textures are never unloaded";
         if (c.errorLine) EXPECT_EQ(1, log.Count(c.errorLine)) << c.name;
-        else EXPECT_EQ(0u, log.Lines().size()) << c.name;
+        else EXPECT_TRUE(log.Errors().empty()) << c.name;
         auto pixels = Render([&] {
             VexaSprite background(nullptr, 0, 0, kWindowWidth, kWindowHeight);
             background.SetColor(0xFF323232);
