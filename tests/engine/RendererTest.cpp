@@ -1,4 +1,8 @@
 // Frames drawn through the quad renderer and read back before presenting.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
 #include <functional>
 
 #include "RenderFixture.h"
@@ -206,4 +210,30 @@ TEST_F(RendererTest, FlippedAndRotatedSprites)
         });
         ExpectProbes(pixels, {{18, 18, c.topLeft, 0}, {45, 45, c.bottomRight, 0}}, c.name);
     }
+}
+
+// The screenshot path: the frame read back before presenting, as a PNG file.
+TEST_F(RendererTest, ScreenshotIsThePngOfTheFrame)
+{
+    const std::string path = Folder().Path() + "/shot.png";
+    Engine().Clear();
+    FillRect(0, 0, 64, 96, 0xFF10E020);
+    FillRect(64, 0, 64, 48, 0xFFFF8000);
+    ASSERT_TRUE(Engine().SaveScreenshot(path));
+    Engine().EndFrame();
+
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(nullptr, loaded) << IMG_GetError();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(nullptr, argb);
+    EXPECT_EQ(kWindowWidth, argb->w);
+    EXPECT_EQ(kWindowHeight, argb->h);
+    std::vector<uint32_t> pixels(static_cast<size_t>(argb->w) * argb->h);
+    for (int y = 0; y < argb->h; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * argb->w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch,
+                    argb->w * 4);
+    SDL_FreeSurface(argb);
+    ExpectProbes(pixels, {{10, 90, {16, 224, 32}, 0}, {100, 10, {255, 128, 0}, 0}, {100, 90, {0, 0, 0}, 0}},
+                 "screenshot");
 }
