@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Log.h"
 #include "engine/QuadBatch.h"
 
 VexaSprite::VexaSprite(const IntrusivePtr<VexaTexture>& texture, float x, float y, float w, float h)
@@ -149,3 +150,20 @@ void VexaSprite::DrawVertices(float x0, float y0, float x1, float y1, float x2, 
 }
 
 void VexaSprite::Draw() { QueueSpriteQuad(*this); }
+
+IntrusivePtr<VexaSprite> MakeAnimatedSprite(const IntrusivePtr<VexaTexture>& texture, float offsetX, float offsetY,
+                                            float frameWidth, float frameHeight, int32_t lastFrame)
+{
+    const int32_t textureWidth = texture ? texture->GetWidth() : 1;
+    const int32_t textureHeight = texture ? texture->GetHeight() : 1;
+    const int32_t w = static_cast<int32_t>(frameWidth), h = static_cast<int32_t>(frameHeight);
+    const int32_t fit = (w > 0 && h > 0) ? (textureWidth / w) * (textureHeight / h) : 0;
+    if (textureWidth < frameWidth || textureHeight < frameHeight)
+        LOG_ERROR << "Animated sprite is bigger than texture";
+    else if (fit < lastFrame + 1)
+        LOG_WARNING << "Trying to set animation with " << (lastFrame + 1) << " frames while only " << fit
+                    << " frames will fit in texture";
+    IntrusivePtr<VexaSprite> sprite(new VexaSprite(texture, offsetX, offsetY, frameWidth, frameHeight));
+    sprite->SetFrameCount(lastFrame + 1);
+    return sprite;
+}

@@ -65,3 +65,9 @@ private:
     int32_t blendFlags_ = 2;
     Vertex vertices_[4];
 };
+
+// The sprite of a frame-animated node: frames of the given size laid out from
+// the node's texture offset, lastFrame + 1 of them. A texture that cannot hold
+// them is reported; the sprite is made either way.
+IntrusivePtr<VexaSprite> MakeAnimatedSprite(const IntrusivePtr<VexaTexture>& texture, float offsetX, float offsetY,
+                                            float frameWidth, float frameHeight, int32_t lastFrame);
