@@ -223,5 +223,7 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libEGL_mesa.so\n"
            "leak:libGLX_mesa.so\n"
            "leak:libLLVM-15.so\n"
-           "leak:libgallium\n";
+           "leak:libgallium\n"
+           // SDL's desktop-bus connection under X11 keeps a buffer to the end.
+           "leak:libdbus-1.so\n";
 }
