@@ -38,7 +38,7 @@ std::string Flag(bool value) { return value ? "1" : "0"; }
 
 }  // namespace
 
-Config::Config() : homeLink(BuildSettings::kHomeLink)
+Config::Config() : homeLink(BuildSettings::kHomeLink), path_(GetPath())
 {
     LOG_INFO << "Config::Config";
     Load();
@@ -58,10 +58,9 @@ std::string Config::GetPath()
 
 bool Config::Load()
 {
-    const std::string path = GetPath();
-    LOG_INFO << "Loading config from " << path << "...";
+    LOG_INFO << "Loading config from " << path_ << "...";
     IntrusivePtr<File> file(new File);
-    if (!file->Open(path, File::kRead)) {
+    if (!file->Open(path_, File::kRead)) {
         LOG_WARNING << "Configuration file is not found: default settings used";
         return false;
     }
@@ -123,7 +122,7 @@ void Config::Save()
 {
     const std::string text = Format();
     File file;
-    file.Open(GetPath(), File::kWriteNew);
+    file.Open(path_, File::kWriteNew);
     // A file that did not open logs the write to a closed file as well.
     file.Write(text.data(), static_cast<int32_t>(text.size()));
     file.Close();

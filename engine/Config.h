@@ -15,8 +15,11 @@ public:
 
     bool Load();
     void Save();
-    // The storage folder followed by "config.xml" (the name alone without one).
+    // The storage folder followed by "config.xml" (the name alone without one),
+    // as the core holds it now.
     static std::string GetPath();
+    // The file this object read and will write: both use one path.
+    const std::string& GetFilePath() const { return path_; }
     // The document Save writes.
     std::string Format() const;
 
@@ -35,4 +38,7 @@ public:
     float soundVolume = 0.4f;
     float musicVolume = 0.4f;
     std::string homeLink;
+
+private:
+    std::string path_;
 };

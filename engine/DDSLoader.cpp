@@ -189,7 +189,8 @@ bool ParseHeader(const uint8_t* data, int32_t size, DDSInfo& info)
         break;
     }
     if (linearSize != 0) dataSize = linearSize;
-    if (info.mipCount > 1) dataSize *= fourCC == kFourCCDXT1 ? 2 : 4;
+    // Room for the smaller levels: DXT1 doubles, DXT3 to DXT5 quadruple.
+    if (info.mipCount > 1 && info.compressed) dataSize *= fourCC == kFourCCDXT1 ? 2 : 4;
 
     // The data is the header's size, zero past what the file holds. Only the
     // bytes present are kept: the decoders read zeros beyond the end, so a

@@ -251,8 +251,9 @@ void VexaEngine::SetClipRect(int32_t x, int32_t y, int32_t w, int32_t h)
 
 void VexaEngine::EndFrame()
 {
+    if (!renderer_) return;
     FlushQuadBatch(true);
-    if (renderer_) SDL_RenderPresent(renderer_);
+    SDL_RenderPresent(renderer_);
 }
 
 bool VexaEngine::CaptureFrame(std::vector<uint32_t>& pixels, int32_t& w, int32_t& h)

@@ -101,6 +101,13 @@ void VexaTexture::Bind(bool smooth)
     if (!gpuTexture_) return;
     float scaleU = 1.0f, scaleV = 1.0f;
     SDL_GL_BindTexture(gpuTexture_, &scaleU, &scaleV);
+    // Sprites address whole textures from 0 to 1; a driver that gives SDL only
+    // rectangle or padded textures would need other coordinates.
+    static bool scaleReported = false;
+    if ((scaleU != 1.0f || scaleV != 1.0f) && !scaleReported) {
+        scaleReported = true;
+        LOG_WARNING << "VexaTexture::Bind" << ": texture coordinates are scaled: " << name_;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;

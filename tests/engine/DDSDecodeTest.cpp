@@ -114,6 +114,8 @@ TEST(DDSDecodeTest, HeaderFields)
          false},
         {"uncompressed 32 bit", MakeDds("", 2, 2, std::vector<uint8_t>(16), 0, 0, 32), true, 2, 2, 4, 1, 16, false,
          false},
+        {"uncompressed with mips", MakeDds("", 2, 2, std::vector<uint8_t>(16), 3, 0, 32), true, 2, 2, 4, 3, 16, false,
+         false},
         {"uncompressed 24 bit", MakeDds("", 2, 2, std::vector<uint8_t>(12), 0, 0, 24), true, 2, 2, 4, 1, 0, false,
          false},
         {"no magic", noMagic, false, 0, 0, 0, 0, 0, false, false},
