@@ -77,7 +77,8 @@ public:
         bool headerWritten = false;
     };
 
-    // An error value that can be streamed into a statement; it becomes a line of its own.
+    // An error value that can be streamed into a statement; it becomes a line of its
+    // own, after the text before it, and the statement goes on with what follows.
     class Error {
     public:
         virtual ~Error() = default;
@@ -114,6 +115,7 @@ private:
     std::string line_;
     int32_t level_ = LOG_LEVEL_INFO;
     int32_t indent_ = 0;
+    bool endedByError_ = false;  // the last piece so far was an error value
 };
 
 // Owns the log and its lock; created through Singleton by the first statement of
