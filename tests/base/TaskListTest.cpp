@@ -164,6 +164,22 @@ TEST_F(TaskListTest, RemoveOnEmptyListIsSilentAndUnknownTaskIsWarned)
     EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "Cannot remove task: task not found"));
 }
 
+TEST_F(TaskListTest, RemovingNothingDuringAPassFindsNoTask)
+{
+    TaskList list;
+    ProbePtr dead = Probe("dead"), asker = Probe("asker");
+    bool removed = true;
+    asker->onUpdate = [&] { removed = list.Remove(static_cast<Task*>(nullptr)); };
+    list.Add(dead, 0);
+    list.Add(asker, 0);
+    list.Remove(dead);
+    LogCapture log;
+    list.Run();  // "dead" is dropped before "asker" runs
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "Cannot remove task: task not found"));
+    EXPECT_EQ(list.GetTaskCount(), 1u);
+}
+
 TEST_F(TaskListTest, UnnamedTaskIsWarnedButAddedAndRefusedTaskIsNot)
 {
     TaskList list;
