@@ -100,6 +100,26 @@ void Log::Write(int32_t level, int32_t indent, const std::string& title, const s
     for (const auto& target : targets) target->Write(level, indent, title, prefix, text);
 }
 
+bool Log::BeginStatement(PendingStatement& pending)
+{
+    if (openStatements_++ == 0) return false;
+    pending.line.swap(line_);
+    line_.clear();
+    pending.level = level_;
+    pending.endedByError = endedByError_;
+    endedByError_ = false;
+    return true;
+}
+
+void Log::EndStatement(bool nested, PendingStatement& pending)
+{
+    --openStatements_;
+    if (!nested) return;
+    line_.swap(pending.line);
+    level_ = pending.level;
+    endedByError_ = pending.endedByError;
+}
+
 LogHolder::LogHolder() : log(std::make_shared<Log>()) {}
 
 LogHolder& LogHolder::Instance() { return *Singleton<LogHolder>::Instance(); }
@@ -112,6 +132,7 @@ LogStatement::LogStatement(LogLevel level)
 {
     if (!log_) return;
     LogHolder::Lock();
+    nested_ = log_->BeginStatement(pending_);
     *log_ << level;
 }
 
@@ -119,6 +140,7 @@ LogStatement::~LogStatement()
 {
     if (!log_) return;
     log_->EndLine();
+    log_->EndStatement(nested_, pending_);
     LogHolder::Unlock();
 }
 

@@ -167,6 +167,25 @@ TEST(LogLines, PiecesAreAppendedInTheirTextForms)
     EXPECT_EQ(log.Lines()[0].level, LOG_LEVEL_INFO);
 }
 
+// Logs a line of its own while it gives the outer statement its value.
+std::string ValueThatLogs()
+{
+    LOG_WARNING << "inner";
+    return "value";
+}
+
+TEST(LogLines, AStatementInsideAStatementWritesItsOwnLine)
+{
+    LogCapture log;
+    LOG_ERROR << "outer " << ValueThatLogs() << " end";
+    const std::vector<CapturedLine> lines = NonSectionLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, LOG_LEVEL_WARNING);
+    EXPECT_EQ(lines[0].text, "inner");
+    EXPECT_EQ(lines[1].level, LOG_LEVEL_ERROR);
+    EXPECT_EQ(lines[1].text, "outer value end");
+}
+
 struct ErrorCase {
     uint32_t code;
     const char* message;
