@@ -13,8 +13,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/ProcessMemory.h"
-#include "platform/SessionUser.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempFolder.h"
 
@@ -336,23 +336,12 @@ TEST_F(LogFileTest, ClosingLinesAreTheLastLinesOfTheProcess)
     }
 }
 
-class NobodyUser : public platform::SessionUser {
-public:
-    bool Get(platform::SessionUserInfo* info, uint32_t*) override
-    {
-        info->uid = 65534;
-        info->gid = 65534;
-        info->name = "nobody";
-        return true;
-    }
-};
-
 // A program run as root (elevated) must leave a log that the same user's next,
 // unelevated run can still append to.
 TEST_F(LogFileTest, ANewLogFileBelongsToTheSessionUser)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "handing files to another account needs root";
-    NobodyUser nobody;
+    qvtest::NobodyUser nobody;
     platform::ScopedSeam<platform::SessionUser> seam(nobody);
     for (const bool truncate : {false, true}) {
         const std::string name = truncate ? "emptied.txt" : "appended.txt";

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/BaseFile.h"
-#include "platform/SessionUser.h"
 #include "platform/WinError.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempFolder.h"
 
@@ -223,26 +223,6 @@ TEST_F(FileTest, FailedSizeClosesTheFileAndLogs)
     EXPECT_EQ(log.Lines()[1].text, "{WinAPI reports: The handle is invalid.\r\n}");
 }
 
-class NobodyUser : public platform::SessionUser {
-public:
-    bool Get(platform::SessionUserInfo* info, uint32_t*) override
-    {
-        info->uid = 65534;
-        info->gid = 65534;
-        info->name = "nobody";
-        return true;
-    }
-};
-
-class UnknownUser : public platform::SessionUser {
-public:
-    bool Get(platform::SessionUserInfo*, uint32_t* error) override
-    {
-        *error = platform::kErrorNotFound;
-        return false;
-    }
-};
-
 struct stat StatOf(const std::string& native)
 {
     struct stat st = {};
@@ -253,7 +233,7 @@ struct stat StatOf(const std::string& native)
 TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "handing files to another account needs root";
-    NobodyUser nobody;
+    qvtest::NobodyUser nobody;
     platform::ScopedSeam<platform::SessionUser> seam(nobody);
 
     File file;
@@ -290,7 +270,7 @@ TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
 
 TEST_F(FileTest, SecurityThatCannotBeBuiltFailsApplyButNotCreation)
 {
-    UnknownUser unknown;
+    qvtest::UnknownUser unknown;
     platform::ScopedSeam<platform::SessionUser> seam(unknown);
     File file;
     EXPECT_TRUE(file.Open(folder.Path("default.txt"), File::kWriteNew));
