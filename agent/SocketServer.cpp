@@ -76,6 +76,9 @@ bool SocketServer::start(uint16_t port, bool threaded)
     }
     listener_ = listener;
     port_ = port;
+    // The periodic steps count from the start, so the first statistics line
+    // comes an hour after it.
+    lastDump_ = lastRemovalCheck_ = lastStatistics_ = GetNetClockMs();
     running_.exchange(true);
     if (threaded) {
         acceptThread_ = std::thread(&SocketServer::AcceptThreadProc, this);
@@ -297,7 +300,8 @@ SocketServer::~SocketServer()
 {
     const bool wasRunning = running_.exchange(false);
     if (task_) {
-        Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
+        // After the core has gone at exit there is no list left to leave.
+        if (!Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
         task_.reset();
     }
     if (acceptThread_.joinable()) acceptThread_.join();

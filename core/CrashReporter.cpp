@@ -14,7 +14,8 @@
 #include "platform/SessionUser.h"
 #include "platform/SignalSafeText.h"
 
-CrashReporter g_crashReporter;
+// Never destroyed: a crash during exit still finds it.
+CrashReporter& g_crashReporter = *new CrashReporter();
 
 namespace {
 

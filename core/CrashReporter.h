@@ -49,8 +49,8 @@ private:
     bool haveFolder_ = false;
 };
 
-// The one reporter, constructed before main.
-extern CrashReporter g_crashReporter;
+// The one reporter, constructed before main and never destroyed.
+extern CrashReporter& g_crashReporter;
 
 // The filter installed for the fault signals: reports the six crash kinds and
 // lets every other exception end the program without a report.

@@ -9,6 +9,7 @@
 
 #include "core/BaseFile.h"
 #include "core/Counted.h"
+#include "core/Inflate.h"
 
 struct NetDatagramHeader {
     uint8_t sign = 0;
@@ -32,7 +33,7 @@ public:
     // The largest payload a receiver accepts, as it travels.
     static constexpr int32_t kMaxPayloadSize = 20000;
     // The most an inflated payload may hold: a record fits well below it.
-    static constexpr int32_t kMaxInflatedSize = 1024 * 1024;
+    static constexpr int32_t kMaxInflatedSize = static_cast<int32_t>(kDatagramInflateLimit);
     static constexpr int kChecksumMultiplier = 1999;
 
     explicit NetDatagram(IntrusivePtr<MemoryFile> payload = IntrusivePtr<MemoryFile>());

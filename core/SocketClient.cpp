@@ -79,7 +79,9 @@ SocketClient::~SocketClient()
         client_.reset();
     }
     if (task_) {
-        Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
+        task_->Detach();
+        // After the core has gone at exit there is no list left to leave.
+        if (!Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_.get());
         task_.reset();
     }
     if (ownsWinsock_) WinsockShutdown();

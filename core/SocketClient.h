@@ -22,6 +22,8 @@ class ClientTask : public Task {
 public:
     ClientTask(SocketClient* client, uint16_t port);
     void Update() override;
+    // The client is going: the task, dropped at the next pass, polls nothing more.
+    void Detach() { client_ = nullptr; }
 
 private:
     SocketClient* client_;

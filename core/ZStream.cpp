@@ -1,5 +1,7 @@
 #include "core/ZStream.h"
 
+#include "core/Inflate.h"
+
 #include <zlib.h>
 
 #include <vector>
@@ -60,54 +62,13 @@ int DeflateStream(const IntrusivePtr<BaseFile>& source, const IntrusivePtr<BaseF
 
 int InflateStream(const IntrusivePtr<BaseFile>& source, const IntrusivePtr<BaseFile>& target, int64_t outputLimit)
 {
-    if (!source || !target) return Z_STREAM_ERROR;
+    if (!source || !target || outputLimit < 0) return Z_STREAM_ERROR;
+    std::vector<char> input(static_cast<size_t>(source->GetSize() > 0 ? source->GetSize() : 0));
     source->Seek(0, 1);
+    const int32_t got = input.empty() ? 0 : source->Read(input.data(), static_cast<int32_t>(input.size()));
     target->Seek(0, 1);
-
-    z_stream stream{};
-    int rc = inflateInit(&stream);
-    if (rc != Z_OK) return rc;
-
-    std::vector<Bytef> input(kChunk);
-    std::vector<Bytef> output(kChunk);
-    int64_t written = 0;
-    int result = Z_DATA_ERROR;  // the source ending before the stream does
-    bool done = false;
-    while (!done) {
-        int32_t got = source->Read(input.data(), kChunk);
-        if (got <= 0) break;
-        stream.next_in = input.data();
-        stream.avail_in = static_cast<uInt>(got);
-        do {
-            stream.next_out = output.data();
-            stream.avail_out = kChunk;
-            rc = inflate(&stream, Z_NO_FLUSH);
-            if (rc == Z_NEED_DICT) rc = Z_DATA_ERROR;
-            if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-                result = rc;
-                done = true;
-                break;
-            }
-            int32_t produced = kChunk - static_cast<int32_t>(stream.avail_out);
-            if (written + produced > outputLimit) {
-                result = Z_BUF_ERROR;
-                done = true;
-                break;
-            }
-            if (WriteAll(*target, output.data(), produced) != 0) {
-                result = -1;
-                done = true;
-                break;
-            }
-            written += produced;
-            if (rc == Z_STREAM_END) {
-                result = Z_OK;
-                done = true;
-                break;
-            }
-            // Z_BUF_ERROR here only means no progress was possible: more input is needed.
-        } while (stream.avail_out == 0 || stream.avail_in > 0);
-    }
-    inflateEnd(&stream);
-    return result;
+    const int rc = InflateBounded(input.data(), got > 0 ? static_cast<size_t>(got) : 0,
+                                  static_cast<size_t>(outputLimit), *target);
+    // Past the limit reads as zlib's "no room for the output".
+    return rc == kInflateTooLarge ? Z_BUF_ERROR : rc;
 }

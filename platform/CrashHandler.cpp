@@ -113,7 +113,9 @@ public:
     {
         if (fds_[0] < 0 || count == 0) return 0;
         if (count > 4096) count = 4096;
-        ssize_t written = ::write(fds_[1], reinterpret_cast<const void*>(address), count);
+        // The system call itself, not the C library's wrapper: a checked build's
+        // wrapper would inspect the bytes it is handed, which may be anything.
+        auto written = static_cast<ssize_t>(::syscall(SYS_write, fds_[1], address, count));
         if (written <= 0) return 0;
         size_t done = 0;
         while (done < static_cast<size_t>(written)) {
@@ -305,8 +307,9 @@ private:
 template <>
 ExceptionHandling& Seam<ExceptionHandling>::Default()
 {
-    static SignalExceptionHandling handling;
-    return handling;
+    // Never destroyed: a crash or a log line at exit may still need it.
+    static SignalExceptionHandling* handling = new SignalExceptionHandling();
+    return *handling;
 }
 
 uint32_t ExceptionCodeOf(int signal, int signalCode, uintptr_t faultAddress, uintptr_t stackPointer)

@@ -44,8 +44,9 @@ int UnattendedAnswer(uint32_t type)
 template <>
 MessageBoxes& Seam<MessageBoxes>::Default()
 {
-    static UnattendedMessageBoxes boxes;
-    return boxes;
+    // Never destroyed: a crash or a log line at exit may still need it.
+    static UnattendedMessageBoxes* boxes = new UnattendedMessageBoxes();
+    return *boxes;
 }
 
 }  // namespace platform

@@ -420,8 +420,9 @@ std::unique_ptr<Registry> NewFileRegistry(const std::string& nativeRootFolder)
 template <>
 Registry& Seam<Registry>::Default()
 {
-    static FileRegistry registry("");
-    return registry;
+    // Never destroyed: settings may still be written by code that runs at exit.
+    static FileRegistry* registry = new FileRegistry("");
+    return *registry;
 }
 
 }  // namespace platform

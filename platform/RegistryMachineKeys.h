@@ -1,9 +1,12 @@
 #pragma once
 // The read-only HKEY_LOCAL_MACHINE values this system offers, taken from the
-// running machine: the processor key the log banner reads on Windows.
+// running machine (platform/SystemFacts.h): the processor key that the log
+// banner reads on Windows.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/SystemFacts.h"
 
 namespace platform {
 
@@ -14,10 +17,9 @@ struct MachineFact {
     std::string data;   // raw bytes as RegQueryValueEx returns them
 };
 
-// Read once from /proc/cpuinfo.
-const std::vector<MachineFact>& GetMachineFacts();
+std::vector<MachineFact> MachineFactsOf(const ProcessorFacts& processor);
 
-// The values for the text of /proc/cpuinfo (exposed for its test).
-std::vector<MachineFact> MachineFactsFromCpuInfo(const std::string& cpuinfo);
+// The values for the machine's current facts.
+std::vector<MachineFact> GetMachineFacts();
 
 }  // namespace platform

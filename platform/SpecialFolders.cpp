@@ -95,8 +95,9 @@ private:
 template <>
 SpecialFolders& Seam<SpecialFolders>::Default()
 {
-    static XdgSpecialFolders folders;
-    return folders;
+    // Never destroyed: a crash or a log line at exit may still need it.
+    static XdgSpecialFolders* folders = new XdgSpecialFolders();
+    return *folders;
 }
 
 std::string NativeConfigHome()

@@ -1,8 +1,11 @@
 // A launcher-flavoured client against an agent-flavoured server over real
 // sockets on 127.0.0.1: records both ways, keep-alives, stream cutting, time-outs,
 // a peer that has gone, and the socket library's start and stop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,16 @@ TEST_F(ConnectionTest, EveryRecordTravelsBothWays)
     }
 }
 
+TEST_F(ConnectionTest, SocketsAreNonBlockingAndNotInheritedByChildPrograms)
+{
+    Connect();
+    for (platform::SocketHandle socket :
+         {client->GetNetClient()->GetSocket(), server->FindClient(connected[0])->GetSocket()}) {
+        EXPECT_TRUE(fcntl(socket, F_GETFD) & FD_CLOEXEC);
+        EXPECT_TRUE(fcntl(socket, F_GETFL) & O_NONBLOCK);
+    }
+}
+
 TEST_F(ConnectionTest, PayloadsEitherSideOfTheDeflateThresholdArriveWhole)
 {
     Connect();
@@ -242,8 +255,11 @@ TEST_F(ConnectionTest, ThePeersClosingIsNoticedAtAFailingKeepAliveWithoutASignal
     EXPECT_FALSE(client->IsClosed());
 
     ASSERT_TRUE(PumpUntil([&] { return client->IsClosed(); }, &clock, 10001 /* a keep-alive each pass */));
-    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "ClientID: 0 (127.0.0.1): winsock error #"));
-    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, " Awaiting: OUT: "));
+    // The system's own error number (a reset or a broken pipe), then what waited.
+    const std::regex line(R"(ClientID: 0 \(127\.0\.0\.1\): winsock error #(32|104) Awaiting: OUT: \d+K, last: \d+\(\d+\) s\. ago; IN: 0K \(0\), last: \d+s\. ago; )");
+    bool found = false;
+    for (const std::string& text : log.Lines()) found = found || std::regex_match(text, line);
+    EXPECT_TRUE(found);
     EXPECT_FALSE(launcher.Send(DatagramOf(std::vector<uint8_t>{1}), kLauncherFlags));
 }
 
@@ -370,4 +386,34 @@ TEST_F(ConnectionTest, ThreadedClientAndServerExchange)
     NetDatagramPtr back;
     ASSERT_TRUE(Pump([&] { return (back = threaded.GetNetClient()->PopIncoming()) != nullptr; }));
     EXPECT_EQ(PayloadBytes(back), std::vector<uint8_t>(70, 4));
+}
+
+namespace {
+
+// A socket library that will not start.
+class UnstartableSockets : public RecordingSockets {
+public:
+    int Startup() override
+    {
+        RecordingSockets::Startup();
+        return EPROTONOSUPPORT;
+    }
+};
+
+}  // namespace
+
+TEST(SocketLibraryTest, AFailedStartIsLoggedAndNeverBalancedByAStop)
+{
+    UnstartableSockets sockets;
+    platform::ScopedSeam<platform::Sockets> seam(sockets);
+    LogRecorder log;
+    {
+        SocketServer server;
+        EXPECT_FALSE(server.start(kAgentPort, false));
+        EXPECT_FALSE(server.IsRunning());
+        SocketClient client("127.0.0.1", kAgentPort, false);
+        EXPECT_TRUE(client.IsClosed());
+    }
+    EXPECT_EQ(log.Count(LOG_LEVEL_ERROR, "Error occurred while executing WSAStartup()."), 2);
+    EXPECT_EQ(sockets.Cleanups(), 0);
 }

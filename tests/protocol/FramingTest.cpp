@@ -9,6 +9,7 @@
 #include "BuildSettings.h"
 #include "ProtocolSupport.h"
 #include "core/NetDatagram.h"
+#include "core/ZStream.h"
 
 using protocol_test::Frame;
 using protocol_test::LogRecorder;
@@ -271,4 +272,49 @@ TEST(CutTest, CorruptionWithoutChecksumPassesTheFraming)
     EXPECT_EQ(cut.result, 0);
     ASSERT_EQ(cut.queue.size(), 1u);
     EXPECT_NE(BytesOf(*cut.queue.front()->payload), Payload(30));
+}
+
+namespace {
+
+// A target that stops taking bytes after a few.
+class FullTarget : public MemoryFile {
+public:
+    int32_t Write(const void* source, int32_t count) override
+    {
+        const int32_t room = 10 - GetSize();
+        return MemoryFile::Write(source, count < room ? count : (room > 0 ? room : 0));
+    }
+};
+
+}  // namespace
+
+TEST(ZStreamTest, DeflateAndInflateRoundTripAcrossChunks)
+{
+    // More than one 64 KB chunk each way.
+    const std::vector<uint8_t> original = Payload(200000);
+    IntrusivePtr<MemoryFile> plain = FileOf(original);
+    IntrusivePtr<MemoryFile> packed(new MemoryFile(0));
+    ASSERT_EQ(DeflateStream(IntrusivePtr<BaseFile>(plain.get()), IntrusivePtr<BaseFile>(packed.get()), -1), 0);
+    EXPECT_LT(packed->GetSize(), 200000);
+    IntrusivePtr<MemoryFile> back(new MemoryFile(0));
+    ASSERT_EQ(InflateStream(IntrusivePtr<BaseFile>(packed.get()), IntrusivePtr<BaseFile>(back.get()), 1 << 20), 0);
+    EXPECT_EQ(BytesOf(*back), original);
+}
+
+TEST(ZStreamTest, InflateFailuresHaveTheirCodes)
+{
+    IntrusivePtr<MemoryFile> packed(new MemoryFile(0));
+    ASSERT_EQ(DeflateStream(IntrusivePtr<BaseFile>(FileOf(Payload(5000)).get()), IntrusivePtr<BaseFile>(packed.get()), 9),
+              0);
+    std::vector<uint8_t> bytes = BytesOf(*packed);
+
+    IntrusivePtr<MemoryFile> out(new MemoryFile(0));
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    EXPECT_EQ(InflateStream(IntrusivePtr<BaseFile>(FileOf(truncated).get()), IntrusivePtr<BaseFile>(out.get()), 1 << 20),
+              -3);
+    EXPECT_EQ(InflateStream(IntrusivePtr<BaseFile>(FileOf(bytes).get()), IntrusivePtr<BaseFile>(out.get()), 4999), -5);
+    IntrusivePtr<FullTarget> full(new FullTarget());
+    EXPECT_EQ(InflateStream(IntrusivePtr<BaseFile>(FileOf(bytes).get()), IntrusivePtr<BaseFile>(full.get()), 1 << 20), -1);
+    EXPECT_EQ(DeflateStream(IntrusivePtr<BaseFile>(FileOf(Payload(5000)).get()), IntrusivePtr<BaseFile>(full.get()), -1),
+              -1);
 }

@@ -16,6 +16,14 @@
 
 namespace protocol_test {
 
+ManualClock::ManualClock() : ticks_(platform::Seam<platform::PerformanceClock>::Default().Counter()) {}
+
+ManualClock& ManualClock::Shared()
+{
+    static ManualClock clock;
+    return clock;
+}
+
 void ManualClock::Sleep(uint32_t) { std::this_thread::yield(); }
 
 class LogRecorder::Target : public LogTarget {

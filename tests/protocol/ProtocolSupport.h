@@ -16,18 +16,22 @@
 
 namespace protocol_test {
 
-// Milliseconds set by the test; sleeping gives the thread up without moving time.
+// A clock the test moves by hand; sleeping gives the thread up without moving
+// time. One for the whole process, starting where the real counter stood, so
+// the core's timer never sees time run backwards from one test to the next.
 class ManualClock : public platform::PerformanceClock {
 public:
-    int64_t Counter() override { return nowMs_.load(); }
-    int64_t Frequency() override { return 1000; }
+    static ManualClock& Shared();
+    int64_t Counter() override { return ticks_.load(); }
+    int64_t Frequency() override { return kTicksPerSecond; }
     void Sleep(uint32_t) override;
-    void Advance(int64_t ms) { nowMs_ += ms; }
-    int64_t Now() const { return nowMs_.load(); }
+    void Advance(int64_t ms) { ticks_ += ms * (kTicksPerSecond / 1000); }
+    int64_t Now() const { return ticks_.load() / (kTicksPerSecond / 1000); }
 
 private:
-    // Far from 0, which the connections read as "never".
-    std::atomic<int64_t> nowMs_{1000000};
+    ManualClock();
+    static constexpr int64_t kTicksPerSecond = 1000000000;
+    std::atomic<int64_t> ticks_{0};
 };
 
 // Every line logged while it lives.
@@ -63,7 +67,9 @@ public:
     bool Listen(platform::SocketHandle s, int backlog, int& error) override { return real().Listen(s, backlog, error); }
     platform::SocketHandle Accept(platform::SocketHandle l, platform::Ipv4Endpoint& peer, int& error) override
     {
-        return real().Accept(l, peer, error);
+        platform::SocketHandle s = real().Accept(l, peer, error);
+        if (s != platform::kInvalidSocket) ++accepts_;
+        return s;
     }
     bool Connect(platform::SocketHandle s, const platform::Ipv4Endpoint& e, int& error) override
     {
@@ -86,6 +92,8 @@ public:
     void Close(platform::SocketHandle s) override { real().Close(s); }
 
     std::vector<uint8_t> SentOn(platform::SocketHandle s) const;
+    // Connections taken from the listener so far.
+    size_t Accepts() const { return accepts_.load(); }
     int ReceiveCalls() const { return receiveCalls_.load(); }
     int Startups() const { return startups_.load(); }
     int Cleanups() const { return cleanups_.load(); }
@@ -99,6 +107,7 @@ private:
     mutable std::mutex mutex_;
     std::map<platform::SocketHandle, std::vector<uint8_t>> sent_;
     std::atomic<int> receiveCalls_{0};
+    std::atomic<size_t> accepts_{0};
     std::atomic<int> startups_{0};
     std::atomic<int> cleanups_{0};
     std::atomic<size_t> sendLimit_{0};

@@ -27,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{platform::MB_YESNOCANCEL, platform::IDNO},
                       AnswerCase{platform::MB_OKCANCEL, platform::IDCANCEL},
                       AnswerCase{platform::MB_RETRYCANCEL, platform::IDCANCEL},
-                      AnswerCase{platform::MB_ABORTRETRYIGNORE, platform::IDABORT}));
+                      AnswerCase{platform::MB_ABORTRETRYIGNORE, platform::IDABORT}),
+    [](const auto& info) { return "Type" + std::to_string(info.param.type) + "Answer" + std::to_string(info.param.answer); });
 
 class CapturedOutput : public platform::DebugOutput {
 public:

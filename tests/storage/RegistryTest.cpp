@@ -11,17 +11,18 @@
 #include "platform/Registry.h"
 #include "platform/RegistryMachineKeys.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using qvtest::TempDir;
 
 namespace {
 
 // Every test works on the real default store, below its own config folder.
 class RegistryTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TempDir temp;
     ScopedEnv config{"XDG_CONFIG_HOME", temp / "config"};
     ScopedEnv elevated{kElevatedForUidVariable, std::nullopt};
 
@@ -153,10 +154,10 @@ TEST_F(RegistryTest, StoreIsTheUsersAloneAndReplacedWhole)
     // write makes a new file and renames it into place.
     std::string held = temp / "held";
     ASSERT_EQ(::link(values.c_str(), held.c_str()), 0);
-    std::string before = testing_support::ReadTextFile(held);
+    std::string before = qvtest::ReadFile(held);
     ASSERT_EQ(SetDword(key, "agent_visible", 1), ERROR_SUCCESS);
-    EXPECT_EQ(testing_support::ReadTextFile(held), before);
-    EXPECT_NE(testing_support::ReadTextFile(values), before);
+    EXPECT_EQ(qvtest::ReadFile(held), before);
+    EXPECT_NE(qvtest::ReadFile(values), before);
     RegCloseKey(key);
 
     // No temporary files stay behind.
@@ -198,7 +199,7 @@ TEST_F(RegistryTest, KeyNamesCannotLeaveTheStore)
 TEST_F(RegistryTest, UnusableStoreFolderFailsTheCreate)
 {
     // Root writes anywhere; a file where the store's folder belongs stops it.
-    testing_support::WriteTextFile(temp / "config", "not a folder");
+    qvtest::WriteFile(temp / "config", "not a folder");
     HKEY key = nullptr;
     uint32_t disposition = 0;
     EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Quarvel\\Update", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -239,18 +240,26 @@ TEST_F(RegistryTest, MachineKeysAreReadOnlyFacts)
     RegCloseKey(parent);
 }
 
-TEST(MachineFacts, ProcessorValuesFromCpuInfo)
+class FixedFacts : public SystemFacts {
+public:
+    bool Os(OsFacts&) override { return false; }
+    std::string ComputerName() override { return ""; }
+    std::string LocaleName() override { return "C"; }
+    ProcessorFacts Processor() override { return {"GenuineIntel", "Intel64 Family 6 Model 85 Stepping 7", 2993}; }
+    bool Memory(MemoryFacts&) override { return false; }
+};
+
+TEST_F(RegistryTest, ProcessorKeyHoldsTheMachinesFacts)
 {
-    std::vector<MachineFact> facts = MachineFactsFromCpuInfo(
-        "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\n"
-        "stepping\t: 7\ncpu MHz\t\t: 2993.998\n\nprocessor\t: 1\nvendor_id\t: Other\n");
-    ASSERT_EQ(facts.size(), 3u);
-    EXPECT_EQ(facts[0].value, "VendorIdentifier");
-    EXPECT_EQ(facts[0].data, std::string("GenuineIntel\0", 13));
-    EXPECT_EQ(facts[1].data, std::string("Intel64 Family 6 Model 85 Stepping 7\0", 37));
-    uint32_t mhz = 0;
-    std::memcpy(&mhz, facts[2].data.data(), 4);
-    EXPECT_EQ(mhz, 2993u);
+    FixedFacts facts;
+    ScopedSeam<SystemFacts> seam(facts);
+    HKEY cpu = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "hardware\\description\\system\\centralprocessor\\0", 0, KEY_READ, &cpu),
+              ERROR_SUCCESS);
+    EXPECT_EQ(Query(cpu, "VendorIdentifier"), std::string("GenuineIntel\0", 13));
+    EXPECT_EQ(Query(cpu, "Identifier"), std::string("Intel64 Family 6 Model 85 Stepping 7\0", 37));
+    EXPECT_EQ(Query(cpu, "~MHz"), std::string("\xB1\x0B\0\0", 4));
+    RegCloseKey(cpu);
 }
 
 }  // namespace

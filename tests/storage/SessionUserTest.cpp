@@ -4,6 +4,7 @@
 #include "platform/ElevationContract.h"
 #include "platform/SessionUser.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 using testing_support::ScopedEnv;
 
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionUserVariable,
                                            ElevatedCase{std::string("12x"), 0, false},
                                            ElevatedCase{std::string("-5"), 0, false},
                                            ElevatedCase{std::string(" 5"), 0, false},
-                                           ElevatedCase{std::string("4294967295"), 0, false}));
+                                           ElevatedCase{std::string("4294967295"), 0, false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SessionUser, ElevatedUserComesFromTheAccountDatabase)
 {
@@ -60,9 +62,9 @@ TEST(SessionUser, RealUserKeepsHome)
 
 TEST(SessionUser, HandsCreatedFilesToTheAskingUser)
 {
-    testing_support::TempFolder folder;
+    qvtest::TempDir folder;
     std::string file = folder / "made";
-    testing_support::WriteTextFile(file, "x");
+    qvtest::WriteFile(file, "x");
     {
         ScopedEnv variable(platform::kElevatedForUidVariable, std::string("65534"));
         EXPECT_TRUE(platform::HandToSessionUser(file));
@@ -70,7 +72,7 @@ TEST(SessionUser, HandsCreatedFilesToTheAskingUser)
     EXPECT_EQ(testing_support::StatOf(file).st_uid, 65534u);
     // Not elevated for anyone: files stay as they are.
     std::string other = folder / "other";
-    testing_support::WriteTextFile(other, "x");
+    qvtest::WriteFile(other, "x");
     EXPECT_TRUE(platform::HandToSessionUser(other));
     EXPECT_EQ(testing_support::StatOf(other).st_uid, 0u);
 }

@@ -6,16 +6,17 @@
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 using testing_support::IsFolder;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using qvtest::TempDir;
 
 namespace {
 
 class SpecialFoldersTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TempDir temp;
     ScopedEnv elevated{platform::kElevatedForUidVariable, std::nullopt};
     ScopedEnv home{"HOME", temp / "home"};
     ScopedEnv data{"XDG_DATA_HOME", temp / "data"};

@@ -11,10 +11,11 @@
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
 
 using testing_support::IsFolder;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using qvtest::TempDir;
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
 // Three real candidate folders below a temporary folder: common, roaming, local.
 class StoragePathTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TempDir temp;
     ScopedEnv elevated{platform::kElevatedForUidVariable, std::nullopt};
     ScopedEnv common{platform::kCommonAppDataVariable, temp / "common"};
     ScopedEnv roaming{"XDG_DATA_HOME", temp / "roaming"};
@@ -51,7 +52,7 @@ protected:
     void Block(const std::string& relative) const
     {
         boost::filesystem::create_directories(boost::filesystem::path(temp / relative).parent_path());
-        testing_support::WriteTextFile(temp / relative, "in the way");
+        qvtest::WriteFile(temp / relative, "in the way");
     }
 };
 
@@ -151,6 +152,14 @@ TEST_F(StoragePathTest, WithoutSpecialFolderTheDataFolderStandsIn)
     EXPECT_TRUE(created);
 }
 
+TEST_F(StoragePathTest, ElevatedProgramMakesTheFoldersForTheAskingUser)
+{
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::string("65534"));
+    EXPECT_EQ(GetStoragePath("Quarvel", "Update"), Candidate("common", "Quarvel\\Update\\"));
+    EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel").st_uid, 65534u);
+    EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel/Update").st_uid, 65534u);
+}
+
 struct MarkerCase {
     const char* root;
     const char* name;
@@ -166,6 +175,7 @@ TEST_P(MarkerPath, JoinsRootNameAndMarker)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkerPath,
                          ::testing::Values(MarkerCase{"Z:\\games\\root", "agv2data", "Z:\\games\\root\\agv2data\\complete.sign"},
-                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}));
+                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

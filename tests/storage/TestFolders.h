@@ -1,40 +1,14 @@
 #pragma once
-// Small helpers for tests that work with real folders and the environment.
+// Small helpers for tests that work with real folders and the environment
+// (temporary folders and file contents: tests/support/TempDir.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 
-#include <boost/filesystem.hpp>
-
 namespace testing_support {
-
-// A fresh folder below the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (boost::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        path_ = made ? made : "";
-    }
-    ~TempFolder()
-    {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Sets (or, with nullopt, clears) an environment variable for one scope.
 class ScopedEnv {
@@ -57,18 +31,6 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
-
-inline void WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-inline std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 inline bool IsFolder(const std::string& path)
 {
