@@ -99,15 +99,18 @@ void LogHolder::Lock() { Instance().mutex.Lock(); }
 void LogHolder::Unlock() { Instance().mutex.Unlock(); }
 Log& LogHolder::GetLog() { return *Instance().log; }
 
-LogStatement::LogStatement(LogLevel level) : log_(LogHolder::GetLog())
+LogStatement::LogStatement(LogLevel level)
+    : log_(Singleton<LogHolder>::IsDestroyed() ? nullptr : &LogHolder::GetLog())
 {
+    if (!log_) return;
     LogHolder::Lock();
-    log_ << level;
+    *log_ << level;
 }
 
 LogStatement::~LogStatement()
 {
-    log_.EndLine();
+    if (!log_) return;
+    log_->EndLine();
     LogHolder::Unlock();
 }
 

@@ -131,7 +131,10 @@ public:
 };
 
 // One statement: locks the log and sets the level on construction, ends the line
-// and unlocks when it goes out of scope.
+// and unlocks when it goes out of scope. A statement made after the log itself
+// was destroyed at exit (a static object's destructor) is dropped: ending the
+// process there, as a late use of a manager does, would replace the exit code
+// the program was leaving with.
 class LogStatement {
 public:
     explicit LogStatement(LogLevel level);
@@ -142,12 +145,12 @@ public:
     template <class T>
     LogStatement& operator<<(const T& value)
     {
-        log_ << value;
+        if (log_) *log_ << value;
         return *this;
     }
 
 private:
-    Log& log_;
+    Log* log_;
 };
 
 #define LOG_INFO LogStatement(LOG_LEVEL_INFO)

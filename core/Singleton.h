@@ -28,6 +28,8 @@ public:
     }
 
     static bool IsDestroyed() { return destroyed_.load(std::memory_order_acquire); }
+    // Whether the instance exists now, without creating it.
+    static bool Exists() { return instance_.load(std::memory_order_acquire) != nullptr; }
 
 private:
     Singleton() = default;

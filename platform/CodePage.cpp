@@ -193,9 +193,10 @@ const std::unordered_map<uint32_t, char>& ReverseTable(uint32_t codePage)
         for (int b = 0; b < 256; ++b) reverse.emplace(table[b], static_cast<char>(b));
         return reverse;
     };
-    static const std::unordered_map<uint32_t, char> reverse1251 = build(kTable1251);
-    static const std::unordered_map<uint32_t, char> reverse1252 = build(kTable1252);
-    return codePage == kCp1251 ? reverse1251 : reverse1252;
+    // Never destroyed, so that conversions in exit-time log lines still work.
+    static const auto* reverse1251 = new std::unordered_map<uint32_t, char>(build(kTable1251));
+    static const auto* reverse1252 = new std::unordered_map<uint32_t, char>(build(kTable1252));
+    return codePage == kCp1251 ? *reverse1251 : *reverse1252;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/Paths.h"
 #include "platform/SessionUser.h"
@@ -278,6 +279,119 @@ public:
         return kErrorSuccess;
     }
 
+    uint32_t CreateFolder(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        if (::mkdir(native.c_str(), 0755) != 0) return ErrorFor(native, errno);
+        const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            SecureNewFile(fd);
+            ::close(fd);
+        }
+        return kErrorSuccess;
+    }
+
+    uint32_t DeleteFile(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        return ::unlink(native.c_str()) == 0 ? kErrorSuccess : ErrorFor(native, errno);
+    }
+
+    uint32_t RemoveFolder(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        if (::rmdir(native.c_str()) == 0) return kErrorSuccess;
+        // RemoveDirectory on a file names the name invalid as a folder.
+        return errno == ENOTDIR && !IsFolder(native) && ::access(native.c_str(), F_OK) == 0
+                   ? uint32_t{kErrorDirectory}
+                   : ErrorFor(native, errno);
+    }
+
+    uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) override
+    {
+        const std::string source = ToNative(from);
+        const std::string target = ToNative(to);
+        struct stat st;
+        if (::lstat(source.c_str(), &st) != 0) return ErrorFor(source, errno);
+        int err = 0;
+        if (!replaceExisting) {
+            // The no-replace flag makes the test and the move one step.
+            if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+                return kErrorSuccess;
+            err = errno;
+            if (err == EEXIST) return kErrorAlreadyExists;
+            if (err == EINVAL) {  // a file system without the flag
+                if (::access(target.c_str(), F_OK) == 0) return kErrorAlreadyExists;
+                if (::rename(source.c_str(), target.c_str()) == 0) return kErrorSuccess;
+                err = errno;
+            }
+        } else {
+            if (::rename(source.c_str(), target.c_str()) == 0) return kErrorSuccess;
+            err = errno;
+        }
+        if (err != EXDEV) return ErrorFor(target, err);
+        if (S_ISDIR(st.st_mode)) return kErrorNotSameDevice;
+        const uint32_t copied = CopyFile(from, to, !replaceExisting);
+        if (copied != kErrorSuccess) return copied;
+        return ::unlink(source.c_str()) == 0 ? kErrorSuccess : ErrorFor(source, errno);
+    }
+
+    uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) override
+    {
+        const std::string source = ToNative(from);
+        const std::string target = ToNative(to);
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return ErrorFor(source, errno);
+        struct stat st;
+        if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(in);
+            return kErrorAccessDenied;
+        }
+        if (failIfExists && ::access(target.c_str(), F_OK) == 0) {
+            ::close(in);
+            return kErrorFileExists;
+        }
+        std::string temporary = target + ".qvcopy-XXXXXX";
+        const int out = ::mkostemp(&temporary[0], O_CLOEXEC);
+        if (out < 0) {
+            const uint32_t error = ErrorFor(target, errno);
+            ::close(in);
+            return error;
+        }
+        uint32_t error = kErrorSuccess;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = LastError();
+                break;
+            }
+            if (n == 0) break;
+            FileIoResult written = Write(out, buffer, static_cast<uint32_t>(n));
+            if (written.error != kErrorSuccess) {
+                error = written.error;
+                break;
+            }
+        }
+        ::close(in);
+        if (error == kErrorSuccess) {
+            SecureNewFile(out);
+            ::fchmod(out, (st.st_mode & 0111) ? 0755 : 0644);
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ::futimens(out, times);
+        }
+        if (::close(out) != 0 && error == kErrorSuccess) error = LastError();
+        if (error == kErrorSuccess) {
+            const int rc = failIfExists
+                               ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                               : ::rename(temporary.c_str(), target.c_str());
+            if (rc != 0) error = errno == EEXIST ? uint32_t{kErrorFileExists} : ErrorFor(target, errno);
+        }
+        if (error != kErrorSuccess) ::unlink(temporary.c_str());
+        return error;
+    }
+
     uint32_t ApplySecurity(const std::string& path) override
     {
         const std::string native = ToNative(path);
@@ -317,8 +431,10 @@ uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
 template <>
 FileSystem& Seam<FileSystem>::Default()
 {
-    static PosixFileSystem files;
-    return files;
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static PosixFileSystem* files = new PosixFileSystem();
+    return *files;
 }
 
 }  // namespace platform

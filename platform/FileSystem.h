@@ -100,6 +100,22 @@ public:
     virtual uint32_t GetTimes(const std::string& path, FileTimes* times) = 0;
     virtual uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) = 0;
 
+    // CreateDirectory: 183 when something of that name exists, 3 when the
+    // folder above is missing. The new folder belongs to the session user.
+    virtual uint32_t CreateFolder(const std::string& path) = 0;
+    // DeleteFile (5 for a folder) and RemoveDirectory (145 when not empty).
+    virtual uint32_t DeleteFile(const std::string& path) = 0;
+    virtual uint32_t RemoveFolder(const std::string& path) = 0;
+    // MoveFileEx: a file or folder to a new name; an existing target is replaced
+    // only when asked (else 183). Across file systems a file is copied and the
+    // original removed.
+    virtual uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) = 0;
+    // CopyFile: the bytes, the run bit and the last write time. The copy is
+    // written beside the target and renamed over it, so that a running program
+    // can be replaced and a failed copy never leaves half a file; 80 when the
+    // target exists and failIfExists is set.
+    virtual uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
+
     // The programs' file security for an existing file or folder: readable and
     // writable by the session user (its owner when the process runs as root),
     // read (and run, for folders and executables) for other accounts. The run
@@ -109,6 +125,55 @@ public:
 
 template <>
 FileSystem& Seam<FileSystem>::Default();
+
+// Hands every call to the default file system; a replacement derives from it
+// and overrides only the calls it changes.
+class FileSystemPassThrough : public FileSystem {
+public:
+    FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) override
+    {
+        return real().Open(path, access, creation);
+    }
+    FileIoResult Read(FileHandle handle, void* buffer, uint32_t count) override
+    {
+        return real().Read(handle, buffer, count);
+    }
+    FileIoResult Write(FileHandle handle, const void* buffer, uint32_t count) override
+    {
+        return real().Write(handle, buffer, count);
+    }
+    FilePositionResult Seek(FileHandle handle, int64_t offset, uint32_t origin) override
+    {
+        return real().Seek(handle, offset, origin);
+    }
+    FilePositionResult GetSize(FileHandle handle) override { return real().GetSize(handle); }
+    uint32_t Close(FileHandle handle) override { return real().Close(handle); }
+    uint32_t GetAttributes(const std::string& path, uint32_t* error) override
+    {
+        return real().GetAttributes(path, error);
+    }
+    FolderListing ListFolder(const std::string& folder) override { return real().ListFolder(folder); }
+    uint32_t GetTimes(const std::string& path, FileTimes* times) override { return real().GetTimes(path, times); }
+    uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) override
+    {
+        return real().SetWriteTime(path, lastWrite);
+    }
+    uint32_t CreateFolder(const std::string& path) override { return real().CreateFolder(path); }
+    uint32_t DeleteFile(const std::string& path) override { return real().DeleteFile(path); }
+    uint32_t RemoveFolder(const std::string& path) override { return real().RemoveFolder(path); }
+    uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) override
+    {
+        return real().MoveFile(from, to, replaceExisting);
+    }
+    uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) override
+    {
+        return real().CopyFile(from, to, failIfExists);
+    }
+    uint32_t ApplySecurity(const std::string& path) override { return real().ApplySecurity(path); }
+
+protected:
+    static FileSystem& real() { return Seam<FileSystem>::Default(); }
+};
 
 inline FileSystem& Files() { return Seam<FileSystem>::Get(); }
 

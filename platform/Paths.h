@@ -13,7 +13,7 @@ std::string FromNative(const std::string& nativePath);
 // The native path for a Windows-form path. A drive letter ("Z:", any letter)
 // stands for the root, as does a leading separator; "/" and "\" both separate.
 // Each component is matched against the file system without regard to case: an
-// exact name wins, otherwise the first case-insensitive match in name order. A
+// exact name wins, otherwise the first case-insensitive match in byte order. A
 // component that does not exist keeps its given case (so that it can be
 // created), and so do all after it. A trailing separator is kept.
 std::string ToNative(const std::string& windowsPath);

@@ -56,8 +56,10 @@ public:
 template <>
 ProcessInfo& Seam<ProcessInfo>::Default()
 {
-    static ThisProcess process;
-    return process;
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static ThisProcess* process = new ThisProcess();
+    return *process;
 }
 
 }  // namespace platform

@@ -33,8 +33,10 @@ public:
 template <>
 SessionUser& Seam<SessionUser>::Default()
 {
-    static RealUser user;
-    return user;
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static RealUser* user = new RealUser();
+    return *user;
 }
 
 }  // namespace platform

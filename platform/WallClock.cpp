@@ -37,8 +37,10 @@ public:
 template <>
 WallClock& Seam<WallClock>::Default()
 {
-    static SystemWallClock clock;
-    return clock;
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static SystemWallClock* clock = new SystemWallClock();
+    return *clock;
 }
 
 }  // namespace platform

@@ -85,7 +85,8 @@ uint32_t WinSockErrorFromErrno(int errnoValue)
 
 std::string WinErrorText(uint32_t code)
 {
-    static const std::unordered_map<uint32_t, const char*> texts = {
+    // Never destroyed: errors may still be logged while the process exits.
+    static const auto* texts = new std::unordered_map<uint32_t, const char*>{
         {kErrorSuccess, "The operation completed successfully."},
         {kErrorInvalidFunction, "Incorrect function."},
         {kErrorFileNotFound, "The system cannot find the file specified."},
@@ -191,8 +192,8 @@ std::string WinErrorText(uint32_t code)
          "This is usually a temporary error during hostname resolution and means that the local server did "
          "not receive a response from an authoritative server."},
     };
-    auto it = texts.find(code);
-    if (it == texts.end()) return "";
+    auto it = texts->find(code);
+    if (it == texts->end()) return "";
     return std::string(it->second) + "\r\n";
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Log.h"
 #include "core/Singleton.h"
 
 namespace {
@@ -76,6 +77,32 @@ TEST(SingletonDeathTest, UseAfterDestructionEndsTheProcessWithCodeZero)
             std::exit(7);
         },
         ::testing::ExitedWithCode(0), "^late user asks;$");
+}
+
+}  // namespace
+
+namespace {
+
+// Destroyed after the log: its destructor's line has no log to go to.
+struct LateLogger {
+    ~LateLogger()
+    {
+        LOG_INFO << "too late";
+        std::fprintf(stderr, "still running;");
+        std::fflush(stderr);
+    }
+};
+
+TEST(SingletonDeathTest, LateLogStatementKeepsTheExitCode)
+{
+    if (Singleton<LogHolder>::Exists()) GTEST_SKIP() << "the log already exists in this process";
+    EXPECT_EXIT(
+        {
+            Singleton<LateLogger>::Instance();
+            LOG_INFO << "creates the log";
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "still running;");
 }
 
 }  // namespace

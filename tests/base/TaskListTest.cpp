@@ -391,3 +391,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TicksToMsTest,
                                            ConversionCase{3, 2, 666}));
 
 }  // namespace
+
+namespace {
+
+TEST(PerformanceClock, MillisecondTicksFollowTheCounter)
+{
+    ManualClockScope time(1000000);
+    time.clock.SetCounter(1234567890);
+    EXPECT_EQ(GetTicks(), 1234567u);
+}
+
+TEST(PerformanceClock, TheSystemCounterCountsNanosecondsAndSleepWaitsAtLeastItsTime)
+{
+    EXPECT_EQ(GetPerformanceFrequency(), 1000000000);
+    const int64_t before = GetPerformanceCounter();
+    SleepMs(2);
+    EXPECT_GE(GetPerformanceCounter() - before, 2000000);
+}
+
+}  // namespace

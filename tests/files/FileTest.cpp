@@ -167,9 +167,8 @@ TEST_F(FileTest, ReopeningClosesTheFirstFile)
 }
 
 // A file system that passes everything through but fails chosen calls.
-class FailingFiles : public platform::FileSystem {
+class FailingFiles : public platform::FileSystemPassThrough {
 public:
-    platform::FileSystem& real = platform::Seam<platform::FileSystem>::Default();
     bool failOpenAlways = false;
     bool failGetSize = false;
     std::vector<uint32_t> creations;
@@ -182,16 +181,7 @@ public:
             failed.error = platform::kErrorSharingViolation;
             return failed;
         }
-        return real.Open(path, access, creation);
-    }
-    platform::FileIoResult Read(platform::FileHandle h, void* b, uint32_t n) override { return real.Read(h, b, n); }
-    platform::FileIoResult Write(platform::FileHandle h, const void* b, uint32_t n) override
-    {
-        return real.Write(h, b, n);
-    }
-    platform::FilePositionResult Seek(platform::FileHandle h, int64_t o, uint32_t f) override
-    {
-        return real.Seek(h, o, f);
+        return real().Open(path, access, creation);
     }
     platform::FilePositionResult GetSize(platform::FileHandle h) override
     {
@@ -200,14 +190,8 @@ public:
             failed.error = platform::kErrorInvalidHandle;
             return failed;
         }
-        return real.GetSize(h);
+        return real().GetSize(h);
     }
-    uint32_t Close(platform::FileHandle h) override { return real.Close(h); }
-    uint32_t GetAttributes(const std::string& p, uint32_t* e) override { return real.GetAttributes(p, e); }
-    platform::FolderListing ListFolder(const std::string& p) override { return real.ListFolder(p); }
-    uint32_t GetTimes(const std::string& p, platform::FileTimes* t) override { return real.GetTimes(p, t); }
-    uint32_t SetWriteTime(const std::string& p, uint64_t t) override { return real.SetWriteTime(p, t); }
-    uint32_t ApplySecurity(const std::string& p) override { return real.ApplySecurity(p); }
 };
 
 TEST_F(FileTest, ModeTwoRetryCreatesOnlyAMissingFileAndNeverEmptiesOne)

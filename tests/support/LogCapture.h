@@ -1,6 +1,6 @@
 #pragma once
-// Collects the log's lines for a test: one target joins the log once per
-// process, and each LogCapture sees the lines written during its lifetime.
+// Collects the log's lines for a test: the lines written while a LogCapture
+// lives, section lines left out.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,33 +27,35 @@ public:
 
 class LogCapture {
 public:
-    LogCapture() { Target().lines.clear(); }
-    ~LogCapture() { Target().lines.clear(); }
+    LogCapture() : target_(std::make_shared<CapturingTarget>())
+    {
+        LogHolder::Lock();
+        LogHolder::GetLog().AddTarget(target_);
+        LogHolder::Unlock();
+    }
+    ~LogCapture()
+    {
+        LogHolder::Lock();
+        LogHolder::GetLog().RemoveTarget(target_);
+        LogHolder::Unlock();
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<CapturedLine>& Lines() const { return Target().lines; }
+    const std::vector<CapturedLine>& Lines() const { return target_->lines; }
 
     // All captured text, one line per entry, for matching.
     std::string Text() const
     {
         std::string all;
-        for (const auto& line : Target().lines) all += line.text + "\n";
+        for (const auto& line : target_->lines) all += line.text + "\n";
         return all;
     }
 
     bool Contains(const std::string& piece) const { return Text().find(piece) != std::string::npos; }
 
 private:
-    static CapturingTarget& Target()
-    {
-        static std::shared_ptr<CapturingTarget> target = [] {
-            auto made = std::make_shared<CapturingTarget>();
-            LogHolder::Lock();
-            LogHolder::GetLog().AddTarget(made);
-            LogHolder::Unlock();
-            return made;
-        }();
-        return *target;
-    }
+    std::shared_ptr<CapturingTarget> target_;
 };
 
 }  // namespace qvtest
