@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,11 +65,15 @@ int Spawn(const std::vector<std::string>& argv, const std::string& folder, bool 
 // would lose the elevation helper's exit status).
 void ReapLater(pid_t pid)
 {
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is left for init once we exit.
+    }
 }
 
 int WaitFor(pid_t pid)

@@ -146,6 +146,7 @@ TEST_F(LaunchTest, FailuresReportWindowsErrors)
     } cases[] = {
         {platform::FromNative(programFolder_ + "/missing.exe"), platform::kErrorFileNotFound, 1},
         {platform::FromNative(notExecutable), platform::kErrorAccessDenied, 1},
+        {platform::FromNative(programFolder_), platform::kErrorFileNotFound, 1},  // a folder is no program
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
