@@ -95,13 +95,12 @@ public:
 
         if (!request.elevated) return StartDirectly(argv, folder, request.shown);
 
-        const char* helper = std::getenv(kElevationHelperVariable);
-        if (!helper || !*helper) {
+        if (!CanElevate()) {
             // Nobody can ask the user: an administrator already has the rights,
             // anyone else gets the answer of a refusal.
             return IsAdministrator() ? StartDirectly(argv, folder, request.shown) : kErrorCancelled;
         }
-        argv.insert(argv.begin(), helper);
+        argv.insert(argv.begin(), std::getenv(kElevationHelperVariable));
         pid_t pid = 0;
         int rc = Spawn(argv, folder, request.shown, &pid);
         if (rc != 0) return WinErrorFromErrno(rc);
@@ -123,6 +122,12 @@ private:
 };
 
 }  // namespace
+
+bool CanElevate()
+{
+    const char* helper = std::getenv(kElevationHelperVariable);
+    return helper && *helper;
+}
 
 template <>
 ProgramLauncher& Seam<ProgramLauncher>::Default()

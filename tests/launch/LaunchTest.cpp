@@ -12,6 +12,7 @@
 #include "core/Launch.h"
 #include "platform/Administrator.h"
 #include "platform/ElevationContract.h"
+#include "platform/Launch.h"
 #include "platform/Paths.h"
 #include "platform/Seam.h"
 #include "platform/WinError.h"
@@ -203,6 +204,7 @@ TEST_F(LaunchTest, ElevatedStartFollowsTheHelpersAnswer)
         } else {
             unsetenv(platform::kElevationHelperVariable);
         }
+        EXPECT_EQ(c.helperConfigured, platform::CanElevate());
         ClearLogLines();
         uint32_t error = 12345;
         EXPECT_EQ(c.started, Launch(WindowsPath(), "-elevated", true, false, true, &error));
