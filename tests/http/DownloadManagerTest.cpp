@@ -6,13 +6,14 @@
 #include <stdlib.h>
 #include <utime.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/BaseFile.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/TempDir.h"
-#include "tests/xml/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -30,11 +31,21 @@ protected:
         qvtest::WriteFile(root_ / "static/build/with blank.txt", "blank");
         qvtest::WriteFile(root_ / "static/build/empty.txt", "");
         server_ = std::make_unique<qvtest::LocalUpdateServer>(root_.path());
-        LogCapture::Instance().lines.clear();
+        ClearLog();
     }
     ~DownloadManagerTest() override { DownloadManager::SetStallLimits(DownloadManager::StallLimits()); }
 
-    std::vector<std::string> Warnings() const { return LogCapture::Instance().Texts(LOG_LEVEL_WARNING); }
+    std::vector<std::string> Warnings() const { return Lines(LOG_LEVEL_WARNING); }
+    // The lines of one level logged since the last ClearLog.
+    std::vector<std::string> Lines(int32_t level) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& line : log_->Lines())
+            if (line.level == level) texts.push_back(line.text);
+        return texts;
+    }
+    void ClearLog() { log_ = std::make_unique<qvtest::LogCapture>(); }
+    std::unique_ptr<qvtest::LogCapture> log_ = std::make_unique<qvtest::LogCapture>();
     std::vector<std::string> Methods(const std::string& path) const
     {
         std::vector<std::string> methods;
@@ -91,7 +102,7 @@ TEST_F(DownloadManagerTest, GetUrlFileCases)
         SCOPED_TRACE(c.name);
         server_->SetRules(c.rules);
         server_->ClearRequests();
-        LogCapture::Instance().lines.clear();
+        ClearLog();
 
         IntrusivePtr<MemoryFile> target(new MemoryFile(0));
         EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get()), c.ok);
@@ -145,7 +156,7 @@ TEST_F(DownloadManagerTest, TargetThatTakesNothingFailsTheGet)
     // A closed memory file stores nothing either.
     IntrusivePtr<MemoryFile> closed(new MemoryFile(0));
     closed->Close();
-    LogCapture::Instance().lines.clear();
+    ClearLog();
     EXPECT_FALSE(DownloadManager::GetUrlFile(server_->Url("/static/build/file.txt"), closed.get()));
     EXPECT_EQ(Warnings().size(), 1u);
 }
@@ -238,7 +249,7 @@ TEST_F(DownloadManagerTest, GetUrlInfoCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server_->SetRules(c.rules);
-        LogCapture::Instance().lines.clear();
+        ClearLog();
         int32_t size = 123;
         long fileTime = 123;
         EXPECT_EQ(DownloadManager::GetUrlInfo(server_->Url(path), size, fileTime), c.ok);

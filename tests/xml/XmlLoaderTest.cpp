@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/BaseFile.h"
 #include "platform/Paths.h"
-#include "tests/xml/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -43,8 +44,18 @@ using Names = std::vector<std::string>;
 
 class XmlLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { LogCapture::Instance().lines.clear(); }
-    std::vector<std::string> Errors() const { return LogCapture::Instance().Texts(LOG_LEVEL_ERROR); }
+    void SetUp() override { ClearLog(); }
+    std::vector<std::string> Errors() const { return Lines(LOG_LEVEL_ERROR); }
+    // The lines of one level logged since the last ClearLog.
+    std::vector<std::string> Lines(int32_t level) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& line : log_->Lines())
+            if (line.level == level) texts.push_back(line.text);
+        return texts;
+    }
+    void ClearLog() { log_ = std::make_unique<qvtest::LogCapture>(); }
+    std::unique_ptr<qvtest::LogCapture> log_ = std::make_unique<qvtest::LogCapture>();
 };
 
 TEST_F(XmlLoaderTest, BuildsTheTreeInDocumentOrder)
@@ -119,7 +130,7 @@ TEST_F(XmlLoaderTest, SecondTopLevelElementIsAnError)
     EXPECT_EQ(ChildNames(*root), Names{"keep"});  // untouched
     EXPECT_EQ(Errors(), Names{"Failed parsing \"\": junk after document element at line 2"});
 
-    LogCapture::Instance().lines.clear();
+    ClearLog();
     const auto kept = Load("<a/>\n<b/>", true, true, 0, root);
     ASSERT_EQ(kept, root);
     EXPECT_EQ(ChildNames(*root), Names{"a"});
@@ -140,7 +151,7 @@ TEST_F(XmlLoaderTest, StopsAfterTheHierarchyElement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
-        LogCapture::Instance().lines.clear();
+        ClearLog();
         const auto root = Load(c.document);
         ASSERT_TRUE(root);
         EXPECT_EQ(ChildNames(*root), c.top);
@@ -206,7 +217,7 @@ TEST_F(XmlLoaderTest, MalformedDocuments)
         IntrusivePtr<XMLElement> root(new XMLElement);
         ASSERT_TRUE(Load("<before/>", true, false, 0, root));
 
-        LogCapture::Instance().lines.clear();
+        ClearLog();
         EXPECT_FALSE(Load(c.document, true, false, 0, root));
         EXPECT_EQ(Errors(), Names{c.error});
         EXPECT_EQ(ChildNames(*root), Names{"before"});
@@ -230,7 +241,7 @@ TEST_F(XmlLoaderTest, ReadsFromTheSourcesPosition)
     const auto root = loader->Load(true, false, 0);
     ASSERT_TRUE(root);
     EXPECT_EQ(ChildNames(*root), Names{"used"});
-    EXPECT_TRUE(LogCapture::Instance().Texts(LOG_LEVEL_ERROR).empty());  // no read past the end
+    EXPECT_TRUE(Lines(LOG_LEVEL_ERROR).empty());  // no read past the end
 }
 
 // A very deep document is built and torn down without running the stack out.
