@@ -5,8 +5,11 @@
 
 #include "core/BaseFile.h"
 #include "core/CompletionMarker.h"
+#include "core/Directory.h"
 #include "core/Log.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/WinError.h"
 
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
@@ -25,11 +28,8 @@ bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentNa
 {
     const std::string path = CompletionMarkerPath(targetFolder, torrentName);
     LOG_INFO << "* Remove DCS file: " << path;
-    const boost::filesystem::path native = platform::ToNative(path);
-    boost::system::error_code ec;
-    if (!boost::filesystem::exists(boost::filesystem::symlink_status(native, ec))) return true;
-    boost::filesystem::remove(native, ec);
-    return !ec;
+    if (!FileExists(path)) return true;
+    return platform::Files().DeleteFile(path) == platform::kErrorSuccess;
 }
 
 namespace Tools {

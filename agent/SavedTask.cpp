@@ -1,10 +1,9 @@
 #include "agent/SavedTask.h"
 
-#include <boost/filesystem.hpp>
-
 #include "core/BaseFile.h"
 #include "core/Log.h"
-#include "platform/Paths.h"
+#include "platform/FileSystem.h"
+#include "core/Win32Error.h"
 
 SavedTask::SavedTask(const TorrentManager::Item& item)
     : url(item.url), targetpath(item.targetPath), id(item.id), download_enabled(item.IsDownloadEnabled())
@@ -50,15 +49,13 @@ bool Write(const std::string& path, const std::vector<SavedTask>& tasks)
             file.Close();
         }
     }
-    boost::system::error_code ec;
     if (!written) {
-        boost::filesystem::remove(platform::ToNative(fresh), ec);
+        platform::Files().DeleteFile(fresh);
         return false;
     }
-    boost::filesystem::rename(platform::ToNative(fresh), platform::ToNative(path), ec);
-    if (ec) {
-        LOG_ERROR << "Cannot replace " << path << ": " << ec.message();
-        boost::filesystem::remove(platform::ToNative(fresh), ec);
+    if (uint32_t error = platform::Files().MoveFile(fresh, path, true)) {
+        LOG_ERROR << "Cannot replace " << path << " " << Win32Error(error);
+        platform::Files().DeleteFile(fresh);
         return false;
     }
     ApplyFileSecurity(path);

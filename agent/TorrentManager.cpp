@@ -7,7 +7,7 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/error_code.hpp>
-#include <libtorrent/hex.hpp>
+#include <libtorrent/sha1_hash.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -60,6 +60,19 @@ std::string AlertTypeName(const lt::alert* alert)
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
     return name;
+}
+
+// The form of a ".hash" file: the v1 info-hash in lower-case hexadecimal.
+std::string HexText(const lt::sha1_hash& hash)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (char byte : hash) {
+        const auto b = static_cast<unsigned char>(byte);
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
 }
 
 // The log is written in the console's code page.
@@ -156,7 +169,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     ItemPtr existing = FindByUrl(url);
     ItemPtr item;
     if (existing && existing->handle.is_valid() &&
-        lt::aux::to_hex(existing->handle.info_hashes().v1) == hash &&
+        HexText(existing->handle.info_hashes().v1) == hash &&
         ToLower(existing->targetPath) == ToLower(targetPath)) {
         item = existing;
     } else {

@@ -1,31 +1,22 @@
 #include "core/Launch.h"
 
-#include <sys/stat.h>
-
+#include "core/Directory.h"
 #include "core/Log.h"
 #include "platform/Launch.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
-
-namespace {
-bool ProgramFileExists(const std::string& nativePath)
-{
-    struct stat st {};
-    return !nativePath.empty() && stat(nativePath.c_str(), &st) == 0;
-}
-}  // namespace
 
 bool Launch(const std::string& path, const std::string& parameters, bool asAdmin, bool show, bool logParameters,
             uint32_t* error)
 {
     LOG_INFO << "Trying launch " << path << " (as_admin=" << (asAdmin ? "true" : "false") << "), parameters: <"
              << (logParameters ? parameters : std::string()) << ">";
-    platform::LaunchRequest request;
-    request.program = platform::ToNative(path);
-    if (!ProgramFileExists(request.program)) {
+    if (!FileExists(path)) {
         if (error) *error = platform::kErrorFileNotFound;
         return false;
     }
+    platform::LaunchRequest request;
+    request.program = platform::ToNative(path);
     request.parameters = parameters;
     request.elevated = asAdmin;
     request.shown = show;

@@ -12,7 +12,8 @@
 //     the helper's standard streams passed on), naming the asking user in the
 //     target's environment as kElevatedForUidVariable = that user's numeric id,
 //     so the elevated program resolves that user's folders, settings and
-//     guards; then exits 0;
+//     guards (the asking user's XDG_* variables are passed on unchanged);
+//     then exits 0;
 //   - exits kElevationRefusedExitCode when the user refused;
 //   - exits with any other status when it could not start the target.
 // The asking program waits for the helper's exit, as ShellExecuteEx waits for

@@ -61,8 +61,11 @@ bool PrivateFolder(const std::string& path, uid_t owner)
 
 std::string RecordFolder(uid_t uid)
 {
+    // The session's runtime folder when it is the session user's own (an
+    // elevated program may have been handed another account's).
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        if (*runtime == '/') {
+        struct stat st {};
+        if (*runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
             std::string folder = std::string(runtime) + "/quarvel-guards";
             if (PrivateFolder(folder, uid)) return folder;
         }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,11 +65,15 @@ int Spawn(const std::vector<std::string>& argv, const std::string& folder, bool 
 // would lose the elevation helper's exit status).
 void ReapLater(pid_t pid)
 {
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is left for init once we exit.
+    }
 }
 
 int WaitFor(pid_t pid)
@@ -90,13 +95,12 @@ public:
 
         if (!request.elevated) return StartDirectly(argv, folder, request.shown);
 
-        const char* helper = std::getenv(kElevationHelperVariable);
-        if (!helper || !*helper) {
+        if (!CanElevate()) {
             // Nobody can ask the user: an administrator already has the rights,
             // anyone else gets the answer of a refusal.
             return IsAdministrator() ? StartDirectly(argv, folder, request.shown) : kErrorCancelled;
         }
-        argv.insert(argv.begin(), helper);
+        argv.insert(argv.begin(), std::getenv(kElevationHelperVariable));
         pid_t pid = 0;
         int rc = Spawn(argv, folder, request.shown, &pid);
         if (rc != 0) return WinErrorFromErrno(rc);
@@ -118,6 +122,12 @@ private:
 };
 
 }  // namespace
+
+bool CanElevate()
+{
+    const char* helper = std::getenv(kElevationHelperVariable);
+    return helper && *helper;
+}
 
 template <>
 ProgramLauncher& Seam<ProgramLauncher>::Default()

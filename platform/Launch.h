@@ -23,6 +23,11 @@ public:
     virtual uint32_t Start(const LaunchRequest& request) = 0;
 };
 
+// Whether a "runas" start can ask anybody for the rights: an elevation helper
+// is configured. Without one a program that is not administrator carries on
+// without the rights instead of restarting for them.
+bool CanElevate();
+
 inline uint32_t StartProgram(const LaunchRequest& request) { return Seam<ProgramLauncher>::Get().Start(request); }
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include "platform/InstanceGuard.h"
 #include "platform/Paths.h"
 #include "platform/Seam.h"
+#include "platform/SessionUser.h"
+#include <sys/stat.h>
 
 extern char** environ;
 
@@ -176,6 +178,39 @@ TEST_F(GuardTest, GuardWithoutBlockReportsNothing)
     EXPECT_FALSE(second.IsAlreadyRunning());
     EXPECT_FALSE(second.ActivateWindow());
     EXPECT_EQ(0u, first.GetRestoreRequests());
+}
+
+class OtherUser : public platform::SessionUser {
+public:
+    bool Get(platform::SessionUserInfo* info, uint32_t* error) override
+    {
+        info->uid = 65534;
+        info->gid = 65534;
+        info->name = "nobody";
+        *error = 0;
+        return true;
+    }
+};
+
+TEST_F(GuardTest, ProgramStartedForAnotherUserUsesThatUsersGuards)
+{
+    // The runtime folder belongs to us, not to the user the program runs for.
+    OtherUser user;
+    platform::ScopedSeam<platform::SessionUser> seam(user);
+    const std::string name = "elevated-" + std::to_string(getpid());
+    {
+        SingleInstanceGuard guard(name);
+        EXPECT_FALSE(guard.IsAlreadyRunning());
+        const std::string file = "/tmp/quarvel-guards-65534/x9Ytrt_" + name;
+        struct stat st {};
+        ASSERT_EQ(0, stat(file.c_str(), &st));
+        EXPECT_EQ(65534u, st.st_uid);
+        ASSERT_EQ(0, stat("/tmp/quarvel-guards-65534", &st));
+        EXPECT_EQ(65534u, st.st_uid);
+        EXPECT_EQ(0700u, st.st_mode & 0777);
+        EXPECT_FALSE(fs::exists(runtime_ + "/quarvel-guards/x9Ytrt_" + name));
+        fs::remove(file);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/Launch.h"
 #include "platform/Administrator.h"
 #include "platform/ElevationContract.h"
+#include "platform/Launch.h"
 #include "platform/Paths.h"
 #include "platform/Seam.h"
 #include "platform/WinError.h"
@@ -146,6 +147,7 @@ TEST_F(LaunchTest, FailuresReportWindowsErrors)
     } cases[] = {
         {platform::FromNative(programFolder_ + "/missing.exe"), platform::kErrorFileNotFound, 1},
         {platform::FromNative(notExecutable), platform::kErrorAccessDenied, 1},
+        {platform::FromNative(programFolder_), platform::kErrorFileNotFound, 1},  // a folder is no program
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -202,6 +204,7 @@ TEST_F(LaunchTest, ElevatedStartFollowsTheHelpersAnswer)
         } else {
             unsetenv(platform::kElevationHelperVariable);
         }
+        EXPECT_EQ(c.helperConfigured, platform::CanElevate());
         ClearLogLines();
         uint32_t error = 12345;
         EXPECT_EQ(c.started, Launch(WindowsPath(), "-elevated", true, false, true, &error));

@@ -9,7 +9,9 @@
 #include "agent/CompletionMarkers.h"
 #include "core/CompletionMarker.h"
 #include "core/MD5.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/WinError.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -75,8 +77,13 @@ TEST_F(CompletionMarkerTest, RemovingTheMarker)
     EXPECT_TRUE(RemoveDCSFile(Root(), "launcher.17")) << "nothing to remove is no failure";
     EXPECT_TRUE(qvtorrent::HasLogLineStartingWith("* Remove DCS file: " + Root() + "\\launcher.17\\complete.sign"));
 
-    fs::create_directories(Marker("launcher.18") + "/inside");
-    EXPECT_FALSE(RemoveDCSFile(Root(), "launcher.18")) << "a marker that cannot be deleted";
+    // A marker the system refuses to delete.
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17"));
+    struct RefusingDelete : platform::FileSystemPassThrough {
+        uint32_t DeleteFile(const std::string&) override { return platform::kErrorAccessDenied; }
+    } refusing;
+    platform::ScopedSeam<platform::FileSystem> seam(refusing);
+    EXPECT_FALSE(RemoveDCSFile(Root(), "launcher.17"));
 }
 
 TEST_F(CompletionMarkerTest, MarkerCannotBeWrittenWithoutItsFolder)

@@ -120,33 +120,18 @@ TEST_F(TaskListFileTest, FailedWriteKeepsTheOldList)
 
 // Writes block after the first few bytes, so the writer can be killed in the
 // middle of the list.
-class StallingFiles : public platform::FileSystem {
+class StallingFiles : public platform::FileSystemPassThrough {
 public:
-    StallingFiles(platform::FileSystem& real, int signalFd) : real_(real), signalFd_(signalFd) {}
-    platform::FileOpenResult Open(const std::string& p, uint32_t a, uint32_t c) override { return real_.Open(p, a, c); }
-    platform::FileIoResult Read(platform::FileHandle h, void* b, uint32_t n) override { return real_.Read(h, b, n); }
+    explicit StallingFiles(int signalFd) : signalFd_(signalFd) {}
     platform::FileIoResult Write(platform::FileHandle h, const void* b, uint32_t n) override
     {
-        platform::FileIoResult r = real_.Write(h, b, n > 4 ? 4 : n);
+        real().Write(h, b, n > 4 ? 4 : n);
         char ready = 1;
         (void)!write(signalFd_, &ready, 1);
         for (;;) pause();
-        return r;
     }
-    platform::FilePositionResult Seek(platform::FileHandle h, int64_t o, uint32_t w) override
-    {
-        return real_.Seek(h, o, w);
-    }
-    platform::FilePositionResult GetSize(platform::FileHandle h) override { return real_.GetSize(h); }
-    uint32_t Close(platform::FileHandle h) override { return real_.Close(h); }
-    uint32_t GetAttributes(const std::string& p, uint32_t* e) override { return real_.GetAttributes(p, e); }
-    platform::FolderListing ListFolder(const std::string& f) override { return real_.ListFolder(f); }
-    uint32_t GetTimes(const std::string& p, platform::FileTimes* t) override { return real_.GetTimes(p, t); }
-    uint32_t SetWriteTime(const std::string& p, uint64_t w) override { return real_.SetWriteTime(p, w); }
-    uint32_t ApplySecurity(const std::string& p) override { return real_.ApplySecurity(p); }
 
 private:
-    platform::FileSystem& real_;
     int signalFd_;
 };
 
@@ -159,7 +144,7 @@ TEST_F(TaskListFileTest, KillDuringTheWriteLeavesTheOldList)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        StallingFiles stalling(platform::Files(), pipeFds[1]);
+        StallingFiles stalling(pipeFds[1]);
         platform::ScopedSeam<platform::FileSystem> seam(stalling);
         std::vector<SavedTask> many(50, SavedTask("http://example/new", "target", 3, false));
         TaskListFile::Write(Windows(".tasks"), many);
