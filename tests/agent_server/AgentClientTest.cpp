@@ -77,7 +77,7 @@ protected:
         std::vector<Agent::cmdRequestResult> results;
     };
 
-    protocol_test::ManualClock clock;
+    protocol_test::ManualClock& clock = protocol_test::ManualClock::Shared();
     platform::ScopedSeam<platform::PerformanceClock> clockSeam{clock};
     RecordingLauncher launcher;
     platform::ScopedSeam<platform::ProgramLauncher> launcherSeam{launcher};
