@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <boost/filesystem/operations.hpp>
-
 #include "agent/AgentFlags.h"
 #include "agent/Server.h"
 #include "agent/TorrentManager.h"
@@ -25,6 +23,7 @@
 #include "platform/Administrator.h"
 #include "platform/Console.h"
 #include "platform/Elevation.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
@@ -45,9 +44,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the console handler needs
 
 int32_t FileSize(const std::string& path)
 {
-    boost::system::error_code error;
-    auto size = boost::filesystem::file_size(platform::ToNative(path), error);
-    return error ? 0 : static_cast<int32_t>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size);
+    File file;
+    return file.Open(path, File::kRead) ? file.GetSize() : 0;
 }
 
 void OpenLog(const std::string& storage)
@@ -155,14 +153,12 @@ int RunAgent(std::unique_ptr<SingleInstanceGuard>& guard, platform::HWND console
     std::string target = GetAgentPath(true);
     bool toTheEnd = false;
     if (ownPath != target) {
-        boost::system::error_code error;
-        if (boost::filesystem::exists(platform::ToNative(target), error)) {
+        uint32_t error = 0;
+        if (platform::Files().GetAttributes(target, &error) != platform::kInvalidFileAttributes) {
             if (Launch(target, "", false, false)) toTheEnd = true;
         } else {
             LOG_INFO << "Agent not found! Copying...";
-            boost::filesystem::copy_file(platform::ToNative(ownPath), platform::ToNative(target),
-                                         boost::filesystem::copy_option::overwrite_if_exists, error);
-            if (!error) {
+            if (platform::Files().CopyFile(ownPath, target, false) == 0) {
                 ApplyFileSecurity(target);
                 AgentFlags::relaunchRequested = true;
                 AgentFlags::wasCopied = true;

@@ -13,6 +13,7 @@
 #include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -183,13 +184,12 @@ void Server::check_self_update()
         }
         ApplyFileSecurity(path + ".new");
         CopyMode(path, path + ".new");
-        boost::system::error_code error;
-        boost::filesystem::remove(platform::ToNative(path + ".old"), error);
-        // The running executable keeps working under its ".old" name.
-        boost::filesystem::rename(platform::ToNative(path), platform::ToNative(path + ".old"), error);
-        error.clear();
-        boost::filesystem::rename(platform::ToNative(path + ".new"), platform::ToNative(path), error);
-        if (error) succeeded = false;
+        platform::FileSystem& files = platform::Files();
+        files.DeleteFile(path + ".old");
+        // The running executable keeps working under its ".old" name; a file
+        // that did not exist before has nothing to move.
+        files.MoveFile(path, path + ".old", false);
+        if (files.MoveFile(path + ".new", path, false) != 0) succeeded = false;
     }
     if (succeeded && !loaded.empty()) {
         AgentFlags::relaunchRequested = true;

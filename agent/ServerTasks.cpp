@@ -1,8 +1,6 @@
 // The command server's part in the saved task list and the completion markers.
 #include <vector>
 
-#include <boost/filesystem/operations.hpp>
-
 #include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
 #include "agent/SavedTask.h"
@@ -10,7 +8,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
-#include "platform/Paths.h"
+#include "platform/FileSystem.h"
 
 namespace {
 std::string TaskListPath() { return Singleton<Core>::Instance()->storagePath + TaskListFile::kFileName; }
@@ -37,8 +35,8 @@ void Server::save_items()
 void Server::load_items()
 {
     const std::string path = TaskListPath();
-    boost::system::error_code error;
-    if (!boost::filesystem::exists(platform::ToNative(path), error)) return;  // nothing saved
+    uint32_t error = 0;
+    if (platform::Files().GetAttributes(path, &error) == platform::kInvalidFileAttributes) return;  // nothing saved
     std::vector<SavedTask> tasks;
     TaskListFile::ReadResult result = TaskListFile::Read(path, tasks);
     if (result == TaskListFile::ReadResult::kMissing) return;
@@ -54,8 +52,7 @@ void Server::load_items()
         AgentFlags::relaunchRequested = true;
         return;  // the list stays for the elevated agent
     }
-    boost::system::error_code ignored;
-    boost::filesystem::remove(platform::ToNative(path), ignored);
+    platform::Files().DeleteFile(path);
     TorrentManager* manager = Singleton<TorrentManager>::Instance();
     manager->RemoveAll();
     for (const SavedTask& task : tasks) {

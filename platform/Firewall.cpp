@@ -5,14 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/Administrator.h"
-#include "platform/CharCase.h"
 #include "platform/WinError.h"
 
 namespace platform {

@@ -101,13 +101,22 @@ TEST(AgentStartup, SecondAgentEndsAtOnceWithZeroAndWritesNothing)
     first.CloseOutput();
     ASSERT_TRUE(WaitFor([&] { return agenttest::AgentPortOpen() && sandbox.LogHas("CommandServer started"); }));
 
-    const std::set<std::string> before = FilesBelow(sandbox.Root());
+    // The running agent keeps logging; the second one must add no line of its own.
+    auto ownFiles = [&] {
+        std::set<std::string> files = FilesBelow(sandbox.Root());
+        for (auto it = files.begin(); it != files.end();) {
+            bool skip = it->find("/other") != std::string::npos || it->find("/log.txt:") != std::string::npos;
+            it = skip ? files.erase(it) : std::next(it);
+        }
+        return files;
+    };
+    const std::set<std::string> before = ownFiles();
+    const int startsBefore = sandbox.CountInLog("* Storage  path: ");
     EXPECT_EQ(agenttest::RunToEnd({sandbox.InstalledExe()}), 0);
     EXPECT_EQ(agenttest::RunToEnd({sandbox.CopyAgentElsewhere("other")}), 0);
-    std::set<std::string> after = FilesBelow(sandbox.Root());
-    for (auto it = after.begin(); it != after.end();)
-        it = it->find("/other") != std::string::npos ? after.erase(it) : std::next(it);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(ownFiles(), before);
+    EXPECT_EQ(sandbox.CountInLog("* Storage  path: "), startsBefore);
+    EXPECT_EQ(sandbox.CountInLog("Finishing..."), 0);
     EXPECT_EQ(ExitCodeOf(first.Stop()), 0);
 }
 
