@@ -1,6 +1,8 @@
 // The command server's handlers, idleness and periodic work, in-process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <libtorrent/session.hpp>
 
 #include "agent/TorrentManager.h"
@@ -309,6 +311,31 @@ INSTANTIATE_TEST_SUITE_P(Flags, ServerRestart,
                                            RestartCase{"AlreadyAdministrator", false, true, true, true, false},
                                            RestartCase{"NothingAsked", false, false, false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace servertest
+
+namespace servertest {
+namespace {
+
+// An announced name only ever names a guard, and a guard's name is escaped:
+// no name reaches outside the guards' folder.
+TEST_F(ServerFixture, AnnouncedInstanceNameCannotNameAPath)
+{
+    LauncherPeer peer;
+    peer.Send(RegisterPayload(3));
+    peer.Send(WaitPayload("../../../escaped"));
+    std::vector<Message> messages;
+    ASSERT_TRUE(PumpUntilMessage(peer, Agent::kCmdRequestResult, messages));
+    peer.Send(Bytes{0x41, 0x1F, 0, 0, 0, 0});  // unregister: now the guard is looked at
+    ASSERT_TRUE(Pump([&] { return server->GetConnectors().GetCount() == 0; }));
+    Passes(3);
+
+    const std::string guards = home.path() + "/run/quarvel-guards";
+    EXPECT_TRUE(std::filesystem::exists(guards + "/x9Ytrt_..%2F..%2F..%2Fescaped"));
+    for (const std::string& outside : {guards + "/../../../escaped", guards + "/../../escaped", guards + "/../escaped"})
+        EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
+}
 
 }  // namespace
 }  // namespace servertest
