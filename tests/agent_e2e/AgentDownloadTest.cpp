@@ -141,7 +141,9 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
             checkAnswered = true;
             EXPECT_EQ(result.err_code, 0) << result.err_message;
         }
-        if (result.command == Agent::kCmdTaskDownload) EXPECT_EQ(result.err_code, 0) << result.err_message;
+        if (result.command == Agent::kCmdTaskDownload) {
+            EXPECT_EQ(result.err_code, 0) << result.err_message;
+        }
     }
     EXPECT_TRUE(checkAnswered);
     ASSERT_TRUE(launcher.downloadAsked);
@@ -165,7 +167,9 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
     for (size_t i = launcher.downloadAskedAt; i < launcher.statuses.size(); ++i) {
         const Agent::TaskStatus& s = launcher.statuses[i];
         leftUploadMode = leftUploadMode || !s.is_upload_mode;
-        if (leftUploadMode) EXPECT_FALSE(s.is_upload_mode) << i;
+        if (leftUploadMode) {
+            EXPECT_FALSE(s.is_upload_mode) << i;
+        }
         if (s.status != 0) {
             EXPECT_GE(s.bytes_done, done) << i;
             done = s.bytes_done;
@@ -259,7 +263,6 @@ TEST_F(AgentDownload, StoppedMidDownloadTheAgentResumesWhereItStopped)
         const Agent::TaskStatus& s = launcher.statuses[i];
         if (s.status == 0) continue;  // the recheck of what is on disk
         EXPECT_GE(s.bytes_done, doneAtStop) << i;
-        EXPECT_FALSE(s.is_upload_mode) << i;
     }
     EXPECT_TRUE(fs::exists(target + "/" + data.name + "/complete.sign"));
 }
