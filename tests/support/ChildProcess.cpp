@@ -17,27 +17,38 @@ namespace qvtest {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   if (argv.empty()) throw std::invalid_argument("ChildProcess: empty argv");
   int fds[2];
+  int lifeline[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  if (pipe2(lifeline, O_CLOEXEC) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    throw std::runtime_error("pipe2 failed");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, lifeline[0], STDIN_FILENO);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  close(lifeline[0]);
   if (rc != 0) {
     close(fds[0]);
+    close(lifeline[1]);
     pid_ = -1;
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
   }
   out_ = fds[0];
+  lifeline_ = lifeline[1];
 }
 
 ChildProcess::~ChildProcess() {
   Stop();
   CloseOutput();
+  if (lifeline_ >= 0) close(lifeline_);
 }
 
 bool ChildProcess::ReadLine(std::string& line) {

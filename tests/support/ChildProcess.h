@@ -2,6 +2,9 @@
 // A helper program started for a test: its standard output is a pipe the test
 // reads lines from (ready lines, so nothing waits on a clock), its standard error
 // goes to the test's own. Stopped with SIGTERM (then reaped) when destroyed.
+// Its standard input is a pipe that only this process holds open: our helper
+// scripts, given --exit-with-stdin, end when it reaches end of file, so a test
+// that crashes or is killed leaves no helper behind to hold up the test runner.
 #include <sys/types.h>
 
 #include <string>
@@ -37,6 +40,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int lifeline_ = -1;
   std::string buffer_;
   int status_ = 0;
 };

@@ -120,7 +120,7 @@ void LocalUpdateServer::Start(const Options& options) {
       "--root", root_,
       "--log", stateDir_ + "/requests.jsonl",
       "--rules", stateDir_ + "/rules.json",
-      "--upload-dir", UploadDir()});
+      "--upload-dir", UploadDir(), "--exit-with-stdin"});
   base_ = process_->WaitForLine("READY ");
   process_->CloseOutput();
   port_ = std::stoi(base_.substr(base_.rfind(':') + 1));

@@ -410,6 +410,13 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up mid-answer (a test's time-out, a broken-body
+        # rule) is normal here; anything else is worth its traceback.
+        if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
     def __init__(self, args):
         family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
         self.address_family = family
@@ -424,6 +431,14 @@ class Server(http.server.ThreadingHTTPServer):
         self.tracker = tracker.Tracker(interval=args.announce_interval)
 
 
+def watch_stdin(on_eof):
+    def run():
+        while sys.stdin.buffer.read(4096):
+            pass
+        on_eof()
+    threading.Thread(target=run, daemon=True).start()
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--host", default="127.0.0.1")
@@ -434,6 +449,8 @@ def main(argv=None):
     ap.add_argument("--upload-dir", help="where crash reports are saved")
     ap.add_argument("--ready-file", help="written with the base URL once listening")
     ap.add_argument("--announce-interval", type=int, default=5)
+    ap.add_argument("--exit-with-stdin", action="store_true",
+                    help="stop when standard input reaches end of file (the caller is gone)")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args(argv)
     if not (args.host.startswith("127.") or args.host in ("::1", "localhost")):
@@ -448,6 +465,8 @@ def main(argv=None):
     host, port = server.server_address[:2]
     base = "http://%s:%d" % ("[%s]" % host if ":" in host else host, port)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
+    if args.exit_with_stdin:
+        watch_stdin(server.shutdown)
     if args.ready_file:
         tmp = args.ready_file + ".tmp"
         with open(tmp, "w") as f:

@@ -1,0 +1,139 @@
+// The local swarm against a libtorrent session of the test's own: the content
+// the server publishes, the tracker, the seeder and the corrupt seeder.
+#include <gtest/gtest.h>
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/extensions/ut_metadata.hpp>
+#include <libtorrent/extensions/ut_pex.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "tests/support/LocalSwarm.h"
+#include "tests/support/TempDir.h"
+
+using namespace qvtest;
+namespace lt = libtorrent;
+
+namespace {
+
+std::string Hex(const lt::sha1_hash& h) {
+  std::ostringstream out;
+  out << h;
+  return out.str();
+}
+
+// A downloading peer with libtorrent's defaults, except that it listens on
+// loopback only, leaves out discovery it does not need here, and runs without
+// the smart-ban plugin: with it, libtorrent 2.0.8 sometimes ends the process
+// (boost::bad_get thrown on its network thread) when the session is destroyed
+// soon after a hash failure, which is exactly what the corrupt-seeder test does.
+class Downloader {
+ public:
+  Downloader() {
+    lt::settings_pack pack;
+    pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
+    pack.set_bool(lt::settings_pack::enable_dht, false);
+    pack.set_bool(lt::settings_pack::enable_lsd, false);
+    pack.set_bool(lt::settings_pack::enable_upnp, false);
+    pack.set_bool(lt::settings_pack::enable_natpmp, false);
+    pack.set_int(lt::settings_pack::alert_mask,
+                 lt::alert_category::error | lt::alert_category::status | lt::alert_category::peer);
+    session_ = std::make_unique<lt::session>(lt::session_params(pack, {}));
+    session_->add_extension(&lt::create_ut_metadata_plugin);
+    session_->add_extension(&lt::create_ut_pex_plugin);
+  }
+
+  lt::torrent_handle Add(const std::string& torrentFile, const std::string& savePath) {
+    lt::add_torrent_params atp;
+    atp.ti = std::make_shared<lt::torrent_info>(torrentFile);
+    atp.save_path = savePath;
+    return session_->add_torrent(atp);
+  }
+
+  // Pumps alerts until `done` says so. Bounded only so that a broken swarm fails
+  // the test instead of hanging it; nothing here depends on how fast it goes.
+  void PumpUntil(const std::function<bool(lt::alert*)>& done) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      session_->wait_for_alert(std::chrono::milliseconds(500));
+      std::vector<lt::alert*> alerts;
+      session_->pop_alerts(&alerts);
+      for (lt::alert* a : alerts)
+        if (done(a)) return;
+    }
+    FAIL() << "the swarm did not get there";
+  }
+
+ private:
+  std::unique_ptr<lt::session> session_;
+};
+
+TEST(LocalSwarmTest, PublishesV1MultiFileTorrentsWithHashAndZ) {
+  LocalSwarm::Options o;
+  o.startSeeder = false;
+  LocalSwarm swarm(o);
+  const char* names[][2] = {{"launcher", "launcher.17"}, {"game", "game"}, {"data", "data"}};
+  for (auto& [kind, name] : names) {
+    SCOPED_TRACE(kind);
+    const SwarmTorrent& t = swarm.Torrent(kind);
+    lt::torrent_info ti(t.torrentFile);
+    EXPECT_EQ(ti.name(), name);
+    EXPECT_FALSE(ti.info_hashes().has_v2());
+    EXPECT_EQ(Hex(ti.info_hashes().v1), t.infoHash);
+    EXPECT_GT(ti.num_files(), 1);
+    EXPECT_EQ(ReadFile(swarm.WwwDir() + t.urlPath + ".hash"), t.infoHash);
+    EXPECT_TRUE(FileExists(swarm.WwwDir() + t.urlPath + ".z"));
+  }
+  EXPECT_EQ(swarm.Torrent("data").files.size(), 10u);
+  bool hasEmpty = false;
+  for (const auto& f : swarm.Torrent("data").files) hasEmpty |= f.size == 0;
+  EXPECT_TRUE(hasEmpty);
+  EXPECT_TRUE(FileExists(swarm.WwwDir() + "/static/build/agv2.success"));
+  EXPECT_TRUE(FileExists(swarm.WwwDir() + "/news/xml/index"));
+  EXPECT_EQ(swarm.Torrent("game").url, swarm.BaseUrl() + "/static/build/agv2windows.torrent");
+}
+
+TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
+  LocalSwarm swarm;
+  TempDir target;
+  Downloader peer;
+  const SwarmTorrent& game = swarm.Torrent("game");
+  peer.Add(game.torrentFile, target.path());
+  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+  for (const SwarmFile& f : game.files) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
+  }
+  // Both peers found each other through the server's tracker.
+  EXPECT_GE(swarm.Server().RequestsTo("/announce").size(), 2u);
+
+  // A restarted seeder comes back on the same port, with a new limit applied.
+  int port = swarm.SeederPort();
+  swarm.StopSeeder();
+  EXPECT_FALSE(swarm.SeederRunning());
+  swarm.StartSeeder();
+  EXPECT_EQ(swarm.SeederPort(), port);
+  swarm.SetSeederUploadLimit(100000);
+  swarm.SetSeederUploadLimit(0);
+}
+
+TEST(LocalSwarmTest, CorruptSeederPiecesFailTheHashCheck) {
+  LocalSwarm::Options o;
+  o.startSeeder = false;
+  LocalSwarm swarm(o);
+  swarm.StartCorruptSeeder("all");
+  TempDir target;
+  Downloader peer;
+  peer.Add(swarm.Torrent("data").torrentFile, target.path());
+  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::hash_failed_alert>(a) != nullptr; });
+}
+
+}  // namespace
