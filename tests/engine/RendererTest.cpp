@@ -24,6 +24,16 @@ void FillRect(float x, float y, float w, float h, uint32_t argb, int32_t flags =
 
 void FillWindow(uint32_t argb) { FillRect(0, 0, kWindowWidth, kWindowHeight, argb); }
 
+// The blend cases' sprite: the 8 × 8 texture under vertex colour (200, 200, 200)
+// at alpha 128, scaled by the given factor.
+void DrawTinted(const IntrusivePtr<VexaTexture>& texture, int32_t flags, float x, float y, float scale)
+{
+    VexaSprite sprite(texture, 0, 0, 8, 8);
+    sprite.SetColor(0x80C8C8C8);
+    sprite.SetBlendMode(flags);
+    sprite.DrawAt(x, y, 0, scale, 0);
+}
+
 }  // namespace
 
 class RendererTest : public RenderFixture {};
@@ -50,10 +60,7 @@ TEST_F(RendererTest, BlendModesOverBackground)
     for (const BlendCase& c : cases) {
         auto pixels = Render([&] {
             FillWindow(0xFF3C0000);
-            VexaSprite sprite(texture, 0, 0, 8, 8);
-            sprite.SetColor(0x80C8C8C8);
-            sprite.SetBlendMode(c.flags);
-            sprite.DrawAt(16, 16, 0, 4, 0);
+            DrawTinted(texture, c.flags, 16, 16, 4);
         });
         ExpectProbes(pixels, {{30, 30, c.expected, 3}, {8, 8, {60, 0, 0}, 1}}, c.name);
     }
@@ -75,14 +82,8 @@ TEST_F(RendererTest, BlendingOffKeepsTextureEnvironment)
     for (const Case& c : cases) {
         auto pixels = Render([&] {
             FillWindow(0xFF3C0000);
-            VexaSprite first(texture, 0, 0, 8, 8);
-            first.SetColor(0x80C8C8C8);
-            first.SetBlendMode(c.before);
-            first.DrawAt(100, 80, 0, 1, 0);
-            VexaSprite sprite(texture, 0, 0, 8, 8);
-            sprite.SetColor(0x80C8C8C8);
-            sprite.SetBlendMode(-1);
-            sprite.DrawAt(16, 16, 0, 4, 0);
+            DrawTinted(texture, c.before, 100, 80, 1);
+            DrawTinted(texture, -1, 16, 16, 4);
         });
         ExpectProbes(pixels, {{30, 30, c.expected, 3}}, c.name);
     }
