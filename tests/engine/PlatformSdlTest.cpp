@@ -89,6 +89,7 @@ TEST(WindowTokenTest, FallbackWithoutWindowSystemId)
 {
     ScratchFolder folder;
     IntrusivePtr<VexaEngine> engine = VexaEngine::GetInstance();
+    EXPECT_EQ(0u, engine->GetWindowHandle()) << "no window, no token";
     ASSERT_TRUE(engine->Start());
     const uint32_t token = engine->GetWindowHandle();
     EXPECT_NE(0u, token);
