@@ -398,3 +398,90 @@ TEST_F(ServerTest, ATimeOutWinsOverKeepAlivesWaitingUnread)
     EXPECT_EQ(atAgent->GetStatistics().datagramsReceived, 1);
     EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::CheckAlive: disconnected by timeout. ID: 1"));
 }
+
+TEST_F(ServerTest, AFloodingPeerIsHeldBackByItsSocketNotQueuedWithoutBound)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    NetClientPtr atAgent = server->FindClient(connected[0]);
+
+    // Far more datagrams than the agent takes out in a while, numbered.
+    constexpr int kFlood = 20000;
+    std::vector<uint8_t> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        auto frame = Frame(std::vector<uint8_t>{static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)}, 3);
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    const size_t frameSize = flood.size() / kFlood;
+    // The peer blocks in its send once the socket holds it back.
+    std::thread sender([&] { EXPECT_TRUE(peer.SendBytes(flood)); });
+
+    // Nothing is taken out: reading stops once the queue is full, so the
+    // queue stays within the bound plus what the one read before it brought.
+    const int64_t oneRead = SocketClient::kScratchCapacity;
+    Passes(200);
+    const NetClient::QueueStats queued = atAgent->GetQueueStats();
+    EXPECT_LE(queued.queuedDatagrams, NetClient::kMaxQueuedDatagrams + oneRead / static_cast<int64_t>(frameSize));
+    EXPECT_LT(atAgent->GetStatistics().bytesReceived,
+              NetClient::kMaxQueuedDatagrams * static_cast<int64_t>(frameSize) + oneRead);
+
+    // Taken out as fast as they come, every datagram arrives, in order, and
+    // the connection stays.
+    std::vector<NetDatagramPtr> got;
+    Pump([&] {
+        while (NetDatagramPtr datagram = atAgent->PopIncoming()) got.push_back(datagram);
+        return got.size() >= static_cast<size_t>(kFlood);
+    });
+    sender.join();
+    ASSERT_EQ(got.size(), static_cast<size_t>(kFlood));
+    for (int i = 0; i < kFlood; ++i)
+        ASSERT_EQ(PayloadBytes(got[i]),
+                  (std::vector<uint8_t>{static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)}))
+            << i;
+    EXPECT_EQ(atAgent->GetState(), NetClient::kStateOpen);
+}
+
+TEST_F(ServerTest, APeerThatReadsNothingIsGivenUpRatherThanBufferedForEver)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1 && !server->FindClient(connected[0])->HasOutgoingData(); }));
+
+    // Incompressible payloads of 20000 bytes, queued while the socket takes nothing.
+    std::vector<uint8_t> payload(20000);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : payload) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const int64_t wireSize = NetDatagram::kHeaderSize + static_cast<int64_t>(payload.size());
+    int queued = 0;
+    while (queued < 100 && server->SetDatagram(connected[0], DatagramOf(payload), 1)) ++queued;
+    EXPECT_EQ(queued, NetClient::kMaxPendingSendBytes / wireSize);
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::Send: ID: 1, IP: 127.0.0.1 reads nothing, " +
+                                               std::to_string(queued * wireSize / 1024) +
+                                               "K unsent: connection will terminate."));
+    ASSERT_TRUE(Pump([&] { return WasDisconnected(connected[0]); }));
+    EXPECT_TRUE(peer.WaitClosed());
+}
+
+TEST_F(ServerTest, NothingMoreIsHandedOutFromAPeerTheOwnerDropped)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    // A request the agent refuses, then one it would serve, in one read.
+    ASSERT_TRUE(peer.SendBytes(Join(Frame(Message(8003, nullptr), kLauncherFlags), GoodRequest())));
+    ASSERT_TRUE(Pump([&] { return server->FindClient(connected[0])->GetQueueStats().queuedDatagrams == 2; }));
+
+    std::vector<std::vector<uint8_t>> served;
+    ServeAsTheAgent(&served);
+    EXPECT_TRUE(served.empty());
+    ASSERT_TRUE(Pump([&] {
+        ServeAsTheAgent(&served);
+        return WasDisconnected(connected[0]);
+    }));
+    EXPECT_TRUE(served.empty());
+    EXPECT_TRUE(peer.WaitClosed());
+}
