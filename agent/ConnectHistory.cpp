@@ -71,7 +71,7 @@ void ConnectHistory::Dump(const std::string& path, const std::map<uint32_t, int>
     text += total;
 
     IntrusivePtr<File> file(new File());
-    if (!file->Open(path, 1)) return;
+    if (!file->Open(path, File::kWriteNew)) return;
     file->Write(text.data(), static_cast<int32_t>(text.size()));
     file->Close();
 }
