@@ -35,15 +35,8 @@ protected:
     }
     ~DownloadManagerTest() override { DownloadManager::SetStallLimits(DownloadManager::StallLimits()); }
 
-    std::vector<std::string> Warnings() const { return Lines(LOG_LEVEL_WARNING); }
-    // The lines of one level logged since the last ClearLog.
-    std::vector<std::string> Lines(int32_t level) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& line : log_->Lines())
-            if (line.level == level) texts.push_back(line.text);
-        return texts;
-    }
+    // The warnings logged since the last ClearLog.
+    std::vector<std::string> Warnings() const { return log_->TextsAt(LOG_LEVEL_WARNING); }
     void ClearLog() { log_ = std::make_unique<qvtest::LogCapture>(); }
     std::unique_ptr<qvtest::LogCapture> log_ = std::make_unique<qvtest::LogCapture>();
     std::vector<std::string> Methods(const std::string& path) const
