@@ -74,13 +74,8 @@ ServerRule OnGet(ServerRule rule)
 TEST_F(DownloadManagerTest, GetUrlFileCases)
 {
     const std::string path = "/static/build/file.txt";
-    ServerRule broken;
-    broken.path = path;
-    broken.brokenBody = true;
-    broken.missingBytes = 100;
-    ServerRule unsized;
-    unsized.path = path;
-    unsized.noContentLength = true;
+    const ServerRule broken = ServerRule::BrokenBody(path, 100);
+    const ServerRule unsized = ServerRule::WithoutContentLength(path);
     ServerRule redirect = ServerRule::Status(path, 302);
 
     const std::vector<FetchCase> cases = {
@@ -220,9 +215,7 @@ TEST_F(DownloadManagerTest, GetUrlInfoGivesLengthAndFileTime)
 TEST_F(DownloadManagerTest, GetUrlInfoCases)
 {
     const std::string path = "/static/build/file.txt";
-    ServerRule unsized;
-    unsized.path = path;
-    unsized.noContentLength = true;
+    const ServerRule unsized = ServerRule::WithoutContentLength(path);
     ServerRule plainBody;  // an answer of the server's own: no Last-Modified
     plainBody.path = path;
     plainBody.body = "abc";
