@@ -31,7 +31,10 @@ std::string PrivateTempFolder(const SessionUserInfo& user)
     const std::string base = "/tmp/quarvel-" + std::to_string(user.uid);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (::mkdir(path.c_str(), 0700) == 0) HandToSessionUser(path);
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            HandToSessionUser(path);
+            return path;  // made just now: no one else's
+        }
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user.uid &&
             (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
