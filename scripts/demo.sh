@@ -68,7 +68,7 @@ export HOME="$DEMO/home" XDG_DATA_HOME="$DEMO/home/data" XDG_STATE_HOME="$DEMO/h
   QV_COMMON_APPDATA="$DEMO/home/common" QV_FIREWALL_LIST="$DEMO/firewall/authorized"
 
 echo "demo: starting the agent (it installs itself, updates itself and restarts)"
-"$BUILD/bin/Quarvel Update Agent.exe" &
+"$BUILD/bin/Quarvel Update Agent.exe" 2>"$DEMO/agent.stderr" &
 for _ in $(seq 300); do (exec 3<>/dev/tcp/127.0.0.1/12101) 2>/dev/null && break; sleep 0.1; done
 echo "demo: the agent serves on 127.0.0.1:12101"
 
