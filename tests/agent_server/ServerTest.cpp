@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/SingleInstanceGuard.h"
 #include "tests/agent_server/ServerFixture.h"
+#include "tests/support/LocalSwarm.h"
 
 namespace servertest {
 namespace {
@@ -335,6 +336,41 @@ TEST_F(ServerFixture, AnnouncedInstanceNameCannotNameAPath)
     EXPECT_TRUE(std::filesystem::exists(guards + "/x9Ytrt_..%2F..%2F..%2Fescaped"));
     for (const std::string& outside : {guards + "/../../../escaped", guards + "/../../escaped", guards + "/../escaped"})
         EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
+}
+
+}  // namespace
+}  // namespace servertest
+
+
+namespace servertest {
+namespace {
+
+// As administrator an idle agent only pauses while every torrent has peers to
+// serve; a torrent without peers means nobody needs it: the agent ends.
+TEST_F(ServerFixture, AdministratorWithATorrentWithoutPeersShutsDown)
+{
+    qvtest::LocalSwarm::Options options;
+    options.serverPort = 12180;
+    options.startSeeder = false;
+    qvtest::LocalSwarm swarm(options);
+    AgentFlags::isAdmin = true;
+    {
+        LauncherPeer peer;
+        peer.Send(RegisterPayload(3));
+        peer.Send(CheckPayload(swarm.Torrent("launcher").url, platform::FromNative(storage.path())));
+        std::vector<Message> messages;
+        ASSERT_TRUE(PumpUntilMessage(peer, Agent::kCmdRequestResult, messages));
+        EXPECT_EQ(ResultOf(messages.back()).err_code, 0) << ResultOf(messages.back()).err_message;
+    }
+    ASSERT_TRUE(Pump([&] { return server->GetConnectors().GetCount() == 0; }));
+    std::list<Agent::TaskStatus> statuses;
+    server->CollectTaskStatus(statuses);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses.front().num_peers, 0);
+    Passes(1, 30010);
+    Passes(2);
+    EXPECT_GE(shutdownRequests, 1);
+    EXPECT_FALSE(Singleton<TorrentManager>::Instance()->GetSession()->is_paused());
 }
 
 }  // namespace
