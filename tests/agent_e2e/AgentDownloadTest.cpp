@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -265,6 +268,36 @@ TEST_F(AgentDownload, StoppedMidDownloadTheAgentResumesWhereItStopped)
         EXPECT_GE(s.bytes_done, doneAtStop) << i;
     }
     EXPECT_TRUE(fs::exists(target + "/" + data.name + "/complete.sign"));
+}
+
+}  // namespace
+
+namespace {
+
+// agent_cli: starts the agent itself, prints one line per status and ends with
+// 0 once the torrent is complete.
+TEST_F(AgentDownload, CommandLineClientPrintsEachStatusUntilComplete)
+{
+    const qvtest::SwarmTorrent& game = swarm.Torrent("game");
+    qvtest::ChildProcess cli({AgentSandbox::BuiltTool("agent_cli"), "--timeout", "180", game.url, target});
+    std::vector<std::string> lines;
+    for (std::string line; cli.ReadLine(line);) lines.push_back(line);
+    int status = cli.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "connected");
+    std::vector<std::string> statuses;
+    for (const std::string& line : lines)
+        if (line.rfind("status=", 0) == 0) statuses.push_back(line);
+    ASSERT_FALSE(statuses.empty());
+    const std::string total = std::to_string(game.totalSize);
+    EXPECT_EQ(statuses.back().rfind("status=2 state=finished progress=1.0000 ", 0), 0u) << statuses.back();
+    EXPECT_NE(statuses.back().find("bytes_done=" + total + " bytes_total=" + total), std::string::npos);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "result command=8004 err_code=0 message=\"\""), lines.end());
+    EXPECT_TRUE(fs::exists(target + "/" + game.name + "/complete.sign"));
+    EXPECT_EQ(sandbox.InstalledAgents().size(), 1u);
 }
 
 }  // namespace
