@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/Log.h"
 #include "core/Win32Error.h"
 #include "platform/CharCase.h"
 #include "platform/WinError.h"
 
-std::string DataRoot = "data";
+std::string DataRoot = Constants::kDataFolder;
 
 // ---- BaseFile --------------------------------------------------------------
 

@@ -8,14 +8,16 @@
 #include "core/Singleton.h"
 #include "core/SystemInfo.h"
 #include "platform/DebugOutput.h"
-#include "platform/Paths.h"
+#include "platform/FileSystem.h"
 #include "platform/ProcessMemory.h"
+#include "platform/WinError.h"
 
 Log::Log() { channels_.push_back(Channel{"Main", "", false}); }
 
 Log& Log::operator<<(LogLevel level)
 {
     level_ = level;
+    endedByError_ = false;
     return *this;
 }
 Log& Log::operator<<(const std::string& text)
@@ -59,11 +61,17 @@ Log& Log::operator<<(const Error& error)
     if (!line_.empty()) EndLine();
     const Channel& channel = channels_.back();
     Write(error.GetLevel(), indent_, channel.title, channel.prefix, "{" + error.GetMessage() + "}");
+    endedByError_ = true;
     return *this;
 }
 
 void Log::EndLine()
 {
+    // A statement whose last piece was an error value has said everything: no
+    // empty line after the error's own.
+    const bool nothingAfterError = endedByError_ && line_.empty();
+    endedByError_ = false;
+    if (nothingAfterError) return;
     const Channel& channel = channels_.back();
     Write(level_, indent_, channel.title, channel.prefix, line_);
     line_.clear();
@@ -92,6 +100,26 @@ void Log::Write(int32_t level, int32_t indent, const std::string& title, const s
     for (const auto& target : targets) target->Write(level, indent, title, prefix, text);
 }
 
+bool Log::BeginStatement(PendingStatement& pending)
+{
+    if (openStatements_++ == 0) return false;
+    pending.line.swap(line_);
+    line_.clear();
+    pending.level = level_;
+    pending.endedByError = endedByError_;
+    endedByError_ = false;
+    return true;
+}
+
+void Log::EndStatement(bool nested, PendingStatement& pending)
+{
+    --openStatements_;
+    if (!nested) return;
+    line_.swap(pending.line);
+    level_ = pending.level;
+    endedByError_ = pending.endedByError;
+}
+
 LogHolder::LogHolder() : log(std::make_shared<Log>()) {}
 
 LogHolder& LogHolder::Instance() { return *Singleton<LogHolder>::Instance(); }
@@ -104,6 +132,7 @@ LogStatement::LogStatement(LogLevel level)
 {
     if (!log_) return;
     LogHolder::Lock();
+    nested_ = log_->BeginStatement(pending_);
     *log_ << level;
 }
 
@@ -111,6 +140,7 @@ LogStatement::~LogStatement()
 {
     if (!log_) return;
     log_->EndLine();
+    log_->EndStatement(nested_, pending_);
     LogHolder::Unlock();
 }
 
@@ -170,11 +200,47 @@ void LogTargetDebug::Write(int32_t level, int32_t indent, const std::string& tit
     platform::OutputDebugText(FormatLine(level, indent, title, prefix, text));
 }
 
+namespace {
+
+// The log's own file calls go through the file layer, so that a log file the
+// program creates gets the programs' file security like every other file, but
+// without File and its error lines: a report of a failure would come straight
+// back to the target that failed.
+bool AppendToFile(const std::string& path, const std::string& bytes)
+{
+    platform::FileSystem& files = platform::Files();
+    const platform::FileOpenResult opened = files.Open(path, platform::kGenericWrite, platform::kOpenAlways);
+    if (opened.handle == platform::kNoFile) return false;
+    const bool written = files.Seek(opened.handle, 0, platform::kFileEnd).error == platform::kErrorSuccess &&
+                         files.Write(opened.handle, bytes.data(), static_cast<uint32_t>(bytes.size())).error ==
+                             platform::kErrorSuccess;
+    files.Close(opened.handle);
+    return written;
+}
+
+void EmptyFile(const std::string& path)
+{
+    platform::FileSystem& files = platform::Files();
+    const platform::FileOpenResult opened = files.Open(path, platform::kGenericWrite, platform::kCreateAlways);
+    if (opened.handle != platform::kNoFile) files.Close(opened.handle);
+}
+
+// -1 when the file cannot be opened.
+int64_t FileSize(const std::string& path)
+{
+    platform::FileSystem& files = platform::Files();
+    const platform::FileOpenResult opened = files.Open(path, platform::kGenericRead, platform::kOpenExisting);
+    if (opened.handle == platform::kNoFile) return -1;
+    const platform::FilePositionResult size = files.GetSize(opened.handle);
+    files.Close(opened.handle);
+    return size.error == platform::kErrorSuccess ? size.value : -1;
+}
+
+}  // namespace
+
 LogTargetFile::LogTargetFile(const std::string& path, bool truncate) : path_(path)
 {
-    if (truncate) {
-        if (std::FILE* file = std::fopen(platform::ToNative(path_).c_str(), "wb")) std::fclose(file);
-    }
+    if (truncate) EmptyFile(path_);
     WriteLogBanner(*this);
 }
 
@@ -183,28 +249,9 @@ LogTargetFile::~LogTargetFile() { WriteClosingLines(); }
 void LogTargetFile::Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
                           const std::string& text)
 {
-    // A file that cannot be opened drops the line for this target only; reporting
-    // it through the log would come straight back here.
-    std::FILE* file = std::fopen(platform::ToNative(path_).c_str(), "ab");
-    if (!file) return;
-    const std::string line = FormatLine(level, indent, title, prefix, text);
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+    // A file that cannot be opened drops the line for this target only.
+    AppendToFile(path_, FormatLine(level, indent, title, prefix, text));
 }
-
-namespace {
-
-int64_t FileSize(const std::string& path)
-{
-    std::FILE* file = std::fopen(platform::ToNative(path).c_str(), "rb");
-    if (!file) return -1;
-    int64_t size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::fclose(file);
-    return size;
-}
-
-}  // namespace
 
 ProgramLogTargets OpenProgramLog(const std::string& logFilePath)
 {

@@ -77,7 +77,8 @@ public:
         bool headerWritten = false;
     };
 
-    // An error value that can be streamed into a statement; it becomes a line of its own.
+    // An error value that can be streamed into a statement; it becomes a line of its
+    // own, after the text before it, and the statement goes on with what follows.
     class Error {
     public:
         virtual ~Error() = default;
@@ -108,12 +109,26 @@ public:
     void Write(int32_t level, int32_t indent, const std::string& title, const std::string& prefix,
                const std::string& text);
 
+    // A statement made while another is open on the same thread (by code the
+    // outer one calls for a value) writes its own line; the outer statement's
+    // pieces so far are put aside meanwhile and go on afterwards.
+    struct PendingStatement {
+        std::string line;
+        int32_t level = LOG_LEVEL_INFO;
+        bool endedByError = false;
+    };
+    // Called under the log lock; true when another statement was open.
+    bool BeginStatement(PendingStatement& pending);
+    void EndStatement(bool nested, PendingStatement& pending);
+
 private:
     std::vector<std::shared_ptr<LogTarget>> targets_;
     std::list<Channel> channels_;
     std::string line_;
     int32_t level_ = LOG_LEVEL_INFO;
     int32_t indent_ = 0;
+    bool endedByError_ = false;  // the last piece so far was an error value
+    int32_t openStatements_ = 0;
 };
 
 // Owns the log and its lock; created through Singleton by the first statement of
@@ -151,6 +166,8 @@ public:
 
 private:
     Log* log_;
+    bool nested_ = false;
+    Log::PendingStatement pending_;
 };
 
 #define LOG_INFO LogStatement(LOG_LEVEL_INFO)

@@ -28,8 +28,10 @@ bool TaskList::Add(Task* task, int64_t intervalMs)
 bool TaskList::Remove(Task* task)
 {
     if (tasks_.empty()) return false;
+    // Entries dropped earlier in a running pass are null until its clean-up, so a
+    // null task must not match them.
     for (const TaskPtr& entry : tasks_) {
-        if (entry.get() == task) {
+        if (entry && entry.get() == task) {
             entry->Kill();
             return true;
         }

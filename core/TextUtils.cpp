@@ -142,7 +142,7 @@ std::string ToNarrow(const std::u16string& text, uint32_t codePage)
     std::string narrow;
     uint32_t error = 0;
     if (!platform::WideToMultiByte(codePage, text.data(), text.size(), &narrow, &error)) {
-        LOG_ERROR << "WideCharToMultiByte error: " << error;
+        LOG_ERROR << "MultiByteToWideChar error: " << error;  // the one text of every failed conversion
         return "";
     }
     return narrow;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/Utf8.h"
+
 namespace platform {
 namespace {
 
@@ -39,30 +41,6 @@ size_t DecodeAt(const std::string& text, size_t i, uint32_t* codePoint)
     return length;
 }
 
-size_t EncodedLength(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
-
-void Encode(uint32_t cp, std::string& out)
-{
-    switch (EncodedLength(cp)) {
-    case 1: out += static_cast<char>(cp); break;
-    case 2:
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-        break;
-    case 3:
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-        break;
-    default:
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-        break;
-    }
-}
-
 template <class MapAscii, class MapWide>
 std::string MapCase(const std::string& text, MapAscii mapAscii, MapWide mapWide)
 {
@@ -84,7 +62,7 @@ std::string MapCase(const std::string& text, MapAscii mapAscii, MapWide mapWide)
             continue;
         }
         uint32_t mapped = locale ? static_cast<uint32_t>(mapWide(static_cast<wint_t>(cp), locale)) : cp;
-        if (mapped != cp && EncodedLength(mapped) == length) Encode(mapped, out);
+        if (mapped != cp && Utf8Length(mapped) == length) AppendUtf8(mapped, out);
         else out.append(text, i, length);
         i += length;
     }

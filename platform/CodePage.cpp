@@ -2,31 +2,17 @@
 
 #include <unordered_map>
 
+#include "platform/Utf8.h"
 #include "platform/WinError.h"
 
 namespace platform {
 namespace {
 
-// What MultiByteToWideChar gives for each byte. Bytes the code page leaves
-// unassigned (1252: 81 8D 8F 90 9D; 1251: 98) become the C1 control character
-// of the same number, as the system's tables have it.
-const char16_t kTable1251[256] = {
-    0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,  // 00
-    0x0008, 0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x000E, 0x000F,  // 08
-    0x0010, 0x0011, 0x0012, 0x0013, 0x0014, 0x0015, 0x0016, 0x0017,  // 10
-    0x0018, 0x0019, 0x001A, 0x001B, 0x001C, 0x001D, 0x001E, 0x001F,  // 18
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x007F,  // 78
+// What MultiByteToWideChar gives for the bytes 80 to FF (the bytes below are
+// ASCII in both code pages). Bytes the code page leaves unassigned (1252: 81
+// 8D 8F 90 9D; 1251: 98) become the C1 control character of the same number,
+// as the system's tables have it.
+const char16_t kHigh1251[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -45,23 +31,7 @@ const char16_t kTable1251[256] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-const char16_t kTable1252[256] = {
-    0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,  // 00
-    0x0008, 0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x000E, 0x000F,  // 08
-    0x0010, 0x0011, 0x0012, 0x0013, 0x0014, 0x0015, 0x0016, 0x0017,  // 10
-    0x0018, 0x0019, 0x001A, 0x001B, 0x001C, 0x001D, 0x001E, 0x001F,  // 18
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x007F,  // 78
+const char16_t kHigh1252[128] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -82,10 +52,12 @@ const char16_t kTable1252[256] = {
 
 const char16_t* SingleByteTable(uint32_t codePage)
 {
-    if (codePage == kCp1251) return kTable1251;
-    if (codePage == kCp1252) return kTable1252;
+    if (codePage == kCp1251) return kHigh1251;
+    if (codePage == kCp1252) return kHigh1252;
     return nullptr;
 }
+
+char16_t UnitOf(const char16_t* high, unsigned char byte) { return byte < 0x80 ? byte : high[byte - 0x80]; }
 
 uint32_t Resolve(uint32_t codePage) { return codePage == kCpAcp ? uint32_t{kCpUtf8} : codePage; }
 
@@ -150,25 +122,6 @@ std::u16string DecodeUtf8(const unsigned char* s, size_t n)
     return out;
 }
 
-void AppendUtf8(uint32_t cp, std::string& out)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Walks UTF-16 text by characters: a surrogate pair is one, a lone surrogate
 // is U+FFFD.
 template <class Visit>
@@ -190,12 +143,12 @@ const std::unordered_map<uint32_t, char>& ReverseTable(uint32_t codePage)
 {
     static const auto build = [](const char16_t* table) {
         std::unordered_map<uint32_t, char> reverse;
-        for (int b = 0; b < 256; ++b) reverse.emplace(table[b], static_cast<char>(b));
+        for (int b = 0; b < 256; ++b) reverse.emplace(UnitOf(table, static_cast<unsigned char>(b)), static_cast<char>(b));
         return reverse;
     };
     // Never destroyed, so that conversions in exit-time log lines still work.
-    static const auto* reverse1251 = new std::unordered_map<uint32_t, char>(build(kTable1251));
-    static const auto* reverse1252 = new std::unordered_map<uint32_t, char>(build(kTable1252));
+    static const auto* reverse1251 = new std::unordered_map<uint32_t, char>(build(kHigh1251));
+    static const auto* reverse1252 = new std::unordered_map<uint32_t, char>(build(kHigh1252));
     return codePage == kCp1251 ? *reverse1251 : *reverse1252;
 }
 
@@ -216,7 +169,7 @@ bool MultiByteToWide(uint32_t codePage, const char* bytes, size_t length, std::u
         *out = DecodeUtf8(s, length);
     } else if (const char16_t* table = SingleByteTable(resolved)) {
         out->reserve(length);
-        for (size_t i = 0; i < length; ++i) *out += table[s[i]];
+        for (size_t i = 0; i < length; ++i) *out += UnitOf(table, s[i]);
     } else {
         if (error) *error = kErrorInvalidParameter;
         return false;

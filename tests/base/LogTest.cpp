@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <ostream>
@@ -11,10 +13,25 @@
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/ProcessMemory.h"
-#include "tests/base/LogCapture.h"
-#include "tests/base/TempDir.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SessionUsers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using qvtest::CapturedLine;
+using qvtest::CapturingTarget;
+using qvtest::LogCapture;
+
+// Every line but section lines, empty ones included.
+std::vector<CapturedLine> NonSectionLines(const LogCapture& log)
+{
+    std::vector<CapturedLine> lines;
+    for (const CapturedLine& line : log.Target().all)
+        if (line.level != LOG_LEVEL_SECTION) lines.push_back(line);
+    return lines;
+}
 
 const std::string kTime = R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d: )";
 
@@ -120,11 +137,11 @@ TEST(LogLines, FirstLineIsPrecededByTheSectionLineOnce)
     log.EndLine();
     log << LOG_LEVEL_INFO << "second";
     log.EndLine();
-    ASSERT_EQ(target->lines.size(), 3u);
-    EXPECT_EQ(target->lines[0].level, LOG_LEVEL_SECTION);
-    EXPECT_EQ(target->lines[0].title, "Main");
-    EXPECT_EQ(target->lines[1].text, "first");
-    EXPECT_EQ(target->lines[2].text, "second");
+    ASSERT_EQ(target->all.size(), 3u);
+    EXPECT_EQ(target->all[0].level, LOG_LEVEL_SECTION);
+    EXPECT_EQ(target->all[0].title, "Main");
+    EXPECT_EQ(target->all[1].text, "first");
+    EXPECT_EQ(target->all[2].text, "second");
 }
 
 TEST(LogLines, LinesBeforeAnyTargetAreLostWithTheSectionLine)
@@ -136,8 +153,8 @@ TEST(LogLines, LinesBeforeAnyTargetAreLostWithTheSectionLine)
     log.AddTarget(target);
     log << LOG_LEVEL_INFO << "heard";
     log.EndLine();
-    ASSERT_EQ(target->lines.size(), 1u);
-    EXPECT_EQ(target->lines[0].text, "heard");
+    ASSERT_EQ(target->all.size(), 1u);
+    EXPECT_EQ(target->all[0].text, "heard");
 }
 
 TEST(LogLines, PiecesAreAppendedInTheirTextForms)
@@ -150,6 +167,25 @@ TEST(LogLines, PiecesAreAppendedInTheirTextForms)
     EXPECT_EQ(log.Lines()[0].level, LOG_LEVEL_INFO);
 }
 
+// Logs a line of its own while it gives the outer statement its value.
+std::string ValueThatLogs()
+{
+    LOG_WARNING << "inner";
+    return "value";
+}
+
+TEST(LogLines, AStatementInsideAStatementWritesItsOwnLine)
+{
+    LogCapture log;
+    LOG_ERROR << "outer " << ValueThatLogs() << " end";
+    const std::vector<CapturedLine> lines = NonSectionLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, LOG_LEVEL_WARNING);
+    EXPECT_EQ(lines[0].text, "inner");
+    EXPECT_EQ(lines[1].level, LOG_LEVEL_ERROR);
+    EXPECT_EQ(lines[1].text, "outer value end");
+}
+
 struct ErrorCase {
     uint32_t code;
     const char* message;
@@ -159,18 +195,16 @@ void PrintTo(const ErrorCase& c, std::ostream* out) { *out << "code " << c.code;
 
 class Win32ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(Win32ErrorTest, TextThenErrorLineThenTheRestOfTheStatement)
+TEST_P(Win32ErrorTest, TextThenTheErrorLineAndNothingAfterIt)
 {
     LogCapture log;
     LOG_WARNING << "Cannot open " << "x" << Win32Error(GetParam().code);
-    ASSERT_EQ(log.Lines().size(), 3u);
-    EXPECT_EQ(log.Lines()[0].level, LOG_LEVEL_WARNING);
-    EXPECT_EQ(log.Lines()[0].text, "Cannot open x");
-    EXPECT_EQ(log.Lines()[1].level, LOG_LEVEL_ERROR);
-    EXPECT_EQ(log.Lines()[1].text, std::string("{WinAPI reports: ") + GetParam().message + "}");
-    // The statement goes on with an empty buffer at its own level.
-    EXPECT_EQ(log.Lines()[2].level, LOG_LEVEL_WARNING);
-    EXPECT_EQ(log.Lines()[2].text, "");
+    const std::vector<CapturedLine> lines = NonSectionLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, LOG_LEVEL_WARNING);
+    EXPECT_EQ(lines[0].text, "Cannot open x");
+    EXPECT_EQ(lines[1].level, LOG_LEVEL_ERROR);
+    EXPECT_EQ(lines[1].text, std::string("{WinAPI reports: ") + GetParam().message + "}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Win32ErrorTest,
@@ -183,15 +217,27 @@ TEST(LogLines, ErrorAtTheStartOfAStatementMakesNoEmptyLineBeforeIt)
 {
     LogCapture log;
     LOG_ERROR << Win32Error(2) << "after";
-    ASSERT_EQ(log.Lines().size(), 2u);
+    ASSERT_EQ(NonSectionLines(log).size(), 2u);
     EXPECT_EQ(log.Lines()[0].text, "{WinAPI reports: The system cannot find the file specified.\r\n}");
     EXPECT_EQ(log.Lines()[1].text, "after");
 }
 
+TEST(LogLines, AnEmptyStatementIsStillALine)
+{
+    LogCapture log;
+    LOG_INFO << "";
+    LOG_WARNING << Win32Error(5) << "";
+    const std::vector<CapturedLine> lines = NonSectionLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, LOG_LEVEL_INFO);
+    EXPECT_EQ(lines[0].text, "");
+    EXPECT_EQ(lines[1].text, "{WinAPI reports: Access is denied.\r\n}");
+}
+
 class LogFileTest : public ::testing::Test {
 protected:
-    std::string WindowsPath(const std::string& name) const { return platform::FromNative(dir.Native(name)); }
-    TempDir dir;
+    std::string WindowsPath(const std::string& name) const { return dir.Path(name); }
+    qvtest::TempFolder dir;
 };
 
 TEST_F(LogFileTest, FileTargetWritesBannerLinesAndClosingLines)
@@ -201,7 +247,7 @@ TEST_F(LogFileTest, FileTargetWritesBannerLinesAndClosingLines)
         target.SetShowMemory(false);
         target.Write(LOG_LEVEL_INFO, 0, "Main", "", "between");
     }
-    const std::vector<std::string> lines = SplitLines(TempDir::ReadAll(dir.Native("log.txt")));
+    const std::vector<std::string> lines = SplitLines(qvtest::ReadFile(dir.Native("log.txt")));
     const std::string dashes = R"(\[ -{68} \])";
     const std::vector<std::string> patterns = {
         dashes,          R"(\[ OS: .+ \])",       R"(\[ Computer: .* \])", R"(\[ Language: .+ \])",
@@ -210,14 +256,14 @@ TEST_F(LogFileTest, FileTargetWritesBannerLinesAndClosingLines)
         R"(\[ Framework compiled at [A-Z][a-z]{2} [ 1-3]\d \d{4} \])",
         dashes,          "between",               dashes,                  R"(\[ Log target closed \])",
         dashes};
-    ASSERT_EQ(lines.size(), patterns.size()) << TempDir::ReadAll(dir.Native("log.txt"));
+    ASSERT_EQ(lines.size(), patterns.size()) << qvtest::ReadFile(dir.Native("log.txt"));
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], std::regex(kTime + patterns[i]))) << i << ": " << lines[i];
 }
 
 TEST_F(LogFileTest, FileThatCannotBeOpenedDropsTheLineOnlyForItself)
 {
-    TempDir::WriteAll(dir.Native("blocked"), "a file where the folder should be");
+    qvtest::WriteFile(dir.Native("blocked"), "a file where the folder should be");
     auto broken = std::make_shared<LogTargetFile>(WindowsPath("blocked\\log.txt"), false);
     auto capture = std::make_shared<CapturingTarget>();
     Log log;
@@ -240,14 +286,14 @@ class ProgramLogTest : public LogFileTest, public ::testing::WithParamInterface<
 TEST_P(ProgramLogTest, LogFileIsStartedFreshOnlyAtItsSizeLimit)
 {
     const std::string old(GetParam().existingBytes, '\x01');
-    TempDir::WriteAll(dir.Native("log.txt"), old);
+    qvtest::WriteFile(dir.Native("log.txt"), old);
     DebugCapture debug;
     platform::ScopedSeam<platform::DebugOutput> seam(debug);
     const ProgramLogTargets targets = OpenProgramLog(WindowsPath("log.txt"));
     LOG_INFO << "after open";
     CloseProgramLog(targets);
 
-    const std::string text = TempDir::ReadAll(dir.Native("log.txt"));
+    const std::string text = qvtest::ReadFile(dir.Native("log.txt"));
     if (GetParam().emptied) {
         EXPECT_EQ(text.find('\x01'), std::string::npos);
     } else {
@@ -279,7 +325,7 @@ TEST_F(LogFileTest, ClosingLinesAreTheLastLinesOfTheProcess)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    const std::vector<std::string> lines = SplitLines(TempDir::ReadAll(dir.Native("exit.txt")));
+    const std::vector<std::string> lines = SplitLines(qvtest::ReadFile(dir.Native("exit.txt")));
     ASSERT_GE(lines.size(), 4u);
     const std::string memory = R"(<\d+K( \([+-]?\d+K\))?> )";
     const std::vector<std::string> tail = {"last words", R"(\[ -{68} \])", R"(\[ Log target closed \])",
@@ -287,6 +333,24 @@ TEST_F(LogFileTest, ClosingLinesAreTheLastLinesOfTheProcess)
     for (size_t i = 0; i < tail.size(); ++i) {
         const std::string& line = lines[lines.size() - tail.size() + i];
         EXPECT_TRUE(std::regex_match(line, std::regex(kTime + memory + tail[i]))) << line;
+    }
+}
+
+// A program run as root (elevated) must leave a log that the same user's next,
+// unelevated run can still append to.
+TEST_F(LogFileTest, ANewLogFileBelongsToTheSessionUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another account needs root";
+    qvtest::NobodyUser nobody;
+    platform::ScopedSeam<platform::SessionUser> seam(nobody);
+    for (const bool truncate : {false, true}) {
+        const std::string name = truncate ? "emptied.txt" : "appended.txt";
+        { LogTargetFile target(WindowsPath(name), truncate); }
+        struct stat st = {};
+        ASSERT_EQ(::stat(dir.Native(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, 65534u) << name;
+        EXPECT_EQ(st.st_gid, 65534u) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
     }
 }
 
@@ -311,7 +375,7 @@ TEST_F(LogFileTest, LinesOfTwoThreadsNeverMix)
     const std::regex whole(kTime + R"((alpha|beta) line (\d+) piece \1 end)");
     int counts[2] = {0, 0};
     int next[2] = {0, 0};
-    for (const std::string& line : SplitLines(TempDir::ReadAll(dir.Native("threads.txt")))) {
+    for (const std::string& line : SplitLines(qvtest::ReadFile(dir.Native("threads.txt")))) {
         if (line.find("[ ") != std::string::npos) continue;  // banner
         std::smatch match;
         ASSERT_TRUE(std::regex_match(line, match, whole)) << line;

@@ -5,7 +5,7 @@
 
 #include "core/SystemInfo.h"
 #include "platform/SystemFacts.h"
-#include "tests/base/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(SystemInfoTest, BannerLinesInOrder)
 {
-    CapturingTarget target;
+    qvtest::CapturingTarget target;
     WriteLogBanner(target);
     const std::string dashes(68, '-');
     const std::vector<std::string> expected = {
@@ -53,10 +53,10 @@ TEST_F(SystemInfoTest, BannerLinesInOrder)
         "Framework compiled at " + GetBuildDateText(),
         dashes,
     };
-    ASSERT_EQ(target.lines.size(), expected.size());
+    ASSERT_EQ(target.all.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(target.lines[i].level, LOG_LEVEL_SECTION);
-        EXPECT_EQ(target.lines[i].title, expected[i]);
+        EXPECT_EQ(target.all[i].level, LOG_LEVEL_SECTION);
+        EXPECT_EQ(target.all[i].title, expected[i]);
     }
     EXPECT_TRUE(std::regex_match(GetBuildDateText(), std::regex(R"([A-Z][a-z]{2} [ 1-3]\d \d{4})")));
 }

@@ -9,10 +9,12 @@
 #include "core/Clock.h"
 #include "core/Core.h"
 #include "core/TaskList.h"
-#include "tests/base/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/base/ManualClock.h"
 
 namespace {
+
+using qvtest::LogCapture;
 
 // Records what the loop does to it into a shared journal.
 class ProbeTask : public Task {
@@ -159,7 +161,23 @@ TEST_F(TaskListTest, RemoveOnEmptyListIsSilentAndUnknownTaskIsWarned)
     list.Add(Probe("member"), 0);
     LogCapture log;
     EXPECT_FALSE(list.Remove(stranger));
-    EXPECT_TRUE(log.target->Contains(LOG_LEVEL_WARNING, "Cannot remove task: task not found"));
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "Cannot remove task: task not found"));
+}
+
+TEST_F(TaskListTest, RemovingNothingDuringAPassFindsNoTask)
+{
+    TaskList list;
+    ProbePtr dead = Probe("dead"), asker = Probe("asker");
+    bool removed = true;
+    asker->onUpdate = [&] { removed = list.Remove(static_cast<Task*>(nullptr)); };
+    list.Add(dead, 0);
+    list.Add(asker, 0);
+    list.Remove(dead);
+    LogCapture log;
+    list.Run();  // "dead" is dropped before "asker" runs
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "Cannot remove task: task not found"));
+    EXPECT_EQ(list.GetTaskCount(), 1u);
 }
 
 TEST_F(TaskListTest, UnnamedTaskIsWarnedButAddedAndRefusedTaskIsNot)
@@ -167,7 +185,7 @@ TEST_F(TaskListTest, UnnamedTaskIsWarnedButAddedAndRefusedTaskIsNot)
     TaskList list;
     LogCapture log;
     EXPECT_TRUE(list.Add(Probe(""), 0));
-    EXPECT_TRUE(log.target->Contains(LOG_LEVEL_WARNING, "Unnamed task added"));
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "Unnamed task added"));
 
     ProbePtr refused = Probe("refused");
     refused->acceptAdd = false;
@@ -222,7 +240,7 @@ TEST_F(CoreShutdownTest, ShutdownBetweenPassesRemovesEveryTaskInTheNextPass)
     {
         LogCapture log;
         core.Shutdown(3);
-        EXPECT_TRUE(log.target->Contains(LOG_LEVEL_INFO, "* Core shutdown"));
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Core shutdown"));
     }
     EXPECT_EQ(core.exitCode, 3);
     EXPECT_FALSE(core.GetTaskList().Run());

@@ -2,31 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/BaseFile.h"
-#include "platform/SessionUser.h"
 #include "platform/WinError.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SessionUsers.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-std::string ReadNative(const std::string& native)
-{
-    std::ifstream in(native, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteNative(const std::string& native, const std::string& bytes)
-{
-    std::ofstream(native, std::ios::binary) << bytes;
-}
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 class FileTest : public ::testing::Test {
 protected:
@@ -35,7 +24,7 @@ protected:
 
 TEST_F(FileTest, ReadModeOpensAnExistingFileAtPositionZero)
 {
-    WriteNative(folder.Native("Data.BIN"), "0123456789");
+    WriteFile(folder.Native("Data.BIN"), "0123456789");
     IntrusivePtr<File> file = new File;
     ASSERT_TRUE(file->Open(folder.Path("data.bin"), File::kRead));
     EXPECT_EQ(file->GetSize(), 10);
@@ -51,12 +40,12 @@ TEST_F(FileTest, ReadModeOpensAnExistingFileAtPositionZero)
     EXPECT_EQ(file->Read(buffer, 4), 0) << "the end of the file";
     EXPECT_TRUE(file->IsEOF());
     EXPECT_EQ(file->Write("x", 1), 0) << "a file opened for reading takes no bytes";
-    EXPECT_EQ(ReadNative(folder.Native("Data.BIN")), "0123456789");
+    EXPECT_EQ(ReadFile(folder.Native("Data.BIN")), "0123456789");
 }
 
 TEST_F(FileTest, ModeOneCreatesOrEmpties)
 {
-    WriteNative(folder.Native("old.txt"), "previous contents");
+    WriteFile(folder.Native("old.txt"), "previous contents");
     for (const char* name : {"old.txt", "new.txt"}) {
         File file;
         ASSERT_TRUE(file.Open(folder.Path(name), File::kWriteNew)) << name;
@@ -64,13 +53,13 @@ TEST_F(FileTest, ModeOneCreatesOrEmpties)
         EXPECT_EQ(file.Write("abc", 3), 3);
         EXPECT_EQ(file.GetSize(), 3);
         EXPECT_TRUE(file.Close());
-        EXPECT_EQ(ReadNative(folder.Native(name)), "abc") << name;
+        EXPECT_EQ(ReadFile(folder.Native(name)), "abc") << name;
     }
 }
 
 TEST_F(FileTest, ModeTwoKeepsAnExistingFileAndOverwritesFromTheStart)
 {
-    WriteNative(folder.Native("hundred.bin"), std::string(100, 'a'));
+    WriteFile(folder.Native("hundred.bin"), std::string(100, 'a'));
     File file;
     ASSERT_TRUE(file.Open(folder.Path("hundred.bin"), File::kWriteInto));
     EXPECT_EQ(file.GetPosition(), 0);
@@ -78,7 +67,7 @@ TEST_F(FileTest, ModeTwoKeepsAnExistingFileAndOverwritesFromTheStart)
     EXPECT_EQ(file.Write("xyz", 3), 3);
     EXPECT_EQ(file.GetSize(), 100);
     file.Close();
-    EXPECT_EQ(ReadNative(folder.Native("hundred.bin")), "xyz" + std::string(97, 'a'));
+    EXPECT_EQ(ReadFile(folder.Native("hundred.bin")), "xyz" + std::string(97, 'a'));
 }
 
 TEST_F(FileTest, ModeTwoCreatesAMissingFile)
@@ -87,7 +76,7 @@ TEST_F(FileTest, ModeTwoCreatesAMissingFile)
     ASSERT_TRUE(file.Open(folder.Path("fresh.bin"), File::kWriteInto));
     file << static_cast<int32_t>(7);
     file.Close();
-    EXPECT_EQ(ReadNative(folder.Native("fresh.bin")), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(ReadFile(folder.Native("fresh.bin")), std::string("\x07\0\0\0", 4));
 }
 
 TEST_F(FileTest, WritingPastTheEndGrowsTheSize)
@@ -100,7 +89,7 @@ TEST_F(FileTest, WritingPastTheEndGrowsTheSize)
     EXPECT_EQ(file.GetSize(), 6);
     EXPECT_EQ(file.Seek(0, BaseFile::kFromEnd), 6);
     file.Close();
-    EXPECT_EQ(ReadNative(folder.Native("grow.bin")), "abXYZW");
+    EXPECT_EQ(ReadFile(folder.Native("grow.bin")), "abXYZW");
 }
 
 TEST_F(FileTest, FailedOpensLogTheQuotedPathAndTheSystemText)
@@ -110,7 +99,7 @@ TEST_F(FileTest, FailedOpensLogTheQuotedPathAndTheSystemText)
         int32_t mode;
         std::string systemText;
     };
-    WriteNative(folder.Native("plain"), "x");
+    WriteFile(folder.Native("plain"), "x");
     const Case cases[] = {
         {folder.Path("missing.txt"), File::kRead, "The system cannot find the file specified.\r\n"},
         {folder.Path("no\\such\\folder.txt"), File::kRead, "The system cannot find the path specified.\r\n"},
@@ -148,7 +137,7 @@ TEST_F(FileTest, OperationsOnAClosedFileLogAndFail)
 
 TEST_F(FileTest, SeekBeforeTheStartFails)
 {
-    WriteNative(folder.Native("s.bin"), "12345");
+    WriteFile(folder.Native("s.bin"), "12345");
     File file;
     ASSERT_TRUE(file.Open(folder.Path("s.bin"), File::kRead));
     file.Seek(3, BaseFile::kFromStart);
@@ -158,8 +147,8 @@ TEST_F(FileTest, SeekBeforeTheStartFails)
 
 TEST_F(FileTest, ReopeningClosesTheFirstFile)
 {
-    WriteNative(folder.Native("a.txt"), "A");
-    WriteNative(folder.Native("b.txt"), "BB");
+    WriteFile(folder.Native("a.txt"), "A");
+    WriteFile(folder.Native("b.txt"), "BB");
     File file;
     ASSERT_TRUE(file.Open(folder.Path("a.txt"), File::kRead));
     ASSERT_TRUE(file.Open(folder.Path("b.txt"), File::kRead));
@@ -200,7 +189,7 @@ TEST_F(FileTest, ModeTwoRetryCreatesOnlyAMissingFileAndNeverEmptiesOne)
     files.failOpenAlways = true;
     platform::ScopedSeam<platform::FileSystem> seam(files);
 
-    WriteNative(folder.Native("kept.bin"), "precious");
+    WriteFile(folder.Native("kept.bin"), "precious");
     {
         qvtest::LogCapture log;
         File file;
@@ -212,7 +201,7 @@ TEST_F(FileTest, ModeTwoRetryCreatesOnlyAMissingFileAndNeverEmptiesOne)
                   "process.\r\n}")
             << "the first failure's reason, not the retry's";
     }
-    EXPECT_EQ(ReadNative(folder.Native("kept.bin")), "precious");
+    EXPECT_EQ(ReadFile(folder.Native("kept.bin")), "precious");
 
     File created;
     EXPECT_TRUE(created.Open(folder.Path("made.bin"), File::kWriteInto));
@@ -224,7 +213,7 @@ TEST_F(FileTest, FailedSizeClosesTheFileAndLogs)
     FailingFiles files;
     files.failGetSize = true;
     platform::ScopedSeam<platform::FileSystem> seam(files);
-    WriteNative(folder.Native("x.bin"), "x");
+    WriteFile(folder.Native("x.bin"), "x");
     qvtest::LogCapture log;
     File file;
     EXPECT_FALSE(file.Open(folder.Path("x.bin"), File::kRead));
@@ -233,26 +222,6 @@ TEST_F(FileTest, FailedSizeClosesTheFileAndLogs)
     EXPECT_EQ(log.Lines()[0].text, "GetFileSize failed. ");
     EXPECT_EQ(log.Lines()[1].text, "{WinAPI reports: The handle is invalid.\r\n}");
 }
-
-class NobodyUser : public platform::SessionUser {
-public:
-    bool Get(platform::SessionUserInfo* info, uint32_t*) override
-    {
-        info->uid = 65534;
-        info->gid = 65534;
-        info->name = "nobody";
-        return true;
-    }
-};
-
-class UnknownUser : public platform::SessionUser {
-public:
-    bool Get(platform::SessionUserInfo*, uint32_t* error) override
-    {
-        *error = platform::kErrorNotFound;
-        return false;
-    }
-};
 
 struct stat StatOf(const std::string& native)
 {
@@ -264,7 +233,7 @@ struct stat StatOf(const std::string& native)
 TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "handing files to another account needs root";
-    NobodyUser nobody;
+    qvtest::NobodyUser nobody;
     platform::ScopedSeam<platform::SessionUser> seam(nobody);
 
     File file;
@@ -290,7 +259,7 @@ TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
     for (const Case& c : cases) {
         const std::string native = folder.Native(c.name);
         if (c.folder) ::mkdir(native.c_str(), c.before);
-        else WriteNative(native, "x");
+        else WriteFile(native, "x");
         ::chmod(native.c_str(), c.before);
         EXPECT_TRUE(ApplyFileSecurity(folder.Path(c.name))) << c.name;
         struct stat now = StatOf(native);
@@ -301,7 +270,7 @@ TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
 
 TEST_F(FileTest, SecurityThatCannotBeBuiltFailsApplyButNotCreation)
 {
-    UnknownUser unknown;
+    qvtest::UnknownUser unknown;
     platform::ScopedSeam<platform::SessionUser> seam(unknown);
     File file;
     EXPECT_TRUE(file.Open(folder.Path("default.txt"), File::kWriteNew));

@@ -1,6 +1,7 @@
 #pragma once
 // Collects the log's lines for a test: the lines written while a LogCapture
-// lives, section lines left out.
+// lives, section lines left out. A CapturingTarget alone can also be given to a
+// Log of the test's own, and then keeps its section lines too.
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,17 +13,25 @@ namespace qvtest {
 struct CapturedLine {
     int32_t level;
     std::string text;
+    std::string title;  // a section line's text
 };
 
 class CapturingTarget : public LogTarget {
 public:
-    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
+    void Write(int32_t level, int32_t, const std::string& title, const std::string&, const std::string& text) override
     {
-        // A statement that ends right after an error value may close with an
-        // empty line; these tests look at the lines that say something.
-        if (level != LOG_LEVEL_SECTION && !text.empty()) lines.push_back({level, text});
+        all.push_back({level, text, title});
+        // The lines that say something: no section lines, no empty statements.
+        if (level != LOG_LEVEL_SECTION && !text.empty()) lines.push_back({level, text, title});
+    }
+    bool Contains(int32_t level, const std::string& text) const
+    {
+        for (const auto& line : lines)
+            if (line.level == level && line.text == text) return true;
+        return false;
     }
     std::vector<CapturedLine> lines;
+    std::vector<CapturedLine> all;  // every line, section lines and empty ones included
 };
 
 class LogCapture {
@@ -43,6 +52,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<CapturedLine>& Lines() const { return target_->lines; }
+    const CapturingTarget& Target() const { return *target_; }
 
     // All captured text, one line per entry, for matching.
     std::string Text() const
@@ -53,6 +63,8 @@ public:
     }
 
     bool Contains(const std::string& piece) const { return Text().find(piece) != std::string::npos; }
+    // A whole line of this text at this level.
+    bool Contains(int32_t level, const std::string& text) const { return target_->Contains(level, text); }
 
 private:
     std::shared_ptr<CapturingTarget> target_;

@@ -93,7 +93,7 @@ TEST(CodePages, AnUnknownCodePageLogsAndGivesNothing)
     EXPECT_EQ(Utf8ToCodePage("abc", 437), "");
     ASSERT_EQ(log.Lines().size(), 3u);
     EXPECT_EQ(log.Lines()[0].text, "MultiByteToWideChar error: 87");
-    EXPECT_EQ(log.Lines()[1].text, "WideCharToMultiByte error: 87");
+    EXPECT_EQ(log.Lines()[1].text, "MultiByteToWideChar error: 87");
     EXPECT_EQ(log.Lines()[2].text, "MultiByteToWideChar error: 87");
     EXPECT_EQ(log.Lines()[2].level, LOG_LEVEL_ERROR);
 }
