@@ -7,24 +7,9 @@
 #include "core/NetClock.h"
 #include "platform/Sockets.h"
 
-namespace {
-
-class HistoryLock {
-public:
-    explicit HistoryLock(platform::RecursiveLock& lock) : lock_(lock) { lock_.Lock(); }
-    ~HistoryLock() { lock_.Unlock(); }
-    HistoryLock(const HistoryLock&) = delete;
-    HistoryLock& operator=(const HistoryLock&) = delete;
-
-private:
-    platform::RecursiveLock& lock_;
-};
-
-}  // namespace
-
 bool ConnectHistory::CheckConnect(uint32_t address, bool trusted)
 {
-    HistoryLock lock(lock_);
+    platform::ScopedRecursiveLock lock(lock_);
     const int64_t now = GetNetClockMs();
     ++tries_[address];
     if (trusted) return true;
@@ -52,7 +37,7 @@ bool ConnectHistory::CheckConnect(uint32_t address, bool trusted)
 
 int64_t ConnectHistory::GetBanRemaining(uint32_t address)
 {
-    HistoryLock lock(lock_);
+    platform::ScopedRecursiveLock lock(lock_);
     const int64_t now = GetNetClockMs();
     for (const IntrusivePtr<IPRegItem>& record : records_)
         if (record->address == address) return record->time - now > 0 ? record->time - now : 0;
@@ -67,7 +52,7 @@ void ConnectHistory::Dump(const std::string& path, const std::map<uint32_t, int>
     int totalActive = 0;
     size_t addresses = 0;
     {
-        HistoryLock lock(lock_);
+        platform::ScopedRecursiveLock lock(lock_);
         addresses = tries_.size();
         for (const auto& entry : tries_) {
             auto active = activeByAddress.find(entry.first);
@@ -86,7 +71,7 @@ void ConnectHistory::Dump(const std::string& path, const std::map<uint32_t, int>
     text += total;
 
     IntrusivePtr<File> file(new File());
-    if (!file->Open(path, 1)) return;
+    if (!file->Open(path, File::kWriteNew)) return;
     file->Write(text.data(), static_cast<int32_t>(text.size()));
     file->Close();
 }

@@ -10,17 +10,6 @@
 
 namespace {
 
-class Locked {
-public:
-    explicit Locked(platform::RecursiveLock& lock) : lock_(lock) { lock_.Lock(); }
-    ~Locked() { lock_.Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    platform::RecursiveLock& lock_;
-};
-
 void AddStatistics(NetClient::Statistics& total, const NetClient::Statistics& more)
 {
     total.datagramsSent += more.datagramsSent;
@@ -100,7 +89,7 @@ void SocketServer::ConnectTrust(const std::string& address)
 
 void SocketServer::SetDump(const std::string& path, int intervalMs)
 {
-    Locked lock(dumpLock_);
+    platform::ScopedRecursiveLock lock(dumpLock_);
     dumpPath_ = path;
     dumpInterval_ = intervalMs;
 }
@@ -141,7 +130,7 @@ bool SocketServer::AcceptConnection()
         sockets.Close(socket);
         return false;
     }
-    Locked lock(clientsLock_);
+    platform::ScopedRecursiveLock lock(clientsLock_);
     clients_[client->GetId()] = SocketClient::FromAccepted(client);
     if (logFlags_ & kLogAccepted)
         LOG_INFO << "SocketServer::AcceptConnection: Client connected: " << text
@@ -178,7 +167,7 @@ void SocketServer::DropDisconnected(bool force)
 
 void SocketServer::PollClients()
 {
-    Locked lock(clientsLock_);
+    platform::ScopedRecursiveLock lock(clientsLock_);
     for (auto& entry : clients_)
         if (!entry.second->IsClosed()) entry.second->Poll(sockets_, 0);
 }
@@ -191,7 +180,7 @@ void SocketServer::PrintStatistics()
             lastDump_ = now;
             std::map<uint32_t, int> active;
             {
-                Locked lock(clientsLock_);
+                platform::ScopedRecursiveLock lock(clientsLock_);
                 for (auto& entry : clients_)
                     if (!entry.second->IsClosed()) ++active[entry.second->GetNetClient()->GetAddress()];
             }
@@ -221,7 +210,7 @@ void SocketServer::PrintStatistics()
 
 bool SocketServer::PopReceived(NetClientPtr& client, NetDatagramPtr& datagram)
 {
-    Locked lock(clientsLock_);
+    platform::ScopedRecursiveLock lock(clientsLock_);
     if (clients_.empty()) return false;
     for (auto it = clients_.upper_bound(cursor_); it != clients_.end(); ++it) {
         cursor_ = it->first;
@@ -236,7 +225,7 @@ bool SocketServer::PopReceived(NetClientPtr& client, NetDatagramPtr& datagram)
 
 NetClientPtr SocketServer::FindClient(int64_t id)
 {
-    Locked lock(clientsLock_);
+    platform::ScopedRecursiveLock lock(clientsLock_);
     auto it = clients_.find(id);
     return it == clients_.end() ? NetClientPtr() : it->second->GetNetClient();
 }
@@ -253,11 +242,16 @@ bool SocketServer::SetDatagram(int64_t id, const NetDatagramPtr& datagram, int f
 
 bool SocketServer::Disconnect(int64_t id)
 {
-    Locked lock(clientsLock_);
+    platform::ScopedRecursiveLock lock(clientsLock_);
     auto it = clients_.find(id);
     if (it == clients_.end() || !it->second->GetNetClient()) return false;
     SocketClient& socketClient = *it->second;
     NetClient& client = *socketClient.GetNetClient();
+    // The owner has given this peer up: what it sent after the request that
+    // ended it is never handed out (it could still register or ask for work
+    // until the next removal check otherwise).
+    while (client.PopIncoming()) {
+    }
     if (client.GetState() == NetClient::kStateOpen) {
         client.SetState(NetClient::kStateClosing);
         platform::SocketSet sockets;
@@ -269,7 +263,7 @@ bool SocketServer::Disconnect(int64_t id)
 
 size_t SocketServer::GetClientCount()
 {
-    Locked lock(clientsLock_);
+    platform::ScopedRecursiveLock lock(clientsLock_);
     return clients_.size();
 }
 
@@ -307,7 +301,7 @@ SocketServer::~SocketServer()
     if (acceptThread_.joinable()) acceptThread_.join();
     if (processThread_.joinable()) processThread_.join();
     {
-        Locked lock(clientsLock_);
+        platform::ScopedRecursiveLock lock(clientsLock_);
         for (auto& entry : clients_)
             if (entry.second->GetNetClient()) entry.second->GetNetClient()->SetState(NetClient::kStateClosed);
     }

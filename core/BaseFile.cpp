@@ -215,7 +215,8 @@ void MemoryFile::SetSize(int32_t size)
     if (size < 0) return;
     if (size > capacity_) {
         int64_t capacity = capacity_ == 0 ? 1024 : capacity_;
-        while (capacity < size) capacity += capacity / 2;
+        // A capacity of 1 has no half to grow by: it grows by one byte at least.
+        while (capacity < size) capacity += std::max<int64_t>(capacity / 2, 1);
         capacity = std::min<int64_t>(capacity, INT32_MAX);
         if (reallocations_ > 3)
             LOG_INFO << "MemoryFile::SetSize" << ": Allocating N" << reallocations_ << ": " << size << " -> "

@@ -26,6 +26,12 @@ bool NetClient::Send(const NetDatagramPtr& datagram, int flags)
     datagram->prepare_to_send(flags);
     ScopedLock lock(sendLock_);
     const int32_t before = sendBuffer_->GetSize();
+    if (before + NetDatagram::kHeaderSize + int64_t{datagram->payload->GetSize()} > kMaxPendingSendBytes) {
+        LOG_WARNING << "NetClient::Send" << ": ID: " << id_ << ", IP: " << GetIP() << " reads nothing, "
+                    << before / 1024 << "K unsent: connection will terminate.";
+        SetState(kStateClosed);
+        return false;
+    }
     sendBuffer_->Seek(0, 2);
     WriteDatagram(*sendBuffer_, *datagram);
     statistics_.bytesSent += sendBuffer_->GetSize() - before;
@@ -66,12 +72,19 @@ bool NetClient::HasIncoming()
     return !incoming_.empty();
 }
 
+bool NetClient::IsIncomingFull()
+{
+    ScopedLock lock(receiveLock_);
+    return static_cast<int32_t>(incoming_.size()) >= kMaxQueuedDatagrams || incomingBytes_ >= kMaxQueuedBytes;
+}
+
 NetDatagramPtr NetClient::PopIncoming()
 {
     ScopedLock lock(receiveLock_);
     if (incoming_.empty()) return NetDatagramPtr();
     NetDatagramPtr datagram = incoming_.front();
     incoming_.pop_front();
+    incomingBytes_ -= datagram->size();
     return datagram;
 }
 
@@ -82,7 +95,9 @@ bool NetClient::SetIncomingData(const uint8_t* data, int32_t length)
     if (length > 0) receiveBuffer_->Write(data, length);
     statistics_.bytesReceived += length;
     int count = 0;
+    const size_t queuedBefore = incoming_.size();
     int rc = GetDatagramFromRawData(*receiveBuffer_, incoming_, count);
+    for (size_t i = queuedBefore; i < incoming_.size(); ++i) incomingBytes_ += incoming_[i]->size();
     if (count > 0) {
         statistics_.datagramsReceived += count;
         lastReceive_.store(GetNetClockMs());

@@ -35,6 +35,15 @@ public:
     };
 
     static constexpr int32_t kBufferCapacity = 32 * 1024;
+    // A peer may send faster than its owner takes datagrams out (the agent
+    // takes one per loop pass): past these the socket is not read until the
+    // queue has drained, so TCP holds the peer back instead of our memory
+    // growing. No request pattern of ours comes near them.
+    static constexpr int32_t kMaxQueuedDatagrams = 256;
+    static constexpr int64_t kMaxQueuedBytes = 1 << 20;
+    // A peer that reads nothing would make the send buffer grow for ever;
+    // past this much waiting the connection is given up as a failed one.
+    static constexpr int64_t kMaxPendingSendBytes = 1 << 20;
 
     NetClient(platform::SocketHandle socket, const platform::Ipv4Endpoint& address, int64_t id);
     ~NetClient();
@@ -48,6 +57,8 @@ public:
     void ReturnUnsentData(const uint8_t* data, int32_t count);
     bool HasOutgoingData();
     bool HasIncoming();
+    // The queue holds as much as its owner should have waiting.
+    bool IsIncomingFull();
     NetDatagramPtr PopIncoming();
     bool SetIncomingData(const uint8_t* data, int32_t length);
     void CheckAlive();
@@ -91,6 +102,7 @@ private:
     IntrusivePtr<MemoryFile> sendBuffer_;
     IntrusivePtr<MemoryFile> receiveBuffer_;
     NetDatagramQueue incoming_;
+    int64_t incomingBytes_ = 0;  // NetDatagram::size summed over the queue
     Mutex sendLock_;
     Mutex receiveLock_;
 };

@@ -97,7 +97,8 @@ bool SocketClient::Poll(platform::SocketSet& sockets, int timeoutMs)
 
     const platform::SocketHandle socket = client_->GetSocket();
     const int state = client_->GetState();
-    if (state == NetClient::kStateOpen) sockets.AddRead(socket);
+    // A full queue leaves the bytes in the socket until its owner catches up.
+    if (state == NetClient::kStateOpen && !client_->IsIncomingFull()) sockets.AddRead(socket);
     if (state != NetClient::kStateClosed && client_->HasOutgoingData()) sockets.AddWrite(socket);
 
     bool worked = false;

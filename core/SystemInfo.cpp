@@ -1,9 +1,11 @@
 #include "core/SystemInfo.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "core/Log.h"
+#include "platform/Registry.h"
 #include "platform/SystemFacts.h"
 
 namespace {
@@ -40,6 +42,32 @@ const std::map<std::string, std::string>& CountryNames()
         {"TR", "Turkey"},      {"TW", "Taiwan"},        {"UA", "Ukraine"},       {"US", "United States"},
     };
     return names;
+}
+
+// A string value of at most 256 bytes; "" when it cannot be read.
+std::string ReadRegistryText(platform::HKEY key, const char* name)
+{
+    char data[256];
+    uint32_t size = sizeof data;
+    uint32_t type = platform::REG_NONE;
+    if (platform::RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<uint8_t*>(data), &size) !=
+            platform::ERROR_SUCCESS ||
+        type != platform::REG_SZ)
+        return std::string();
+    return std::string(data, strnlen(data, size));
+}
+
+// A number value; 0 when it cannot be read.
+uint32_t ReadRegistryNumber(platform::HKEY key, const char* name)
+{
+    uint8_t data[4] = {};
+    uint32_t size = sizeof data;
+    uint32_t type = platform::REG_NONE;
+    if (platform::RegQueryValueEx(key, name, nullptr, &type, data, &size) != platform::ERROR_SUCCESS ||
+        type != platform::REG_DWORD || size != sizeof data)
+        return 0;
+    return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
+           static_cast<uint32_t>(data[3]) << 24;
 }
 
 std::string FormatMegabytes(const char* format, uint64_t a, uint64_t b, uint64_t c, uint64_t d)
@@ -89,8 +117,17 @@ std::string GetSystemLanguageName()
 
 std::string GetProcessorText()
 {
-    const platform::ProcessorFacts cpu = Facts().Processor();
-    return cpu.vendor + ", " + cpu.identifier + ", ~" + std::to_string(cpu.mhz) + " Mhz";
+    std::string vendor, identifier;
+    uint32_t mhz = 0;
+    platform::HKEY key = nullptr;
+    if (platform::RegOpenKeyEx(platform::HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                               platform::KEY_READ, &key) == platform::ERROR_SUCCESS) {
+        vendor = ReadRegistryText(key, "VendorIdentifier");
+        identifier = ReadRegistryText(key, "Identifier");
+        mhz = ReadRegistryNumber(key, "~Mhz");
+        platform::RegCloseKey(key);
+    }
+    return vendor + ", " + identifier + ", ~" + std::to_string(mhz) + " Mhz";
 }
 
 std::string GetMemoryStatusText()

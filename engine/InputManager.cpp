@@ -7,37 +7,24 @@
 InputManager::InputManager() { LOG_INFO << "InputManager::InputManager"; }
 InputManager::~InputManager() { LOG_INFO << "InputManager::~InputManager"; }
 
-void Mouse::Remember() { VexaEngine::GetInstance()->GetMousePosition(lastX_, lastY_); }
-
-int32_t Mouse::GetX()
+int32_t RememberedPosition::GetX()
 {
-    Remember();
+    Read(lastX_, lastY_);
     return lastX_;
 }
 
-int32_t Mouse::GetY()
+int32_t RememberedPosition::GetY()
 {
-    Remember();
+    Read(lastX_, lastY_);
     return lastY_;
 }
 
+void Mouse::Read(int32_t& x, int32_t& y) const { VexaEngine::GetInstance()->GetMousePosition(x, y); }
 int32_t Mouse::GetWheel() const { return VexaEngine::GetInstance()->GetWheel(); }
 bool Mouse::IsLeftButtonDown() const { return VexaEngine::GetInstance()->IsLeftButtonDown(); }
 bool Mouse::IsRightButtonDown() const { return VexaEngine::GetInstance()->IsRightButtonDown(); }
 
-void Pointer::Remember() { VexaEngine::GetInstance()->GetTouch(lastX_, lastY_); }
-
-int32_t Pointer::GetX()
-{
-    Remember();
-    return lastX_;
-}
-
-int32_t Pointer::GetY()
-{
-    Remember();
-    return lastY_;
-}
+void Pointer::Read(int32_t& x, int32_t& y) const { VexaEngine::GetInstance()->GetTouch(x, y); }
 
 bool Pointer::IsPressed() const
 {

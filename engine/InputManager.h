@@ -3,38 +3,43 @@
 // loop's last event drain left in the engine.
 #include <cstdint>
 
-class Mouse {
+// A position read from the engine's input state; every read remembers it.
+class RememberedPosition {
 public:
-    // The engine's mouse position; both readers remember it.
+    virtual ~RememberedPosition() = default;
     int32_t GetX();
     int32_t GetY();
-    // Vertical wheel movement of the current frame.
-    int32_t GetWheel() const;
-    bool IsLeftButtonDown() const;
-    bool IsRightButtonDown() const;
     int32_t GetLastX() const { return lastX_; }
     int32_t GetLastY() const { return lastY_; }
 
+protected:
+    virtual void Read(int32_t& x, int32_t& y) const = 0;
+
 private:
-    void Remember();
     int32_t lastX_ = 0;
     int32_t lastY_ = 0;
 };
 
-class Pointer {
+// The engine's mouse position (window pixels), wheel and buttons.
+class Mouse : public RememberedPosition {
 public:
-    // The tracked finger's position in window pixels; remembered.
-    int32_t GetX();
-    int32_t GetY();
+    // Vertical wheel movement of the current frame.
+    int32_t GetWheel() const;
+    bool IsLeftButtonDown() const;
+    bool IsRightButtonDown() const;
+
+protected:
+    void Read(int32_t& x, int32_t& y) const override;
+};
+
+// The tracked finger's position in window pixels.
+class Pointer : public RememberedPosition {
+public:
     // A finger is down.
     bool IsPressed() const;
-    int32_t GetLastX() const { return lastX_; }
-    int32_t GetLastY() const { return lastY_; }
 
-private:
-    void Remember();
-    int32_t lastX_ = 0;
-    int32_t lastY_ = 0;
+protected:
+    void Read(int32_t& x, int32_t& y) const override;
 };
 
 class Keyboard {

@@ -117,12 +117,12 @@ bool VexaEngine::Start()
         return false;
     }
 
+    // Each part with its separator, only where the driver names it.
     std::string gpu = "GPU: ";
     if (const GLubyte* vendor = glGetString(GL_VENDOR)) gpu += reinterpret_cast<const char*>(vendor);
-    gpu += " ";
-    if (const GLubyte* name = glGetString(GL_RENDERER)) gpu += reinterpret_cast<const char*>(name);
-    gpu += " v.";
-    if (const GLubyte* version = glGetString(GL_VERSION)) gpu += reinterpret_cast<const char*>(version);
+    if (const GLubyte* name = glGetString(GL_RENDERER)) gpu += std::string(" ") + reinterpret_cast<const char*>(name);
+    if (const GLubyte* version = glGetString(GL_VERSION))
+        gpu += std::string(" v.") + reinterpret_cast<const char*>(version);
     LOG_INFO << gpu;
     if (const GLubyte* extensions = glGetString(GL_EXTENSIONS)) {
         std::string list = reinterpret_cast<const char*>(extensions);

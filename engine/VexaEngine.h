@@ -101,6 +101,7 @@ private:
     VexaEngine();
     // One event of the drain; false when the loop must end at once.
     bool HandleEvent(const SDL_Event& event);
+    void TrackFinger(float x, float y);
     void ApplyProjection();
     void ApplyScissor();
 

@@ -43,6 +43,13 @@ int32_t VexaEngine::NormalizeKeypad(int32_t s)
     }
 }
 
+// SDL gives finger positions as shares of the window; ours are its pixels, truncated.
+void VexaEngine::TrackFinger(float x, float y)
+{
+    fingerX_ = static_cast<int32_t>(static_cast<float>(width_) * x);
+    fingerY_ = static_cast<int32_t>(static_cast<float>(height_) * y);
+}
+
 bool VexaEngine::HandleEvent(const SDL_Event& event)
 {
     switch (event.type) {
@@ -103,13 +110,10 @@ bool VexaEngine::HandleEvent(const SDL_Event& event)
         if (fingerTracked_) break;
         fingerTracked_ = true;
         fingerId_ = event.tfinger.fingerId;
-        fingerX_ = static_cast<int32_t>(static_cast<float>(width_) * event.tfinger.x);
-        fingerY_ = static_cast<int32_t>(static_cast<float>(height_) * event.tfinger.y);
+        TrackFinger(event.tfinger.x, event.tfinger.y);
         break;
     case SDL_FINGERMOTION:
-        if (!fingerTracked_ || event.tfinger.fingerId != fingerId_) break;
-        fingerX_ = static_cast<int32_t>(static_cast<float>(width_) * event.tfinger.x);
-        fingerY_ = static_cast<int32_t>(static_cast<float>(height_) * event.tfinger.y);
+        if (fingerTracked_ && event.tfinger.fingerId == fingerId_) TrackFinger(event.tfinger.x, event.tfinger.y);
         break;
     case SDL_FINGERUP:
         if (fingerTracked_ && event.tfinger.fingerId == fingerId_) {
@@ -139,7 +143,9 @@ void VexaEngine::Run()
             if (!HandleEvent(event)) return;
         }
 
-        const int32_t period = maxFps_ > 0 ? static_cast<int32_t>(1000.0 / maxFps_) : 0;
+        // A negative cap (the settings file limits nothing) gives a negative
+        // period: frames then only wait for the next millisecond.
+        const int32_t period = maxFps_ != 0 ? static_cast<int32_t>(1000.0 / maxFps_) : 0;
         int64_t elapsed = 0;
         if (period != 0) {
             uint32_t now = platform::GetFrameTicks();

@@ -158,9 +158,11 @@ IntrusivePtr<VexaSprite> MakeAnimatedSprite(const IntrusivePtr<VexaTexture>& tex
     const int32_t textureHeight = texture ? texture->GetHeight() : 1;
     const int32_t w = static_cast<int32_t>(frameWidth), h = static_cast<int32_t>(frameHeight);
     const int32_t fit = (w > 0 && h > 0) ? (textureWidth / w) * (textureHeight / h) : 0;
+    // Both faults are reported: a frame larger than the texture also leaves
+    // fewer frames fitting than asked for.
     if (textureWidth < frameWidth || textureHeight < frameHeight)
         LOG_ERROR << "Animated sprite is bigger than texture";
-    else if (fit < lastFrame + 1)
+    if (fit < lastFrame + 1)
         LOG_WARNING << "Trying to set animation with " << (lastFrame + 1) << " frames while only " << fit
                     << " frames will fit in texture";
     IntrusivePtr<VexaSprite> sprite(new VexaSprite(texture, offsetX, offsetY, frameWidth, frameHeight));

@@ -23,12 +23,32 @@ std::string AbsoluteVariable(const char* name)
     return path;
 }
 
+// A folder below /tmp that only the user can change. One that another account
+// made first under the same name (to read or replace what the programs keep
+// there, the agent's executable among it) is passed over for the next name.
+std::string PrivateTempFolder(const SessionUserInfo& user)
+{
+    const std::string base = "/tmp/quarvel-" + std::to_string(user.uid);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            HandToSessionUser(path);
+            return path;  // made just now: no one else's
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user.uid &&
+            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+            return path;
+    }
+    return base;
+}
+
 // The user's home, or a private folder of the user's own when the account has
 // none, so a folder is always named.
 std::string HomeOf(const SessionUserInfo& user)
 {
     if (!user.home.empty() && user.home[0] == '/') return user.home;
-    return "/tmp/quarvel-" + std::to_string(user.uid);
+    return PrivateTempFolder(user);
 }
 
 std::string XdgFolder(const char* variable, const char* fallbackBelowHome, const SessionUserInfo& user)

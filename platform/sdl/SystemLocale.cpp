@@ -27,7 +27,8 @@ const LanguageEntry kCountryLocales[] = {
     {"se_SE", 0x083B}, {"se_FI", 0x0C3B}, {"ru_MD", 0x0819}, {"ar_IQ", 0x0801}, {"ar_EG", 0x0C01},
 };
 
-// Each language's default identifier (sub-language 1).
+// Each language's identifier where no country decides: sub-language 1, except
+// Chinese (Simplified, 0x0804) and Spanish (modern sort, 0x0C0A).
 const LanguageEntry kLanguages[] = {
     {"ar", 0x0401}, {"bg", 0x0402}, {"ca", 0x0403}, {"zh", 0x0804}, {"cs", 0x0405}, {"da", 0x0406},
     {"de", 0x0407}, {"el", 0x0408}, {"en", 0x0409}, {"es", 0x0C0A}, {"fi", 0x040B}, {"fr", 0x040C},

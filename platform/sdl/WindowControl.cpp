@@ -23,15 +23,15 @@ public:
 
     uint32_t GetToken(SDL_Window* window) override
     {
-        if (window) {
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE) {
+        // No window yet (or any more): no token either.
+        if (!window) return 0;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-                if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.window != 0)
-                    return static_cast<uint32_t>(info.info.x11.window);
+            if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.window != 0)
+                return static_cast<uint32_t>(info.info.x11.window);
 #endif
-            }
         }
         return FallbackWindowToken();
     }

@@ -20,7 +20,8 @@ public:
     virtual bool Flash(SDL_Window* window) = 0;
     // The window's id with the window system (the X11 window); where the video
     // driver has none (offscreen), a non-zero value of this process instead,
-    // so that a published token is never mistaken for "no window".
+    // so that a published token is never mistaken for "no window"; 0 without
+    // a window.
     virtual uint32_t GetToken(SDL_Window* window) = 0;
 };
 

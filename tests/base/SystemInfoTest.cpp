@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <ostream>
 
 #include "core/SystemInfo.h"
+#include "platform/Registry.h"
 #include "platform/SystemFacts.h"
 #include "tests/support/LogCapture.h"
 
@@ -77,6 +80,86 @@ TEST_F(SystemInfoTest, UnreadableProcessorValuesStayEmpty)
 {
     facts.cpu = platform::ProcessorFacts();
     EXPECT_EQ(GetProcessorText(), ", , ~0 Mhz");
+}
+
+// A machine key store that holds only what a test puts in it.
+class FakeMachineRegistry : public platform::Registry {
+public:
+    struct Value {
+        uint32_t type;
+        std::string data;
+    };
+    platform::LSTATUS OpenKey(platform::HKEY parent, const std::string& subKey, platform::REGSAM,
+                              platform::HKEY* result) override
+    {
+        opened.push_back(subKey);
+        if (parent != platform::HKEY_LOCAL_MACHINE || !hasKey) return platform::ERROR_FILE_NOT_FOUND;
+        *result = kKey;
+        return platform::ERROR_SUCCESS;
+    }
+    platform::LSTATUS CreateKey(platform::HKEY, const std::string&, platform::REGSAM, platform::HKEY*,
+                                uint32_t*) override
+    {
+        return platform::ERROR_ACCESS_DENIED;
+    }
+    platform::LSTATUS QueryValue(platform::HKEY key, const std::string& name, uint32_t* type, uint8_t* data,
+                                 uint32_t* size) override
+    {
+        auto it = values.find(name);
+        if (key != kKey || it == values.end()) return platform::ERROR_FILE_NOT_FOUND;
+        *type = it->second.type;
+        if (it->second.data.size() > *size) return platform::ERROR_MORE_DATA;
+        *size = static_cast<uint32_t>(it->second.data.size());
+        std::copy(it->second.data.begin(), it->second.data.end(), data);
+        return platform::ERROR_SUCCESS;
+    }
+    platform::LSTATUS SetValue(platform::HKEY, const std::string&, uint32_t, const uint8_t*, uint32_t) override
+    {
+        return platform::ERROR_ACCESS_DENIED;
+    }
+    platform::LSTATUS DeleteValue(platform::HKEY, const std::string&) override { return platform::ERROR_ACCESS_DENIED; }
+    platform::LSTATUS CloseKey(platform::HKEY) override { return platform::ERROR_SUCCESS; }
+
+    inline static platform::HKEY const kKey = reinterpret_cast<platform::HKEY>(static_cast<uintptr_t>(0x1000));
+    bool hasKey = true;
+    std::map<std::string, Value> values;
+    std::vector<std::string> opened;
+};
+
+// The processor line is read from the machine's processor key, as on Windows.
+TEST_F(SystemInfoTest, ProcessorTextComesFromTheProcessorKey)
+{
+    FakeMachineRegistry registry;
+    platform::ScopedSeam<platform::Registry> registrySeam{registry};
+    const std::string vendor("AuthenticAMD\0", 13);
+    const std::string clock("\x10\x0e\0\0", 4);  // 3600
+    struct Case {
+        const char* name;
+        bool hasKey;
+        std::map<std::string, FakeMachineRegistry::Value> values;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"every value", true,
+         {{"VendorIdentifier", {platform::REG_SZ, vendor}},
+          {"Identifier", {platform::REG_SZ, std::string("AMD64 Family 25\0", 16)}},
+          {"~Mhz", {platform::REG_DWORD, clock}}},
+         "AuthenticAMD, AMD64 Family 25, ~3600 Mhz"},
+        {"no key", false, {}, ", , ~0 Mhz"},
+        {"values of the wrong type or too long stay empty", true,
+         {{"VendorIdentifier", {platform::REG_DWORD, clock}},
+          {"Identifier", {platform::REG_SZ, std::string(300, 'x')}},
+          {"~Mhz", {platform::REG_SZ, vendor}}},
+         ", , ~0 Mhz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.hasKey = c.hasKey;
+        registry.values = c.values;
+        registry.opened.clear();
+        EXPECT_EQ(GetProcessorText(), c.text);
+        EXPECT_EQ(registry.opened, std::vector<std::string>{"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"});
+    }
 }
 
 TEST_F(SystemInfoTest, MemoryFiguresHaveOneDecimal)

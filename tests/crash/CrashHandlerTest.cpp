@@ -7,6 +7,7 @@
 
 #include "platform/CrashHandler.h"
 #include "platform/SignalSafeText.h"
+#include "tests/crash/CrashTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -123,15 +124,8 @@ TEST(MiniDump, HoldsTheCrashRegistersStackAndMemoryMap)
     int fd = CreateCrashFile(path.c_str());
     ASSERT_GE(fd, 0);
     ucontext_t context;
-    ASSERT_EQ(::getcontext(&context), 0);
-    ExceptionPointers pointers;
-    pointers.record.code = EXCEPTION_ACCESS_VIOLATION;
-    pointers.record.signal = SIGSEGV;
-    pointers.record.signalCode = SEGV_MAPERR;
-    pointers.record.address = 0x1234;
-    pointers.context = &context;
-    pointers.stackPointer = static_cast<uintptr_t>(context.uc_mcontext.gregs[REG_RSP]);
-    pointers.framePointer = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    ExceptionPointers pointers = crashtest::FaultHere(context, EXCEPTION_ACCESS_VIOLATION, SIGSEGV, SEGV_MAPERR, 0x1234,
+                                                           __builtin_frame_address(0));
     pointers.threadId = 99;
     EXPECT_TRUE(MiniDumpWriteDump(fd, &pointers));
     CloseCrashFile(fd);

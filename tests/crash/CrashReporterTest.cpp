@@ -95,16 +95,8 @@ protected:
 
     platform::ExceptionPointers Pointers()
     {
-        ::getcontext(&context_);
-        platform::ExceptionPointers p;
-        p.record.code = platform::EXCEPTION_INT_DIVIDE_BY_ZERO;
-        p.record.signal = SIGFPE;
-        p.record.signalCode = FPE_INTDIV;
-        p.record.address = 0x5000;
-        p.context = &context_;
-        p.stackPointer = static_cast<uintptr_t>(context_.uc_mcontext.gregs[REG_RSP]);
-        p.framePointer = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        return p;
+        return crashtest::FaultHere(context_, platform::EXCEPTION_INT_DIVIDE_BY_ZERO, SIGFPE, FPE_INTDIV, 0x5000,
+                                     __builtin_frame_address(0));
     }
 
 private:

@@ -1,12 +1,15 @@
 #pragma once
 // What the crash tests share: the candidate folders in a temporary folder, and a
 // look into zip archives.
+#include <ucontext.h>
 #include <unzip.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "platform/CrashHandler.h"
 #include "platform/ElevationContract.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
@@ -35,6 +38,25 @@ inline std::map<std::string, std::string> ReadZip(const std::string& nativePath)
     }
     unzClose(zip);
     return entries;
+}
+
+// Exception pointers as the fault handler fills them, for a fault said to be at
+// `address`: the registers and stack are this thread's own, taken into
+// `context`, and the frame chain starts at the caller's `frame` (its
+// __builtin_frame_address(0)), which stays live while the caller runs.
+inline platform::ExceptionPointers FaultHere(ucontext_t& context, uint32_t code, int signal, int signalCode,
+                                             uintptr_t address, const void* frame)
+{
+    ::getcontext(&context);
+    platform::ExceptionPointers pointers;
+    pointers.record.code = code;
+    pointers.record.signal = signal;
+    pointers.record.signalCode = signalCode;
+    pointers.record.address = address;
+    pointers.context = &context;
+    pointers.stackPointer = static_cast<uintptr_t>(context.uc_mcontext.gregs[REG_RSP]);
+    pointers.framePointer = reinterpret_cast<uintptr_t>(frame);
+    return pointers;
 }
 
 // The session's folders, all below one temporary folder: common, roaming,

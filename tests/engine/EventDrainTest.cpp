@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "FakeFrameClock.h"
+#include "LoopFixture.h"
 #include "engine/VexaEngine.h"
 
 using namespace enginetest;
@@ -43,25 +43,8 @@ bool RecordFrame()
     return false;
 }
 
-SDL_Event Key(Uint32 type, SDL_Scancode scancode, bool repeat = false)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = scancode;
-    return e;
-}
-SDL_Event Down(SDL_Scancode s, bool repeat = false) { return Key(SDL_KEYDOWN, s, repeat); }
-SDL_Event Up(SDL_Scancode s) { return Key(SDL_KEYUP, s); }
-
-SDL_Event Text(const char* utf8)
-{
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-    return e;
-}
+SDL_Event Down(SDL_Scancode s, bool repeat = false) { return KeyEvent(SDL_KEYDOWN, s, repeat); }
+SDL_Event Up(SDL_Scancode s) { return KeyEvent(SDL_KEYUP, s); }
 
 SDL_Event Button(Uint8 button, bool pressed, Uint32 which = 0)
 {
@@ -73,47 +56,19 @@ SDL_Event Button(Uint8 button, bool pressed, Uint32 which = 0)
     return e;
 }
 
-SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
-}
-
-class EventDrainTest : public ::testing::Test {
+class EventDrainTest : public LoopFixture {
 protected:
     void SetUp() override
     {
-        engine_ = VexaEngine::GetInstance();
-        engine_->SetWindowSize(200, 100);
-        ASSERT_TRUE(engine_->Start());
+        LoopFixture::SetUp();
         engine_->SetUpdateCallback(&RecordFrame);
-        engine_->SetMaxFPS(0);
-        SDL_SetModState(KMOD_NONE);
     }
-    void TearDown() override
-    {
-        SDL_SetModState(KMOD_NONE);
-        engine_->Stop();
-        engine_.reset();
-        VexaEngine::ReleaseInstance();
-    }
-
     // Pushes the events and runs one frame of the loop.
     void Frame(const std::vector<SDL_Event>& events)
     {
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (SDL_Event e : events) ASSERT_EQ(1, SDL_PushEvent(&e));
         framesRun = 0;
-        engine_->Run();
+        RunWith(events);
     }
-
-    FakeFrameClock clock_;
-    platform::ScopedSeam<platform::FrameClock> seam_{clock_};
-    IntrusivePtr<VexaEngine> engine_;
 };
 
 }  // namespace
@@ -213,7 +168,7 @@ TEST_F(EventDrainTest, TextInputQueuedAsCodePage1251)
     };
     for (const Case& c : cases) {
         SDL_SetModState(c.mod);
-        Frame({Text(c.utf8)});
+        Frame({TextEvent(c.utf8)});
         EXPECT_EQ(c.typed, seen.typed) << c.name;
     }
 }
@@ -255,14 +210,14 @@ TEST_F(EventDrainTest, OneFingerIsTracked)
         int32_t x, y;
     };
     const std::vector<Step> steps = {
-        {"first finger down", Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), true, 100, 25},
-        {"second finger ignored", Finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f), true, 100, 25},
-        {"second finger's motion ignored", Finger(SDL_FINGERMOTION, 8, 0.1f, 0.1f), true, 100, 25},
-        {"tracked finger moves", Finger(SDL_FINGERMOTION, 7, 0.333f, 0.999f), true, 66, 99},
-        {"other finger lifted", Finger(SDL_FINGERUP, 8, 0.0f, 0.0f), true, 66, 99},
-        {"tracked finger lifted", Finger(SDL_FINGERUP, 7, 0.5f, 0.5f), false, 66, 99},
-        {"a finger numbered 0 is tracked", Finger(SDL_FINGERDOWN, 0, 0.1f, 0.2f), true, 20, 20},
-        {"and lifted", Finger(SDL_FINGERUP, 0, 0.1f, 0.2f), false, 20, 20},
+        {"first finger down", FingerEvent(SDL_FINGERDOWN, 7, 0.5f, 0.25f), true, 100, 25},
+        {"second finger ignored", FingerEvent(SDL_FINGERDOWN, 8, 0.9f, 0.9f), true, 100, 25},
+        {"second finger's motion ignored", FingerEvent(SDL_FINGERMOTION, 8, 0.1f, 0.1f), true, 100, 25},
+        {"tracked finger moves", FingerEvent(SDL_FINGERMOTION, 7, 0.333f, 0.999f), true, 66, 99},
+        {"other finger lifted", FingerEvent(SDL_FINGERUP, 8, 0.0f, 0.0f), true, 66, 99},
+        {"tracked finger lifted", FingerEvent(SDL_FINGERUP, 7, 0.5f, 0.5f), false, 66, 99},
+        {"a finger numbered 0 is tracked", FingerEvent(SDL_FINGERDOWN, 0, 0.1f, 0.2f), true, 20, 20},
+        {"and lifted", FingerEvent(SDL_FINGERUP, 0, 0.1f, 0.2f), false, 20, 20},
     };
     for (const Step& s : steps) {
         Frame({s.event});

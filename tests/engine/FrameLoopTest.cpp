@@ -86,6 +86,7 @@ TEST_F(FrameLoopTest, PacesFramesToTheCap)
         {50, 21, 8},      // period 20: 1 .. 15
         {3, 334, 165},    // period 333: 1 .. 329
         {0, 1, 0},        // no cap: back to back, no waiting
+        {-5, 2, 0},       // period -200: each frame waits for the next millisecond only
     };
     for (const Case& c : cases) {
         recorder.frames.clear();

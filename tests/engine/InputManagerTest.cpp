@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include "EngineTestSupport.h"
-#include "FakeFrameClock.h"
+#include "LoopFixture.h"
 #include "engine/InputManager.h"
 #include "engine/KeyCodes.h"
 #include "engine/VexaEngine.h"
@@ -16,42 +16,21 @@ namespace {
 int frames = 0;
 bool OneFrame() { return ++frames > 1; }
 
-class InputManagerTest : public ::testing::Test {
+class InputManagerTest : public LoopFixture {
 protected:
     void SetUp() override
     {
-        engine_ = VexaEngine::GetInstance();
-        engine_->SetWindowSize(200, 100);
-        ASSERT_TRUE(engine_->Start());
+        LoopFixture::SetUp();
         engine_->SetUpdateCallback(&OneFrame);
-        SDL_SetModState(KMOD_NONE);
-    }
-    void TearDown() override
-    {
-        engine_->Stop();
-        engine_.reset();
-        VexaEngine::ReleaseInstance();
     }
     // The events are drained and the loop stops inside the next frame's update,
     // so what the readers see is the state of a running frame.
-    void Drain(std::vector<SDL_Event> events)
+    void Drain(const std::vector<SDL_Event>& events)
     {
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (SDL_Event& e : events) SDL_PushEvent(&e);
         frames = 0;
-        engine_->Run();
-    }
-    static SDL_Event Key(Uint32 type, SDL_Scancode s)
-    {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.scancode = s;
-        return e;
+        RunWith(events);
     }
 
-    FakeFrameClock clock_;
-    platform::ScopedSeam<platform::FrameClock> seam_{clock_};
-    IntrusivePtr<VexaEngine> engine_;
     InputManager input_;
 };
 
@@ -72,10 +51,10 @@ TEST_F(InputManagerTest, KeysByTheirCodes)
         {SDL_SCANCODE_CAPSLOCK, KEY_CAPITAL, false}, {SDL_SCANCODE_RETURN, KEY_RETURN, true},
     };
     for (const Case& c : cases) {
-        Drain({Key(SDL_KEYDOWN, c.held)});
+        Drain({KeyEvent(SDL_KEYDOWN, c.held)});
         EXPECT_EQ(c.down, keyboard.IsKeyDown(c.code)) << "scancode " << c.held << " code " << c.code;
         EXPECT_FALSE(keyboard.IsKeyDown(0));
-        Drain({Key(SDL_KEYUP, c.held)});
+        Drain({KeyEvent(SDL_KEYUP, c.held)});
         EXPECT_FALSE(keyboard.IsKeyDown(c.code));
     }
 }
@@ -115,13 +94,13 @@ TEST_F(InputManagerTest, PressedKeyIsTheFirstOfTheFrame)
     for (const Case& c : cases) {
         SDL_SetModState(c.mod);
         std::vector<SDL_Event> events;
-        for (SDL_Scancode k : c.keys) events.push_back(Key(SDL_KEYDOWN, k));
+        for (SDL_Scancode k : c.keys) events.push_back(KeyEvent(SDL_KEYDOWN, k));
         pressedSeen.clear();
         Drain(events);
         EXPECT_EQ((std::vector<int32_t>{c.expected, c.expected}), pressedSeen) << c.name;
         EXPECT_EQ(0, input_.GetKeyboard().GetPressedKey()) << c.name << ": emptied at the frame's end";
         std::vector<SDL_Event> ups;
-        for (SDL_Scancode k : c.keys) ups.push_back(Key(SDL_KEYUP, k));
+        for (SDL_Scancode k : c.keys) ups.push_back(KeyEvent(SDL_KEYUP, k));
         Drain(ups);
     }
     SDL_SetModState(KMOD_NONE);
@@ -129,19 +108,13 @@ TEST_F(InputManagerTest, PressedKeyIsTheFirstOfTheFrame)
 
 TEST_F(InputManagerTest, CharactersMouseAndFinger)
 {
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    SDL_strlcpy(text.text.text, "a\xD0\xAF", sizeof(text.text.text));  // a, Я (0xDF)
+    const SDL_Event text = TextEvent("a\xD0\xAF");  // a, Я (0xDF)
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.x = 12;
     motion.motion.y = 34;
-    SDL_Event finger{};
-    finger.type = SDL_FINGERDOWN;
-    finger.tfinger.fingerId = 3;
-    finger.tfinger.x = 0.25f;
-    finger.tfinger.y = 0.5f;
-    Drain({text, motion, finger, Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE)});
+    const SDL_Event finger = FingerEvent(SDL_FINGERDOWN, 3, 0.25f, 0.5f);
+    Drain({text, motion, finger, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE)});
 
     Keyboard& keyboard = input_.GetKeyboard();
     EXPECT_EQ('a', keyboard.GetChar());

@@ -1,7 +1,11 @@
 // The window-side platform pieces: the system locale, the window token where
-// the video driver has no window id, and the desktop size.
+// the video driver has no window id, the desktop size, and the start-up lines
+// naming the OpenGL driver.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -89,6 +93,7 @@ TEST(WindowTokenTest, FallbackWithoutWindowSystemId)
 {
     ScratchFolder folder;
     IntrusivePtr<VexaEngine> engine = VexaEngine::GetInstance();
+    EXPECT_EQ(0u, engine->GetWindowHandle()) << "no window, no token";
     ASSERT_TRUE(engine->Start());
     const uint32_t token = engine->GetWindowHandle();
     EXPECT_NE(0u, token);
@@ -158,4 +163,28 @@ TEST(DesktopSizeTest, FromTheDisplayOrNothing)
     EXPECT_FALSE(platform::GetDesktopSize(w, h));
     EXPECT_EQ(1, w);
     EXPECT_EQ(2, h);
+}
+
+// The start-up names the driver: vendor, renderer and version on one line,
+// the extensions one per line.
+TEST(EngineStartTest, LogsTheOpenGlDriver)
+{
+    ScratchFolder folder;
+    IntrusivePtr<VexaEngine> engine = VexaEngine::GetInstance();
+    LogCapture log;
+    ASSERT_TRUE(engine->Start());
+    auto text = [](GLenum name) { return std::string(reinterpret_cast<const char*>(glGetString(name))); };
+    const std::string gpu = "GPU: " + text(GL_VENDOR) + " " + text(GL_RENDERER) + " v." + text(GL_VERSION);
+    std::string extensions = text(GL_EXTENSIONS);
+    for (char& c : extensions)
+        if (c == ' ') c = '\n';
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ("VexaEngine::Start", lines[0]);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), gpu)) << gpu;
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "\nOpenGL extensions: \n" + extensions));
+    EXPECT_TRUE(log.Errors().empty());
+    engine->Stop();
+    engine.reset();
+    VexaEngine::ReleaseInstance();
 }

@@ -1,4 +1,5 @@
 // Frames drawn through the quad renderer and read back before presenting.
+#include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -23,6 +24,16 @@ void FillRect(float x, float y, float w, float h, uint32_t argb, int32_t flags =
 }
 
 void FillWindow(uint32_t argb) { FillRect(0, 0, kWindowWidth, kWindowHeight, argb); }
+
+// The blend cases' sprite: the 8 × 8 texture under vertex colour (200, 200, 200)
+// at alpha 128, scaled by the given factor.
+void DrawTinted(const IntrusivePtr<VexaTexture>& texture, int32_t flags, float x, float y, float scale)
+{
+    VexaSprite sprite(texture, 0, 0, 8, 8);
+    sprite.SetColor(0x80C8C8C8);
+    sprite.SetBlendMode(flags);
+    sprite.DrawAt(x, y, 0, scale, 0);
+}
 
 }  // namespace
 
@@ -50,41 +61,42 @@ TEST_F(RendererTest, BlendModesOverBackground)
     for (const BlendCase& c : cases) {
         auto pixels = Render([&] {
             FillWindow(0xFF3C0000);
-            VexaSprite sprite(texture, 0, 0, 8, 8);
-            sprite.SetColor(0x80C8C8C8);
-            sprite.SetBlendMode(c.flags);
-            sprite.DrawAt(16, 16, 0, 4, 0);
+            DrawTinted(texture, c.flags, 16, 16, 4);
         });
         ExpectProbes(pixels, {{30, 30, c.expected, 3}, {8, 8, {60, 0, 0}, 1}}, c.name);
     }
 }
 
-// Blending off keeps the texture environment of the flags before it.
-TEST_F(RendererTest, BlendingOffKeepsTextureEnvironment)
+// Blending off keeps the texture environment and the depth test of the flags
+// before it. The window has no depth buffer, so the depth test is seen in the
+// OpenGL state rather than in pixels.
+TEST_F(RendererTest, BlendingOffKeepsTextureEnvironmentAndDepthTest)
 {
     struct Case {
         const char* name;
         int32_t before;
         Rgb expected;
+        bool depthTest;
     };
     const Case cases[] = {
-        {"after modulate", 2, {78, 63, 31}},
-        {"after add", 3, {255, 255, 240}},
+        {"after modulate", 2, {78, 63, 31}, false},
+        {"after add", 3, {255, 255, 240}, false},
+        {"after modulate with depth test", 6, {78, 63, 31}, true},
+        {"after add with depth test", 7, {255, 255, 240}, true},
     };
     IntrusivePtr<VexaTexture> texture = SolidPngTexture("blendoff.png", 0xFF645028);
     for (const Case& c : cases) {
+        GLboolean blend = GL_TRUE, depth = GL_FALSE;
         auto pixels = Render([&] {
             FillWindow(0xFF3C0000);
-            VexaSprite first(texture, 0, 0, 8, 8);
-            first.SetColor(0x80C8C8C8);
-            first.SetBlendMode(c.before);
-            first.DrawAt(100, 80, 0, 1, 0);
-            VexaSprite sprite(texture, 0, 0, 8, 8);
-            sprite.SetColor(0x80C8C8C8);
-            sprite.SetBlendMode(-1);
-            sprite.DrawAt(16, 16, 0, 4, 0);
+            DrawTinted(texture, c.before, 100, 80, 1);
+            DrawTinted(texture, -1, 16, 16, 4);
+            blend = glIsEnabled(GL_BLEND);
+            depth = glIsEnabled(GL_DEPTH_TEST);
         });
         ExpectProbes(pixels, {{30, 30, c.expected, 3}}, c.name);
+        EXPECT_EQ(GL_FALSE, blend) << c.name;
+        EXPECT_EQ(c.depthTest ? GL_TRUE : GL_FALSE, depth) << c.name;
     }
 }
 

@@ -219,7 +219,8 @@ TEST_F(TextureCacheTest, AnimatedSpriteChecksTheFramesFit)
     const Case cases[] = {
         {"four frames fit", 16, 16, 3, nullptr, nullptr},
         {"five do not", 16, 16, 4, nullptr, "Trying to set animation with 5 frames while only 4 frames will fit in texture"},
-        {"frame wider than the texture", 33, 16, 0, "Animated sprite is bigger than texture", nullptr},
+        {"frame wider than the texture", 33, 16, 0, "Animated sprite is bigger than texture",
+         "Trying to set animation with 1 frames while only 0 frames will fit in texture"},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -227,8 +228,6 @@ TEST_F(TextureCacheTest, AnimatedSpriteChecksTheFramesFit)
         ASSERT_TRUE(sprite) << c.name;
         EXPECT_EQ(c.lastFrame + 1, sprite->GetFrameCount()) << c.name;
         EXPECT_EQ(c.error ? 1 : 0, c.error ? log.Count(c.error) : static_cast<int>(log.Errors().size())) << c.name;
-        if (c.warning) {
-            EXPECT_EQ(1, log.Count(c.warning)) << c.name;
-        }
+        EXPECT_EQ(c.warning ? 1 : 0, log.Count(c.warning ? c.warning : "Trying to set animation")) << c.name;
     }
 }

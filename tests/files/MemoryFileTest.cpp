@@ -47,6 +47,18 @@ TEST(MemoryFile, AppendingGrowsStepByStepAndLogsFromTheFifthReallocation)
     EXPECT_EQ(log.Lines()[1].text, "MemoryFile::SetSize: Allocating N5: 8000 -> 11664");
 }
 
+// Tiny initial capacities still grow (a capacity of 1 has no integer half).
+TEST(MemoryFile, TinyInitialCapacityGrows)
+{
+    for (int32_t capacity : {1, 2, 3}) {
+        SCOPED_TRACE(capacity);
+        MemoryFile file(capacity);
+        EXPECT_EQ(file.Write("abcd", 4), 4);
+        EXPECT_EQ(std::string(file.GetData(), 4), "abcd");
+        EXPECT_GE(file.GetCapacity(), 4);
+    }
+}
+
 TEST(MemoryFile, InitialCapacityTakesNoReallocation)
 {
     MemoryFile file(4096);

@@ -35,15 +35,8 @@ protected:
     }
     ~DownloadManagerTest() override { DownloadManager::SetStallLimits(DownloadManager::StallLimits()); }
 
-    std::vector<std::string> Warnings() const { return Lines(LOG_LEVEL_WARNING); }
-    // The lines of one level logged since the last ClearLog.
-    std::vector<std::string> Lines(int32_t level) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& line : log_->Lines())
-            if (line.level == level) texts.push_back(line.text);
-        return texts;
-    }
+    // The warnings logged since the last ClearLog.
+    std::vector<std::string> Warnings() const { return log_->TextsAt(LOG_LEVEL_WARNING); }
     void ClearLog() { log_ = std::make_unique<qvtest::LogCapture>(); }
     std::unique_ptr<qvtest::LogCapture> log_ = std::make_unique<qvtest::LogCapture>();
     std::vector<std::string> Methods(const std::string& path) const
@@ -81,13 +74,8 @@ ServerRule OnGet(ServerRule rule)
 TEST_F(DownloadManagerTest, GetUrlFileCases)
 {
     const std::string path = "/static/build/file.txt";
-    ServerRule broken;
-    broken.path = path;
-    broken.brokenBody = true;
-    broken.missingBytes = 100;
-    ServerRule unsized;
-    unsized.path = path;
-    unsized.noContentLength = true;
+    const ServerRule broken = ServerRule::BrokenBody(path, 100);
+    const ServerRule unsized = ServerRule::WithoutContentLength(path);
     ServerRule redirect = ServerRule::Status(path, 302);
 
     const std::vector<FetchCase> cases = {
@@ -227,9 +215,7 @@ TEST_F(DownloadManagerTest, GetUrlInfoGivesLengthAndFileTime)
 TEST_F(DownloadManagerTest, GetUrlInfoCases)
 {
     const std::string path = "/static/build/file.txt";
-    ServerRule unsized;
-    unsized.path = path;
-    unsized.noContentLength = true;
+    const ServerRule unsized = ServerRule::WithoutContentLength(path);
     ServerRule plainBody;  // an answer of the server's own: no Last-Modified
     plainBody.path = path;
     plainBody.body = "abc";

@@ -44,11 +44,15 @@ std::vector<IntrusivePtr<DataGram>> EveryRecord()
     return all;
 }
 
-std::vector<uint8_t> BodyBytes(const DataGram& message)
+std::vector<uint8_t> BodyBytes(const DataGram& message) { return BytesOf(*message.GetBody()); }
+
+// One record through its reader and back through its writer.
+template <class Record>
+void Again(BaseFile& in, BaseFile& out, Record record, bool (*read)(BaseFile&, Record&),
+           void (*write)(BaseFile&, const Record&))
 {
-    const MemoryFile& body = *message.GetBody();
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(body.GetData());
-    return std::vector<uint8_t>(bytes, bytes + body.GetSize());
+    read(in, record);
+    write(out, record);
 }
 
 // Reads the record of a received message with the reader of its command and
@@ -60,47 +64,16 @@ std::vector<uint8_t> ReadAndWriteAgain(const NetDatagramPtr& datagram)
     DataGram again(message->GetCommand(), Agent::kDataGramCapacity);
     BaseFile& in = *message->GetBody();
     BaseFile& out = *again.GetBody();
+    using namespace Agent;
     switch (message->GetCommand()) {
-    case Agent::kCmdClientRegister: {
-        Agent::cmdClientRegister r;
-        Agent::ReadClientRegister(in, r);
-        Agent::WriteClientRegister(out, r);
-        break;
-    }
-    case Agent::kCmdClientUnregister:
-        break;
-    case Agent::kCmdTaskCheck: {
-        Agent::cmdTaskCheck r;
-        Agent::ReadTaskCheck(in, r);
-        Agent::WriteTaskCheck(out, r);
-        break;
-    }
-    case Agent::kCmdTaskStatus: {
-        Agent::TaskStatus r("", "", 0);
-        Agent::ReadTaskStatus(in, r);
-        Agent::WriteTaskStatus(out, r);
-        break;
-    }
-    case Agent::kCmdTaskDownload: {
-        Agent::cmdTaskDownload r;
-        Agent::ReadTaskDownload(in, r);
-        Agent::WriteTaskDownload(out, r);
-        break;
-    }
-    case Agent::kCmdWaitForInstance: {
-        Agent::cmdWaitForInstance r;
-        Agent::ReadWaitForInstance(in, r);
-        Agent::WriteWaitForInstance(out, r);
-        break;
-    }
-    case Agent::kCmdRequestResult: {
-        Agent::cmdRequestResult r;
-        Agent::ReadRequestResult(in, r);
-        Agent::WriteRequestResult(out, r);
-        break;
-    }
-    default:
-        return {};
+    case kCmdClientRegister: Again(in, out, cmdClientRegister(), ReadClientRegister, WriteClientRegister); break;
+    case kCmdClientUnregister: break;
+    case kCmdTaskCheck: Again(in, out, cmdTaskCheck(), ReadTaskCheck, WriteTaskCheck); break;
+    case kCmdTaskStatus: Again(in, out, TaskStatus("", "", 0), ReadTaskStatus, WriteTaskStatus); break;
+    case kCmdTaskDownload: Again(in, out, cmdTaskDownload(), ReadTaskDownload, WriteTaskDownload); break;
+    case kCmdWaitForInstance: Again(in, out, cmdWaitForInstance(), ReadWaitForInstance, WriteWaitForInstance); break;
+    case kCmdRequestResult: Again(in, out, cmdRequestResult(), ReadRequestResult, WriteRequestResult); break;
+    default: return {};
     }
     if (in.GetPosition() != in.GetSize()) return {};
     return BodyBytes(again);

@@ -11,24 +11,14 @@
 #include "core/NetDatagram.h"
 #include "core/ZStream.h"
 
+using protocol_test::BytesOf;
+using protocol_test::FileOf;
 using protocol_test::Frame;
+using protocol_test::Header;
+using protocol_test::Join;
 using protocol_test::LogRecorder;
 
 namespace {
-
-IntrusivePtr<MemoryFile> FileOf(const std::vector<uint8_t>& bytes)
-{
-    IntrusivePtr<MemoryFile> file(new MemoryFile(0));
-    if (!bytes.empty()) file->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    file->Seek(0, 1);
-    return file;
-}
-
-std::vector<uint8_t> BytesOf(const MemoryFile& file)
-{
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.GetData());
-    return std::vector<uint8_t>(bytes, bytes + file.GetSize());
-}
 
 // Varied bytes that still compress.
 std::vector<uint8_t> Payload(size_t size)
@@ -36,13 +26,6 @@ std::vector<uint8_t> Payload(size_t size)
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>("abcabcabd"[i % 9] + (i % 7 == 0 ? 1 : 0));
     return bytes;
-}
-
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 struct Cut {
@@ -59,18 +42,6 @@ Cut CutAll(const std::vector<uint8_t>& received)
     cut.result = GetDatagramFromRawData(*buffer, cut.queue, cut.count);
     cut.left = BytesOf(*buffer);
     return cut;
-}
-
-std::vector<uint8_t> Header(uint8_t sign, uint8_t flags, int32_t size, uint16_t checksum)
-{
-    MemoryFile file(0);
-    NetDatagramHeader header;
-    header.sign = sign;
-    header.flags = flags;
-    header.size = size;
-    header.checksum = checksum;
-    WriteDatagramHeader(file, header);
-    return BytesOf(file);
 }
 
 }  // namespace

@@ -85,18 +85,9 @@ protected:
 };
 
 // The payload bytes of a datagram.
-inline std::vector<uint8_t> PayloadBytes(const NetDatagramPtr& datagram)
-{
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(datagram->payload->GetData());
-    return std::vector<uint8_t>(bytes, bytes + datagram->payload->GetSize());
-}
+inline std::vector<uint8_t> PayloadBytes(const NetDatagramPtr& datagram) { return BytesOf(*datagram->payload); }
 
-inline NetDatagramPtr DatagramOf(const std::vector<uint8_t>& bytes)
-{
-    IntrusivePtr<MemoryFile> payload(new MemoryFile(0));
-    if (!bytes.empty()) payload->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return std::make_shared<NetDatagram>(payload);
-}
+inline NetDatagramPtr DatagramOf(const std::vector<uint8_t>& bytes) { return std::make_shared<NetDatagram>(FileOf(bytes)); }
 
 inline NetDatagramPtr DatagramOf(const DataGram& message)
 {
@@ -107,14 +98,12 @@ inline NetDatagramPtr DatagramOf(const DataGram& message)
 inline std::vector<NetDatagramHeader> HeadersIn(const std::vector<uint8_t>& wire)
 {
     std::vector<NetDatagramHeader> headers;
-    MemoryFile file(0);
-    if (!wire.empty()) file.Write(wire.data(), static_cast<int32_t>(wire.size()));
-    file.Seek(0, 1);
-    while (file.GetSize() - file.GetPosition() >= NetDatagram::kHeaderSize) {
+    IntrusivePtr<MemoryFile> file = FileOf(wire);
+    while (file->GetSize() - file->GetPosition() >= NetDatagram::kHeaderSize) {
         NetDatagramHeader header;
-        ReadDatagramHeader(file, header);
+        ReadDatagramHeader(*file, header);
         headers.push_back(header);
-        file.Seek(header.size, 0);
+        file->Seek(header.size, 0);
     }
     return headers;
 }

@@ -216,16 +216,46 @@ void PumpPasses(int passes, ManualClock* clock, int64_t stepMs)
     }
 }
 
-std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, int flags)
+std::vector<uint8_t> BytesOf(const MemoryFile& file)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.GetData());
+    return std::vector<uint8_t>(bytes, bytes + file.GetSize());
+}
+
+IntrusivePtr<MemoryFile> FileOf(const std::vector<uint8_t>& bytes)
 {
     IntrusivePtr<MemoryFile> file(new MemoryFile(0));
-    if (!payload.empty()) file->Write(payload.data(), static_cast<int32_t>(payload.size()));
-    NetDatagram datagram(file);
+    if (!bytes.empty()) file->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    file->Seek(0, 1);
+    return file;
+}
+
+std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, int flags)
+{
+    NetDatagram datagram(FileOf(payload));
     datagram.prepare_to_send(flags);
     MemoryFile wire(0);
     WriteDatagram(wire, datagram);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(wire.GetData());
-    return std::vector<uint8_t>(bytes, bytes + wire.GetSize());
+    return BytesOf(wire);
+}
+
+std::vector<uint8_t> Header(uint8_t sign, uint8_t flags, int32_t size, uint16_t checksum)
+{
+    MemoryFile file(0);
+    NetDatagramHeader header;
+    header.sign = sign;
+    header.flags = flags;
+    header.size = size;
+    header.checksum = checksum;
+    WriteDatagramHeader(file, header);
+    return BytesOf(file);
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 std::vector<uint8_t> Frame(const std::string& payload, int flags)

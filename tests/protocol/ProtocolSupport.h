@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/BaseFile.h"
+#include "core/Counted.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
@@ -144,6 +147,14 @@ void PumpPasses(int passes, ManualClock* clock = nullptr, int64_t stepMs = 10);
 // The framed bytes of one datagram as the given sender would put them out.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, int flags);
 std::vector<uint8_t> Frame(const std::string& payload, int flags);
+// A datagram header alone, with whatever values a case needs.
+std::vector<uint8_t> Header(uint8_t sign, uint8_t flags, int32_t size, uint16_t checksum);
+// The pieces one after the other.
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
+
+// The bytes of a memory file, and a rewound memory file of bytes.
+std::vector<uint8_t> BytesOf(const MemoryFile& file);
+IntrusivePtr<MemoryFile> FileOf(const std::vector<uint8_t>& bytes);
 
 constexpr uint16_t kAgentPort = 12101;
 

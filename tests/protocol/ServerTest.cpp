@@ -2,11 +2,8 @@
 // flooding address, time-outs, bad input from one peer, turns across clients,
 // its statistics lines and the connect-history dump.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +12,8 @@
 #include "ProtocolFixture.h"
 #include "core/AgentRecords.h"
 #include "platform/Paths.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 using namespace protocol_test;
 
@@ -22,31 +21,11 @@ namespace {
 
 constexpr int kLauncherFlags = 7;
 
-std::vector<uint8_t> Bytes(const MemoryFile& file)
-{
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.GetData());
-    return std::vector<uint8_t>(bytes, bytes + file.GetSize());
-}
-
 std::vector<uint8_t> Message(int command, const std::function<void(BaseFile&)>& write)
 {
     DataGram message(command, Agent::kDataGramCapacity);
     if (write) write(*message.GetBody());
-    return Bytes(*message.GetBody());
-}
-
-std::vector<uint8_t> Header(uint8_t sign, uint8_t flags, int32_t size, uint16_t checksum)
-{
-    MemoryFile file(0);
-    NetDatagramHeader header{sign, flags, size, checksum};
-    WriteDatagramHeader(file, header);
-    return Bytes(file);
-}
-
-std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return BytesOf(*message.GetBody());
 }
 
 std::vector<uint8_t> GoodRequest()
@@ -54,21 +33,6 @@ std::vector<uint8_t> GoodRequest()
     return Frame(Message(Agent::kCmdTaskDownload,
                          [](BaseFile& b) { Agent::WriteTaskDownload(b, Agent::cmdTaskDownload("u")); }),
                  kLauncherFlags);
-}
-
-std::string TempPath(const std::string& name)
-{
-    char folder[] = "/tmp/qv_protocol_XXXXXX";
-    std::string made = mkdtemp(folder);
-    return made + "/" + name;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -120,7 +84,8 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
 TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
 {
     StartServer(false);
-    const std::string dump = TempPath("history.txt");
+    qvtest::TempFolder folder;
+    const std::string dump = folder.Native("history.txt");
     std::vector<std::unique_ptr<RawPeer>> peers;
     // One attempt per millisecond of the test's clock, each seen by the server.
     auto attempt = [&] {
@@ -159,7 +124,7 @@ TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
     Passes(1);
     char line[64];
     std::snprintf(line, sizeof(line), "%17s%10d%10d\n", "127.0.0.2", 23, 2);
-    EXPECT_EQ(ReadText(dump),
+    EXPECT_EQ(qvtest::ReadFile(dump),
               std::string("                 IP:      Try:   Active:\n") + line + "Total ip: 1, try: 23, active: 2");
 }
 
@@ -235,7 +200,7 @@ TEST_P(BadPeerTest, ClosesThatConnectionAndServesTheOthers)
     ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
 
     // A good request ahead of the bad bytes in the same read is still served.
-    ASSERT_TRUE(bad.SendBytes(Join(GoodRequest(), GetParam().bytes)));
+    ASSERT_TRUE(bad.SendBytes(Join({GoodRequest(), GetParam().bytes})));
     std::vector<std::vector<uint8_t>> served;
     ASSERT_TRUE(Pump([&] {
         ServeAsTheAgent(&served);
@@ -257,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadPeerCase{"BadSign", Header(0x13, 1, 0, 0)}, BadPeerCase{"SizeOverTheLimit", Header(18, 1, 20001, 0)},
         BadPeerCase{"BadChecksum", CorruptChecksum()},
-        BadPeerCase{"DoesNotInflate", Join(Header(18, 2, 64, 0), std::vector<uint8_t>(64, 0x55))},
+        BadPeerCase{"DoesNotInflate", Join({Header(18, 2, 64, 0), std::vector<uint8_t>(64, 0x55)})},
         BadPeerCase{"CutInTheBlockLength",
                     Frame(Message(Agent::kCmdTaskDownload, [](BaseFile& b) { b << static_cast<uint16_t>(3); }),
                           kLauncherFlags)},
@@ -276,7 +241,7 @@ TEST_F(ServerTest, ServesClientsInTurnOneDatagramAtATime)
     }
     for (size_t i = 0; i < 3; ++i) {
         const uint8_t tag = static_cast<uint8_t>(i);
-        ASSERT_TRUE(peers[i].SendBytes(Join(Frame(std::vector<uint8_t>{tag, 1}, 3), Frame(std::vector<uint8_t>{tag, 2}, 3))));
+        ASSERT_TRUE(peers[i].SendBytes(Join({Frame(std::vector<uint8_t>{tag, 1}, 3), Frame(std::vector<uint8_t>{tag, 2}, 3)})));
     }
     ASSERT_TRUE(Pump([&] {
         for (int64_t id : connected)
@@ -326,7 +291,7 @@ TEST_F(ServerTest, StatisticsLineHourlyAndTrafficTotalsWhenItGoes)
     RawPeer peer;
     ASSERT_TRUE(peer.Connect(kAgentPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
-    ASSERT_TRUE(peer.SendBytes(Join(GoodRequest(), GoodRequest())));
+    ASSERT_TRUE(peer.SendBytes(Join({GoodRequest(), GoodRequest()})));
     ASSERT_TRUE(Pump([&] { return server->FindClient(connected[0])->GetQueueStats().queuedDatagrams == 2; }));
 
     // An hour on, without the receive time-out ending the connection first.
@@ -397,4 +362,91 @@ TEST_F(ServerTest, ATimeOutWinsOverKeepAlivesWaitingUnread)
     EXPECT_EQ(atAgent->GetState(), NetClient::kStateClosed);
     EXPECT_EQ(atAgent->GetStatistics().datagramsReceived, 1);
     EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::CheckAlive: disconnected by timeout. ID: 1"));
+}
+
+TEST_F(ServerTest, AFloodingPeerIsHeldBackByItsSocketNotQueuedWithoutBound)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    NetClientPtr atAgent = server->FindClient(connected[0]);
+
+    // Far more datagrams than the agent takes out in a while, numbered.
+    constexpr int kFlood = 20000;
+    std::vector<uint8_t> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        auto frame = Frame(std::vector<uint8_t>{static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)}, 3);
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    const size_t frameSize = flood.size() / kFlood;
+    // The peer blocks in its send once the socket holds it back.
+    std::thread sender([&] { EXPECT_TRUE(peer.SendBytes(flood)); });
+
+    // Nothing is taken out: reading stops once the queue is full, so the
+    // queue stays within the bound plus what the one read before it brought.
+    const int64_t oneRead = SocketClient::kScratchCapacity;
+    Passes(200);
+    const NetClient::QueueStats queued = atAgent->GetQueueStats();
+    EXPECT_LE(queued.queuedDatagrams, NetClient::kMaxQueuedDatagrams + oneRead / static_cast<int64_t>(frameSize));
+    EXPECT_LT(atAgent->GetStatistics().bytesReceived,
+              NetClient::kMaxQueuedDatagrams * static_cast<int64_t>(frameSize) + oneRead);
+
+    // Taken out as fast as they come, every datagram arrives, in order, and
+    // the connection stays.
+    std::vector<NetDatagramPtr> got;
+    Pump([&] {
+        while (NetDatagramPtr datagram = atAgent->PopIncoming()) got.push_back(datagram);
+        return got.size() >= static_cast<size_t>(kFlood);
+    });
+    sender.join();
+    ASSERT_EQ(got.size(), static_cast<size_t>(kFlood));
+    for (int i = 0; i < kFlood; ++i)
+        ASSERT_EQ(PayloadBytes(got[i]),
+                  (std::vector<uint8_t>{static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)}))
+            << i;
+    EXPECT_EQ(atAgent->GetState(), NetClient::kStateOpen);
+}
+
+TEST_F(ServerTest, APeerThatReadsNothingIsGivenUpRatherThanBufferedForEver)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1 && !server->FindClient(connected[0])->HasOutgoingData(); }));
+
+    // Incompressible payloads of 20000 bytes, queued while the socket takes nothing.
+    std::vector<uint8_t> payload(20000);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : payload) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const int64_t wireSize = NetDatagram::kHeaderSize + static_cast<int64_t>(payload.size());
+    int queued = 0;
+    while (queued < 100 && server->SetDatagram(connected[0], DatagramOf(payload), 1)) ++queued;
+    EXPECT_EQ(queued, NetClient::kMaxPendingSendBytes / wireSize);
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::Send: ID: 1, IP: 127.0.0.1 reads nothing, " +
+                                               std::to_string(queued * wireSize / 1024) +
+                                               "K unsent: connection will terminate."));
+    ASSERT_TRUE(Pump([&] { return WasDisconnected(connected[0]); }));
+    EXPECT_TRUE(peer.WaitClosed());
+}
+
+TEST_F(ServerTest, NothingMoreIsHandedOutFromAPeerTheOwnerDropped)
+{
+    StartServer();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    // A request the agent refuses, then one it would serve, in one read.
+    ASSERT_TRUE(peer.SendBytes(Join({Frame(Message(8003, nullptr), kLauncherFlags), GoodRequest()})));
+    ASSERT_TRUE(Pump([&] { return server->FindClient(connected[0])->GetQueueStats().queuedDatagrams == 2; }));
+
+    std::vector<std::vector<uint8_t>> served;
+    ServeAsTheAgent(&served);
+    EXPECT_TRUE(served.empty());
+    ASSERT_TRUE(Pump([&] {
+        ServeAsTheAgent(&served);
+        return WasDisconnected(connected[0]);
+    }));
+    EXPECT_TRUE(served.empty());
+    EXPECT_TRUE(peer.WaitClosed());
 }

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/ElevationContract.h"
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
@@ -97,6 +99,38 @@ TEST_F(SpecialFoldersTest, ConfiguredCommonFolderIsCreatedOnDemand)
     EXPECT_EQ(Folder(platform::CSIDL_COMMON_APPDATA | platform::CSIDL_FLAG_CREATE),
               platform::FromNative(temp / "shared/q"));
     EXPECT_TRUE(IsFolder(temp / "shared/q"));
+}
+
+// An account without a home gets a folder of its own below /tmp; a folder of that
+// name that another account made first is not used.
+TEST_F(SpecialFoldersTest, AccountWithoutHomeGetsAPrivateTemporaryFolder)
+{
+    const uid_t uid = 4242;  // no account entry: no home
+    const std::string base = "/tmp/quarvel-" + std::to_string(uid);
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
+    ScopedEnv noData("XDG_DATA_HOME", std::nullopt);
+    struct Case {
+        const char* name;
+        bool squatted;  // the first name is a folder of another account, open to all
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"free name", false, base},
+        {"name taken by another account", true, base + "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& path : {base, base + "-1"}) std::filesystem::remove_all(path);
+        if (c.squatted) {
+            ASSERT_EQ(::mkdir(base.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(base.c_str(), 0777), 0);
+        }
+        EXPECT_EQ(Folder(platform::CSIDL_APPDATA), platform::FromNative(c.folder + "/.local/share"));
+        const struct stat st = testing_support::StatOf(c.folder);
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    for (const std::string& path : {base, base + "-1"}) std::filesystem::remove_all(path);
 }
 
 TEST_F(SpecialFoldersTest, ElevatedProgramCreatesFoldersForTheAskingUser)

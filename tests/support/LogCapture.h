@@ -54,6 +54,15 @@ public:
     const std::vector<CapturedLine>& Lines() const { return target_->lines; }
     const CapturingTarget& Target() const { return *target_; }
 
+    // The texts of the lines of one level, in order.
+    std::vector<std::string> TextsAt(int32_t level) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& line : target_->lines)
+            if (line.level == level) texts.push_back(line.text);
+        return texts;
+    }
+
     // All captured text, one line per entry, for matching.
     std::string Text() const
     {

@@ -45,15 +45,8 @@ using Names = std::vector<std::string>;
 class XmlLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override { ClearLog(); }
-    std::vector<std::string> Errors() const { return Lines(LOG_LEVEL_ERROR); }
-    // The lines of one level logged since the last ClearLog.
-    std::vector<std::string> Lines(int32_t level) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& line : log_->Lines())
-            if (line.level == level) texts.push_back(line.text);
-        return texts;
-    }
+    // The errors logged since the last ClearLog.
+    std::vector<std::string> Errors() const { return log_->TextsAt(LOG_LEVEL_ERROR); }
     void ClearLog() { log_ = std::make_unique<qvtest::LogCapture>(); }
     std::unique_ptr<qvtest::LogCapture> log_ = std::make_unique<qvtest::LogCapture>();
 };
@@ -241,7 +234,7 @@ TEST_F(XmlLoaderTest, ReadsFromTheSourcesPosition)
     const auto root = loader->Load(true, false, 0);
     ASSERT_TRUE(root);
     EXPECT_EQ(ChildNames(*root), Names{"used"});
-    EXPECT_TRUE(Lines(LOG_LEVEL_ERROR).empty());  // no read past the end
+    EXPECT_TRUE(Errors().empty());  // no read past the end
 }
 
 // A very deep document is built and torn down without running the stack out.

@@ -1,5 +1,6 @@
 // Frames per second at 945 × 500 drawing 2000 textured 32 × 32 quads a frame
-// through the engine's quad renderer, uncapped, presented every frame.
+// through the engine's quad renderer, uncapped, each frame drawn to the end and
+// presented.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -38,8 +39,11 @@ std::string WriteTexture(const std::filesystem::path& folder)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
-    // "finish": every frame waits for the renderer before it is presented.
-    const bool finish = argc > 2 && std::string(argv[2]) == "finish";
+    // Every frame waits until it is really drawn before it is presented: Mesa
+    // defers the drawing, and an offscreen swap does not wait for it, so
+    // unfinished frames measure only how fast commands are queued (one
+    // rasteriser thread then "wins"). "nowait" measures that queueing alone.
+    const bool finish = !(argc > 2 && std::string(argv[2]) == "nowait");
     int drawn = 0;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_engine_benchmark";
     std::filesystem::create_directories(folder);
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
     std::printf("engine_benchmark: %dx%d, %d textured quads, %d frames in %.3f s: %.1f fps (LP_NUM_THREADS=%s, "
                 "video %s%s)\n",
                 kWidth, kHeight, kQuads, frames, seconds, frames / seconds, threads ? threads : "default",
-                SDL_GetCurrentVideoDriver(), finish ? ", each frame finished" : "");
+                SDL_GetCurrentVideoDriver(), finish ? ", each frame finished" : ", frames not waited for");
     if (finish && drawn == 0) std::printf("engine_benchmark: the frames came out empty\n");
     texture.reset();
     engine->Stop();
