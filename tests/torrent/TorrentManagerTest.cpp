@@ -391,7 +391,8 @@ TEST_F(TorrentManagerCorruptSeederTest, DamagedPiecesAreLoggedWithTheirFiles)
     TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
     ASSERT_TRUE(item);
     item->SetDownloadEnabled(true);
-    ASSERT_TRUE(RunLoopUntil([&] { return HasLogLineStartingWith("HASH_FAILED_ALERT: piece: 0, files: "); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return HasLogLineStartingWith("HASH_FAILED_ALERT: piece: 0, files: "); }))
+        << ::testing::PrintToString(LogLines());
 
     // The files the first piece touches, a file of size 0 lying in its first piece.
     std::vector<std::string> expected;
