@@ -18,6 +18,15 @@ function(qv_check_length name expected)
     message(FATAL_ERROR "${name} must be ${expected} characters long")
   endif()
 endfunction()
+# Keys and salts are printable ASCII; the message names the setting, never its value.
+function(qv_check_printable name)
+  if(NOT "${${name}}" MATCHES "^[ -~]*$")
+    message(FATAL_ERROR "${name} must hold printable ASCII characters only")
+  endif()
+endfunction()
+foreach(key QV_REGISTRATION_KEY QV_GAME_LAUNCH_KEY QV_TOKEN_SALT QV_MARKER_SALT)
+  qv_check_printable(${key})
+endforeach()
 qv_check_length(QV_REGISTRATION_KEY 11)
 qv_check_length(QV_GAME_LAUNCH_KEY 12)
 qv_check_length(QV_TOKEN_SALT 15)
@@ -25,6 +34,21 @@ qv_check_length(QV_MARKER_SALT 11)
 if(QV_SERVER_BASE MATCHES "/$")
   message(FATAL_ERROR "QV_SERVER_BASE must not end with a slash")
 endif()
+if(NOT QV_SCRAMBLE_KEY MATCHES "^(0[xX][0-9a-fA-F][0-9a-fA-F]?|[0-9]+)$")
+  message(FATAL_ERROR "QV_SCRAMBLE_KEY must be one byte, as 0x00 to 0xFF or 0 to 255")
+endif()
+if(QV_SCRAMBLE_KEY MATCHES "^[0-9]+$" AND QV_SCRAMBLE_KEY GREATER 255)
+  message(FATAL_ERROR "QV_SCRAMBLE_KEY must be one byte, as 0x00 to 0xFF or 0 to 255")
+endif()
+
+# The text settings as C string contents: a quote or a backslash in a key (both
+# printable) must not end the literal early or start an escape.
+foreach(setting QV_SERVER_BASE QV_REGISTRATION_KEY QV_GAME_LAUNCH_KEY QV_TOKEN_SALT QV_MARKER_SALT
+                QV_DHT_BOOTSTRAP_NODES QV_CRASH_CONTACT_EMAIL QV_HOME_LINK)
+  string(REPLACE "\\" "\\\\" escaped "${${setting}}")
+  string(REPLACE "\"" "\\\"" escaped "${escaped}")
+  set(${setting}_C "${escaped}")
+endforeach()
 
 set(QV_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/core/BuildSettings.h.in"

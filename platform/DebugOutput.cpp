@@ -29,8 +29,10 @@ public:
 template <>
 DebugOutput& Seam<DebugOutput>::Default()
 {
-    static StandardErrorOutput output;
-    return output;
+    // Never destroyed: the log writes its closing lines at exit, after function
+    // statics constructed later than it are gone.
+    static StandardErrorOutput* output = new StandardErrorOutput();
+    return *output;
 }
 
 }  // namespace platform

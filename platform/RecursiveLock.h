@@ -14,4 +14,16 @@ private:
     std::recursive_mutex mutex_;
 };
 
+// Holds a RecursiveLock for its scope.
+class ScopedRecursiveLock {
+public:
+    explicit ScopedRecursiveLock(RecursiveLock& lock) : lock_(lock) { lock_.Lock(); }
+    ~ScopedRecursiveLock() { lock_.Unlock(); }
+    ScopedRecursiveLock(const ScopedRecursiveLock&) = delete;
+    ScopedRecursiveLock& operator=(const ScopedRecursiveLock&) = delete;
+
+private:
+    RecursiveLock& lock_;
+};
+
 }  // namespace platform

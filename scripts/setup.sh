@@ -30,6 +30,8 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Passed through env: sudo resets the environment, and a debconf question would
+# stop an unattended run.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+$SUDO "${apt[@]}" update -q
+$SUDO "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"

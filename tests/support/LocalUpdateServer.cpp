@@ -65,6 +65,21 @@ ServerRule ServerRule::Status(const std::string& path, int status) {
   return r;
 }
 
+ServerRule ServerRule::BrokenBody(const std::string& path, int64_t missingBytes) {
+  ServerRule r;
+  r.path = path;
+  r.brokenBody = true;
+  r.missingBytes = missingBytes;
+  return r;
+}
+
+ServerRule ServerRule::WithoutContentLength(const std::string& path) {
+  ServerRule r;
+  r.path = path;
+  r.noContentLength = true;
+  return r;
+}
+
 std::string ServerRule::ToJson() const {
   std::ostringstream out;
   out << "{";

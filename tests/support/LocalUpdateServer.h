@@ -29,6 +29,10 @@ struct ServerRule {
   int times = -1;                   // apply to this many requests only; -1 for all
 
   static ServerRule Status(const std::string& path, int status);
+  // The body promises missingBytes more than it sends, then the connection closes.
+  static ServerRule BrokenBody(const std::string& path, int64_t missingBytes);
+  // The body without Content-Length, ended by closing.
+  static ServerRule WithoutContentLength(const std::string& path);
   std::string ToJson() const;
 };
 

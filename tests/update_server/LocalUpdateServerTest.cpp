@@ -116,13 +116,8 @@ TEST_F(LocalUpdateServerTest, RulesChangeTheAnswer) {
     curl_off_t length;
   };
   ServerRule status = ServerRule::Status(path, 503);
-  ServerRule broken;
-  broken.path = path;
-  broken.brokenBody = true;
-  broken.missingBytes = 100;
-  ServerRule noLength;
-  noLength.path = path;
-  noLength.noContentLength = true;
+  const ServerRule broken = ServerRule::BrokenBody(path, 100);
+  const ServerRule noLength = ServerRule::WithoutContentLength(path);
   ServerRule body;
   body.path = path;
   body.body = "replaced";

@@ -1,0 +1,111 @@
+#pragma once
+// The agent's listening server: takes connections on one port, filters the
+// peers (a trusted set and a connect history with a temporary ban), wraps each
+// accepted socket in a NetClient and a SocketClient, polls them all from one
+// core task (or two threads of its own), hands received datagrams to its owner
+// one at a time in turn across the clients, and keeps traffic totals.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "agent/ConnectHistory.h"
+#include "core/NetClient.h"
+#include "core/SocketClient.h"
+#include "core/Task.h"
+#include "platform/RecursiveLock.h"
+#include "platform/Sockets.h"
+
+class SocketServer {
+public:
+    using ConnectHandler =
+        std::function<NetClientPtr(SocketServer&, platform::SocketHandle, const platform::Ipv4Endpoint&)>;
+    using AcceptCheck = std::function<bool(SocketServer&, platform::SocketHandle, const platform::Ipv4Endpoint&)>;
+    using DisconnectHandler = std::function<void(SocketServer&, const NetClientPtr&)>;
+
+    enum LogFlag : uint16_t {
+        kLogAccepted = 1,
+        kLogRemoved = 2,
+        kLogClientCount = 4,
+    };
+
+    static constexpr int kListenBacklog = 20;
+    static constexpr int64_t kRemovalCheckMs = 1000;
+    static constexpr int64_t kStatisticsMs = 3600000;
+    static constexpr int kDisconnectFlushPasses = 10;
+
+    class ServerTask : public Task {
+    public:
+        ServerTask(SocketServer* server, uint16_t port);
+        void Update() override;
+
+    private:
+        SocketServer* server_;
+    };
+
+    SocketServer();
+    ~SocketServer();
+    SocketServer(const SocketServer&) = delete;
+    SocketServer& operator=(const SocketServer&) = delete;
+
+    bool start(uint16_t port, bool threaded);
+    bool IsRunning() const { return running_.load(); }
+    void ConnectTrust(const std::string& address);
+
+    bool AcceptConnection();
+    void DropDisconnected();
+    void PollClients();
+    void PrintStatistics();
+    bool PopReceived(NetClientPtr& client, NetDatagramPtr& datagram);
+    NetClientPtr FindClient(int64_t id);
+    bool SetDatagram(int64_t id, const NetDatagramPtr& datagram, int flags);
+    bool Disconnect(int64_t id);
+
+    void SetConnectHandler(ConnectHandler handler) { onConnect_ = std::move(handler); }
+    void SetAcceptCheck(AcceptCheck check) { acceptCheck_ = std::move(check); }
+    void SetDisconnectHandler(DisconnectHandler handler) { onDisconnect_ = std::move(handler); }
+    void SetLogFlags(uint16_t flags) { logFlags_ = flags; }
+    void SetTrustedOnly(bool trustedOnly) { trustedOnly_ = trustedOnly; }
+    // The connect history is written to path every intervalMs (0: never).
+    void SetDump(const std::string& path, int intervalMs);
+
+    uint16_t GetPort() const { return port_; }
+    ConnectHistory& GetHistory() { return history_; }
+    NetClient::Statistics GetTotals() const { return totals_; }
+    size_t GetClientCount();
+
+private:
+    void DropDisconnected(bool force);
+    void AcceptThreadProc();
+    void ProcessThreadProc();
+
+    ConnectHandler onConnect_;
+    AcceptCheck acceptCheck_;
+    DisconnectHandler onDisconnect_;
+    uint16_t logFlags_ = kLogAccepted | kLogRemoved | kLogClientCount;
+    uint16_t port_ = 0;
+    bool trustedOnly_ = false;
+    ConnectHistory history_;
+    std::set<uint32_t> trusted_;
+    NetClient::Statistics totals_;
+    int64_t statisticsInterval_ = kStatisticsMs;
+    std::map<int64_t, SocketClientPtr> clients_;
+    int64_t cursor_ = 0;
+    platform::SocketHandle listener_ = platform::kInvalidSocket;
+    std::string dumpPath_;
+    int dumpInterval_ = 0;
+    int64_t lastDump_ = 0;
+    int64_t lastRemovalCheck_ = 0;
+    int64_t lastStatistics_ = 0;
+    platform::SocketSet sockets_;
+    platform::RecursiveLock clientsLock_;
+    platform::RecursiveLock dumpLock_;
+    std::atomic<bool> running_{false};
+    std::thread acceptThread_;
+    std::thread processThread_;
+    IntrusivePtr<ServerTask> task_;
+};

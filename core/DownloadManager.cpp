@@ -1,0 +1,148 @@
+#include "core/DownloadManager.h"
+
+#include <curl/curl.h>
+
+#include <limits>
+#include <mutex>
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+
+namespace {
+
+std::mutex limitsLock;
+DownloadManager::StallLimits limits;
+
+// Header requests: every byte is accepted and dropped.
+size_t DiscardWriteCallback(char*, size_t size, size_t count, void*) { return size * count; }
+
+// One easy handle for one call; cleaned up on every way out.
+class EasyHandle {
+public:
+    EasyHandle()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        handle_ = curl_easy_init();
+    }
+    ~EasyHandle()
+    {
+        if (handle_) curl_easy_cleanup(handle_);
+    }
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+    CURL* get() const { return handle_; }
+
+private:
+    CURL* handle_ = nullptr;
+};
+
+// The HEAD request both calls start with; then its status: 78 when it is not 200.
+CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime)
+{
+    const DownloadManager::StallLimits bounds = DownloadManager::GetStallLimits();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // URLs also come from downloaded documents (the news feed's images): only web
+    // addresses are fetched, never local files or other schemes.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardWriteCallback);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds);
+    if (wantFileTime) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+    CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK) return result;
+    long status = 0;
+    result = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (result != CURLE_OK) return result;
+    return status == 200 ? CURLE_OK : CURLE_REMOTE_FILE_NOT_FOUND;
+}
+
+void LogFailure(const char* where, CURLcode code, const std::string& url)
+{
+    LOG_WARNING << where << " failed with code #" << static_cast<int32_t>(code) << ". Url: " << url;
+}
+
+}  // namespace
+
+DownloadManager::StallLimits DownloadManager::GetStallLimits()
+{
+    std::lock_guard<std::mutex> lock(limitsLock);
+    return limits;
+}
+
+void DownloadManager::SetStallLimits(const StallLimits& newLimits)
+{
+    std::lock_guard<std::mutex> lock(limitsLock);
+    limits = newLimits;
+}
+
+size_t DownloadManager::MemoryWriteCallback(char* bytes, size_t size, size_t count, void* userdata)
+{
+    auto* target = static_cast<BaseFile*>(userdata);
+    if (!target) return std::numeric_limits<size_t>::max();
+    const size_t total = size * count;
+    if (total == 0) return 0;
+    if (total > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
+    // A stream that stores fewer bytes (a full disk, a memory file at its limit)
+    // makes libcurl fail the transfer instead of reporting a cut body as complete.
+    const int32_t written = target->Write(bytes, static_cast<int32_t>(total));
+    return written > 0 ? static_cast<size_t>(written) : 0;
+}
+
+bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target)
+{
+    const std::string escaped = EscapeSpaces(url);
+    CURLcode result = CURLE_FAILED_INIT;
+    {
+        EasyHandle easy;
+        if (CURL* curl = easy.get()) {
+            result = PerformHead(curl, escaped, false);
+            if (result == CURLE_OK) {
+                curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+                curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);  // the next request is a GET
+                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::MemoryWriteCallback);
+                curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(target));
+                result = curl_easy_perform(curl);
+                // The GET must succeed on its own: an error page is no body.
+                if (result == CURLE_OK) {
+                    long status = 0;
+                    result = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+                    if (result == CURLE_OK && status != 200) result = CURLE_REMOTE_FILE_NOT_FOUND;
+                }
+            }
+        }
+    }
+    if (result != CURLE_OK) LogFailure("DownloadManager::GetUrlFile", result, escaped);
+    return result == CURLE_OK;
+}
+
+bool DownloadManager::GetUrlInfo(const std::string& url, int32_t& size, long& fileTime)
+{
+    size = -1;
+    fileTime = 0;
+    const std::string escaped = EscapeSpaces(url);
+    CURLcode result = CURLE_FAILED_INIT;
+    {
+        EasyHandle easy;
+        if (CURL* curl = easy.get()) {
+            result = PerformHead(curl, escaped, true);
+            if (result == CURLE_OK) {
+                curl_off_t length = -1;
+                result = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                if (result == CURLE_OK && length >= 0) size = static_cast<int32_t>(length);
+            }
+            if (result == CURLE_OK) {
+                long time = -1;
+                if (curl_easy_getinfo(curl, CURLINFO_FILETIME, &time) == CURLE_OK) fileTime = time;
+            }
+        }
+    }
+    if (result != CURLE_OK) LogFailure("DownloadManager::GetUrlInfo", result, escaped);
+    return result == CURLE_OK;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Each program's storage folder: the first application-data folder it can write
+// to, with the maker's folder and the program's sub-folder below it.
+#include <cstdint>
+#include <string>
+
+// The special folder (common, roaming or local application data), created when
+// missing; "" when the system has none for the id.
+std::string GetSpecialFolderPath(int32_t id);
+
+// Creates special folder + relative level by level; the absolute folder with a
+// trailing backslash. Without the special folder, the data folder below the
+// working folder stands in.
+std::string CreateFolderPath(int32_t id, const std::string& relative);
+
+// A test file can be written into the folder (it is removed again).
+bool IsFolderWritable(const std::string& folder);
+
+// The first writable of the common, roaming and local candidates for
+// maker\sub, with a trailing backslash; "" (after telling the user) when none is.
+std::string GetStoragePath(const std::string& maker, const std::string& sub);
+
+// The agent's storage folder, or with the flag the path of its installed
+// executable there; lower-cased. Chosen anew on each call.
+std::string GetAgentPath(bool withExecutable);
+
+// Where a finished download's completion marker lives: root\name\complete.sign.
+std::string GetDCSFilePath(const std::string& root, const std::string& torrentName);

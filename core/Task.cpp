@@ -1,0 +1,3 @@
+#include "core/Task.h"
+
+Task::Task(const std::string& name) : Named(name) {}

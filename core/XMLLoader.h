@@ -1,0 +1,37 @@
+#pragma once
+// Reads an XML document from a stream with the expat parser into a tree of
+// XMLElement objects below a root. Several documents can be merged into one root.
+#include <cstdint>
+#include <string>
+
+#include "core/BaseFile.h"
+#include "core/Counted.h"
+#include "core/XMLElement.h"
+
+class XMLLoader : public Counted {
+public:
+    // The source is the named file, opened for reading; without a root a new empty one is made.
+    explicit XMLLoader(const std::string& fileName, const IntrusivePtr<XMLElement>& root = IntrusivePtr<XMLElement>());
+    // The source is a stream of the caller's (memory files of downloaded or zipped resources).
+    explicit XMLLoader(const IntrusivePtr<BaseFile>& source,
+                       const IntrusivePtr<XMLElement>& root = IntrusivePtr<XMLElement>());
+
+    void SetSource(const IntrusivePtr<BaseFile>& source) { source_ = source; }
+    void SetRoot(const IntrusivePtr<XMLElement>& root) { root_ = root; }
+    const IntrusivePtr<XMLElement>& GetRoot() const { return root_; }
+
+    // Parses the source from its position to its end. The parsed top-level elements
+    // replace the root's children (replace set) or replace only the root's first
+    // children of the same names (replace clear). A code page other than 0 converts
+    // the text (not the attributes) from UTF-8 into it. Returns the root, or null when
+    // the document is malformed and keepOnError is clear (the root is then untouched);
+    // with keepOnError the elements parsed before the error are kept.
+    virtual IntrusivePtr<XMLElement> Load(bool replace, bool keepOnError, int32_t codePage);
+
+private:
+    std::string SourceName() const;
+    void MoveIntoRoot(XMLElement& parsed, bool replace);
+
+    IntrusivePtr<BaseFile> source_;
+    IntrusivePtr<XMLElement> root_;
+};

@@ -1,0 +1,99 @@
+#include "core/ZipArchive.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr size_t kCopyBufferSize = 65535;
+
+// The entry's date: the source's modification time in local time.
+zip_fileinfo EntryInfo(FILE* source)
+{
+    zip_fileinfo info{};
+    struct stat st {};
+    if (::fstat(::fileno(source), &st) != 0) return info;
+    std::tm local{};
+    time_t modified = st.st_mtime;
+    if (!::localtime_r(&modified, &local)) return info;
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    return info;
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(const std::string& archivePath)
+    // The ANSI code page is UTF-8 here, so the path is UTF-8 as it stands.
+    : archivePath_(archivePath)
+{
+}
+
+bool ZipArchive::AddFile(const std::string& source, const std::string& nameInArchive)
+{
+    if (source.empty()) return false;
+    std::string key = ToLower(source);
+    if (files_.count(key)) return false;
+    files_[key] = {source, nameInArchive};
+    return true;
+}
+
+bool ZipArchive::ZipIt()
+{
+    if (files_.empty()) return false;
+    zipFile archive = zipOpen(platform::ToNative(archivePath_).c_str(), APPEND_STATUS_CREATE);
+    if (!archive) return false;
+    std::vector<char> buffer(kCopyBufferSize);
+    bool lastAdded = false;
+    for (const auto& entry : files_) {
+        const std::string& source = entry.second.first;
+        std::string name = entry.second.second.empty() ? FileNamePart(source) : entry.second.second;
+        lastAdded = false;
+        FILE* file = std::fopen(platform::ToNative(source).c_str(), "rb");
+        if (!file) {
+            LOG_ERROR << "ZipArchive::ZipIt" << ": fopen failed for: " << source;
+            continue;
+        }
+        zip_fileinfo info = EntryInfo(file);
+        if (zipOpenNewFileInZip3(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
+                                 -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0) != ZIP_OK) {
+            LOG_ERROR << "ZipArchive::ZipIt" << ": zipOpenNewFileInZip failed for: " << source;
+            std::fclose(file);
+            continue;
+        }
+        bool written = true;
+        for (;;) {
+            size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+            if (got == 0) break;
+            if (zipWriteInFileInZip(archive, buffer.data(), static_cast<unsigned>(got)) != ZIP_OK) {
+                LOG_ERROR << "ZipArchive::ZipIt" << ": zipWriteInFileInZip failed for: " << source;
+                written = false;
+                break;
+            }
+        }
+        zipCloseFileInZip(archive);
+        std::fclose(file);
+        lastAdded = written;
+    }
+    zipClose(archive, nullptr);
+    return lastAdded;
+}

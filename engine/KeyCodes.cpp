@@ -1,0 +1,252 @@
+#include "engine/KeyCodes.h"
+
+#include <SDL_scancode.h>
+
+#include <unordered_map>
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    int32_t code;
+};
+
+const KeyName kKeyNames[] = {
+    {"KEY_ESCAPE", KEY_ESCAPE},
+    {"KEY_1", KEY_1},
+    {"KEY_2", KEY_2},
+    {"KEY_3", KEY_3},
+    {"KEY_4", KEY_4},
+    {"KEY_5", KEY_5},
+    {"KEY_6", KEY_6},
+    {"KEY_7", KEY_7},
+    {"KEY_8", KEY_8},
+    {"KEY_9", KEY_9},
+    {"KEY_0", KEY_0},
+    {"KEY_MINUS", KEY_MINUS},
+    {"KEY_EQUALS", KEY_EQUALS},
+    {"KEY_BACK", KEY_BACK},
+    {"KEY_TAB", KEY_TAB},
+    {"KEY_Q", KEY_Q},
+    {"KEY_W", KEY_W},
+    {"KEY_E", KEY_E},
+    {"KEY_R", KEY_R},
+    {"KEY_T", KEY_T},
+    {"KEY_Y", KEY_Y},
+    {"KEY_U", KEY_U},
+    {"KEY_I", KEY_I},
+    {"KEY_O", KEY_O},
+    {"KEY_P", KEY_P},
+    {"KEY_LBRACKET", KEY_LBRACKET},
+    {"KEY_RBRACKET", KEY_RBRACKET},
+    {"KEY_RETURN", KEY_RETURN},
+    {"KEY_LCONTROL", KEY_LCONTROL},
+    {"KEY_A", KEY_A},
+    {"KEY_S", KEY_S},
+    {"KEY_D", KEY_D},
+    {"KEY_F", KEY_F},
+    {"KEY_G", KEY_G},
+    {"KEY_H", KEY_H},
+    {"KEY_J", KEY_J},
+    {"KEY_K", KEY_K},
+    {"KEY_L", KEY_L},
+    {"KEY_SEMICOLON", KEY_SEMICOLON},
+    {"KEY_APOSTROPHE", KEY_APOSTROPHE},
+    {"KEY_GRAVE", KEY_GRAVE},
+    {"KEY_LSHIFT", KEY_LSHIFT},
+    {"KEY_BACKSLASH", KEY_BACKSLASH},
+    {"KEY_Z", KEY_Z},
+    {"KEY_X", KEY_X},
+    {"KEY_C", KEY_C},
+    {"KEY_V", KEY_V},
+    {"KEY_B", KEY_B},
+    {"KEY_N", KEY_N},
+    {"KEY_M", KEY_M},
+    {"KEY_COMMA", KEY_COMMA},
+    {"KEY_PERIOD", KEY_PERIOD},
+    {"KEY_SLASH", KEY_SLASH},
+    {"KEY_RSHIFT", KEY_RSHIFT},
+    {"KEY_MULTIPLY", KEY_MULTIPLY},
+    {"KEY_LMENU", KEY_LMENU},
+    {"KEY_LALT", KEY_LALT},
+    {"KEY_RALT", KEY_RALT},
+    {"KEY_ALT", KEY_ALT},
+    {"KEY_SPACE", KEY_SPACE},
+    {"KEY_CAPITAL", KEY_CAPITAL},
+    {"KEY_F1", KEY_F1},
+    {"KEY_F2", KEY_F2},
+    {"KEY_F3", KEY_F3},
+    {"KEY_F4", KEY_F4},
+    {"KEY_F5", KEY_F5},
+    {"KEY_F6", KEY_F6},
+    {"KEY_F7", KEY_F7},
+    {"KEY_F8", KEY_F8},
+    {"KEY_F9", KEY_F9},
+    {"KEY_F10", KEY_F10},
+    {"KEY_NUMLOCK", KEY_NUMLOCK},
+    {"KEY_SCROLL", KEY_SCROLL},
+    {"KEY_NUMPAD7", KEY_NUMPAD7},
+    {"KEY_NUMPAD8", KEY_NUMPAD8},
+    {"KEY_NUMPAD9", KEY_NUMPAD9},
+    {"KEY_SUBTRACT", KEY_SUBTRACT},
+    {"KEY_NUMPAD4", KEY_NUMPAD4},
+    {"KEY_NUMPAD5", KEY_NUMPAD5},
+    {"KEY_NUMPAD6", KEY_NUMPAD6},
+    {"KEY_ADD", KEY_ADD},
+    {"KEY_NUMPAD1", KEY_NUMPAD1},
+    {"KEY_NUMPAD2", KEY_NUMPAD2},
+    {"KEY_NUMPAD3", KEY_NUMPAD3},
+    {"KEY_NUMPAD0", KEY_NUMPAD0},
+    {"KEY_DECIMAL", KEY_DECIMAL},
+    {"KEY_OEM_102", KEY_OEM_102},
+    {"KEY_F11", KEY_F11},
+    {"KEY_F12", KEY_F12},
+    {"KEY_F13", KEY_F13},
+    {"KEY_F14", KEY_F14},
+    {"KEY_F15", KEY_F15},
+    {"KEY_KANA", KEY_KANA},
+    {"KEY_ABNT_C1", KEY_ABNT_C1},
+    {"KEY_CONVERT", KEY_CONVERT},
+    {"KEY_NOCONVERT", KEY_NOCONVERT},
+    {"KEY_YEN", KEY_YEN},
+    {"KEY_ABNT_C2", KEY_ABNT_C2},
+    {"KEY_NUMPADEQUALS", KEY_NUMPADEQUALS},
+    {"KEY_PREVTRACK", KEY_PREVTRACK},
+    {"KEY_AT", KEY_AT},
+    {"KEY_COLON", KEY_COLON},
+    {"KEY_UNDERLINE", KEY_UNDERLINE},
+    {"KEY_KANJI", KEY_KANJI},
+    {"KEY_STOP", KEY_STOP},
+    {"KEY_AX", KEY_AX},
+    {"KEY_UNLABELED", KEY_UNLABELED},
+    {"KEY_NEXTTRACK", KEY_NEXTTRACK},
+    {"KEY_NUMPADENTER", KEY_NUMPADENTER},
+    {"KEY_RCONTROL", KEY_RCONTROL},
+    {"KEY_MUTE", KEY_MUTE},
+    {"KEY_CALCULATOR", KEY_CALCULATOR},
+    {"KEY_PLAYPAUSE", KEY_PLAYPAUSE},
+    {"KEY_MEDIASTOP", KEY_MEDIASTOP},
+    {"KEY_VOLUMEDOWN", KEY_VOLUMEDOWN},
+    {"KEY_VOLUMEUP", KEY_VOLUMEUP},
+    {"KEY_WEBHOME", KEY_WEBHOME},
+    {"KEY_NUMPADCOMMA", KEY_NUMPADCOMMA},
+    {"KEY_DIVIDE", KEY_DIVIDE},
+    {"KEY_SYSRQ", KEY_SYSRQ},
+    {"KEY_RMENU", KEY_RMENU},
+    {"KEY_PAUSE", KEY_PAUSE},
+    {"KEY_HOME", KEY_HOME},
+    {"KEY_UP", KEY_UP},
+    {"KEY_PRIOR", KEY_PRIOR},
+    {"KEY_LEFT", KEY_LEFT},
+    {"KEY_RIGHT", KEY_RIGHT},
+    {"KEY_END", KEY_END},
+    {"KEY_DOWN", KEY_DOWN},
+    {"KEY_NEXT", KEY_NEXT},
+    {"KEY_INSERT", KEY_INSERT},
+    {"KEY_DELETE", KEY_DELETE},
+    {"KEY_LWIN", KEY_LWIN},
+    {"KEY_RWIN", KEY_RWIN},
+    {"KEY_APPS", KEY_APPS},
+    {"KEY_POWER", KEY_POWER},
+    {"KEY_SLEEP", KEY_SLEEP},
+    {"KEY_WAKE", KEY_WAKE},
+    {"KEY_WEBSEARCH", KEY_WEBSEARCH},
+    {"KEY_WEBFAVORITES", KEY_WEBFAVORITES},
+    {"KEY_WEBREFRESH", KEY_WEBREFRESH},
+    {"KEY_WEBSTOP", KEY_WEBSTOP},
+    {"KEY_WEBFORWARD", KEY_WEBFORWARD},
+    {"KEY_WEBBACK", KEY_WEBBACK},
+    {"KEY_MYCOMPUTER", KEY_MYCOMPUTER},
+    {"KEY_MAIL", KEY_MAIL},
+    {"KEY_PGUP", KEY_PGUP},
+    {"KEY_PGDN", KEY_PGDN},
+    {"KEY_MEDIASELECT", KEY_MEDIASELECT},
+};
+
+// Scancodes by key code; codes absent here map to no scancode.
+struct KeyScancode {
+    int32_t code;
+    SDL_Scancode scancode;
+};
+
+const KeyScancode kKeyScancodes[] = {
+    {KEY_ESCAPE, SDL_SCANCODE_ESCAPE},
+    {KEY_1, SDL_SCANCODE_1}, {KEY_2, SDL_SCANCODE_2}, {KEY_3, SDL_SCANCODE_3}, {KEY_4, SDL_SCANCODE_4},
+    {KEY_5, SDL_SCANCODE_5}, {KEY_6, SDL_SCANCODE_6}, {KEY_7, SDL_SCANCODE_7}, {KEY_8, SDL_SCANCODE_8},
+    {KEY_9, SDL_SCANCODE_9}, {KEY_0, SDL_SCANCODE_0},
+    {KEY_MINUS, SDL_SCANCODE_MINUS}, {KEY_EQUALS, SDL_SCANCODE_EQUALS}, {KEY_BACK, SDL_SCANCODE_BACKSPACE},
+    {KEY_TAB, SDL_SCANCODE_TAB},
+    {KEY_Q, SDL_SCANCODE_Q}, {KEY_W, SDL_SCANCODE_W}, {KEY_E, SDL_SCANCODE_E}, {KEY_R, SDL_SCANCODE_R},
+    {KEY_T, SDL_SCANCODE_T}, {KEY_Y, SDL_SCANCODE_Y}, {KEY_U, SDL_SCANCODE_U}, {KEY_I, SDL_SCANCODE_I},
+    {KEY_O, SDL_SCANCODE_O}, {KEY_P, SDL_SCANCODE_P},
+    {KEY_LBRACKET, SDL_SCANCODE_LEFTBRACKET}, {KEY_RBRACKET, SDL_SCANCODE_RIGHTBRACKET},
+    {KEY_RETURN, SDL_SCANCODE_RETURN}, {KEY_LCONTROL, SDL_SCANCODE_LCTRL},
+    {KEY_A, SDL_SCANCODE_A}, {KEY_S, SDL_SCANCODE_S}, {KEY_D, SDL_SCANCODE_D}, {KEY_F, SDL_SCANCODE_F},
+    {KEY_G, SDL_SCANCODE_G}, {KEY_H, SDL_SCANCODE_H}, {KEY_J, SDL_SCANCODE_J}, {KEY_K, SDL_SCANCODE_K},
+    {KEY_L, SDL_SCANCODE_L},
+    {KEY_SEMICOLON, SDL_SCANCODE_SEMICOLON}, {KEY_APOSTROPHE, SDL_SCANCODE_APOSTROPHE},
+    {KEY_GRAVE, SDL_SCANCODE_GRAVE}, {KEY_LSHIFT, SDL_SCANCODE_LSHIFT}, {KEY_BACKSLASH, SDL_SCANCODE_BACKSLASH},
+    {KEY_Z, SDL_SCANCODE_Z}, {KEY_X, SDL_SCANCODE_X}, {KEY_C, SDL_SCANCODE_C}, {KEY_V, SDL_SCANCODE_V},
+    {KEY_B, SDL_SCANCODE_B}, {KEY_N, SDL_SCANCODE_N}, {KEY_M, SDL_SCANCODE_M},
+    {KEY_COMMA, SDL_SCANCODE_COMMA}, {KEY_PERIOD, SDL_SCANCODE_PERIOD}, {KEY_SLASH, SDL_SCANCODE_SLASH},
+    {KEY_RSHIFT, SDL_SCANCODE_RSHIFT}, {KEY_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY},
+    {KEY_LMENU, SDL_SCANCODE_APPLICATION}, {KEY_LALT, SDL_SCANCODE_LALT}, {KEY_RALT, SDL_SCANCODE_RALT},
+    {KEY_SPACE, SDL_SCANCODE_SPACE},
+    {KEY_F1, SDL_SCANCODE_F1}, {KEY_F2, SDL_SCANCODE_F2}, {KEY_F3, SDL_SCANCODE_F3}, {KEY_F4, SDL_SCANCODE_F4},
+    {KEY_F5, SDL_SCANCODE_F5}, {KEY_F6, SDL_SCANCODE_F6}, {KEY_F7, SDL_SCANCODE_F7}, {KEY_F8, SDL_SCANCODE_F8},
+    {KEY_F9, SDL_SCANCODE_F9}, {KEY_F10, SDL_SCANCODE_F10}, {KEY_F11, SDL_SCANCODE_F11},
+    {KEY_F12, SDL_SCANCODE_F12},
+    {KEY_NUMLOCK, SDL_SCANCODE_NUMLOCKCLEAR}, {KEY_SCROLL, SDL_SCANCODE_SCROLLLOCK},
+    {KEY_NUMPAD0, SDL_SCANCODE_KP_0}, {KEY_NUMPAD1, SDL_SCANCODE_KP_1}, {KEY_NUMPAD2, SDL_SCANCODE_KP_2},
+    {KEY_NUMPAD3, SDL_SCANCODE_KP_3}, {KEY_NUMPAD4, SDL_SCANCODE_KP_4}, {KEY_NUMPAD5, SDL_SCANCODE_KP_5},
+    {KEY_NUMPAD6, SDL_SCANCODE_KP_6}, {KEY_NUMPAD7, SDL_SCANCODE_KP_7}, {KEY_NUMPAD8, SDL_SCANCODE_KP_8},
+    {KEY_NUMPAD9, SDL_SCANCODE_KP_9},
+    {KEY_SUBTRACT, SDL_SCANCODE_KP_MINUS}, {KEY_ADD, SDL_SCANCODE_KP_PLUS}, {KEY_DECIMAL, SDL_SCANCODE_KP_DECIMAL},
+    {KEY_NUMPADENTER, SDL_SCANCODE_KP_ENTER}, {KEY_RCONTROL, SDL_SCANCODE_RCTRL},
+    {KEY_DIVIDE, SDL_SCANCODE_KP_DIVIDE}, {KEY_RMENU, SDL_SCANCODE_APPLICATION}, {KEY_PAUSE, SDL_SCANCODE_PAUSE},
+    {KEY_HOME, SDL_SCANCODE_HOME}, {KEY_UP, SDL_SCANCODE_UP}, {KEY_LEFT, SDL_SCANCODE_LEFT},
+    {KEY_RIGHT, SDL_SCANCODE_RIGHT}, {KEY_END, SDL_SCANCODE_END}, {KEY_DOWN, SDL_SCANCODE_DOWN},
+    {KEY_INSERT, SDL_SCANCODE_INSERT}, {KEY_DELETE, SDL_SCANCODE_DELETE},
+    {KEY_LWIN, SDL_SCANCODE_LGUI}, {KEY_RWIN, SDL_SCANCODE_RGUI}, {KEY_APPS, SDL_SCANCODE_APPLICATION},
+    {KEY_PGUP, SDL_SCANCODE_PAGEUP}, {KEY_PGDN, SDL_SCANCODE_PAGEDOWN},
+    {kUnnamedPrintScreenKey, SDL_SCANCODE_PRINTSCREEN},
+};
+
+struct Tables {
+    std::unordered_map<std::string, int32_t> byName;
+    int32_t scancodes[kMaxKeyCode + 1] = {};
+    Tables()
+    {
+        for (const KeyName& k : kKeyNames) byName.emplace(k.name, k.code);
+        for (const KeyScancode& k : kKeyScancodes) scancodes[k.code] = k.scancode;
+    }
+};
+
+const Tables& GetTables()
+{
+    static const Tables tables;
+    return tables;
+}
+
+}  // namespace
+
+int32_t StrToKey(const std::string& name)
+{
+    const auto& byName = GetTables().byName;
+    auto found = byName.find(name);
+    return found == byName.end() ? 0 : found->second;
+}
+
+int32_t KeyToScancode(int32_t code)
+{
+    if (code < 0 || code > kMaxKeyCode) return 0;
+    return GetTables().scancodes[code];
+}
+
+int32_t ScancodeToKey(int32_t scancode)
+{
+    if (scancode == 0) return 0;
+    for (int32_t code = 0; code <= kMaxKeyCode; ++code)
+        if (GetTables().scancodes[code] == scancode) return code;
+    return 0;
+}

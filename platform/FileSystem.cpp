@@ -1,0 +1,440 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/Paths.h"
+#include "platform/SessionUser.h"
+#include "platform/WinError.h"
+
+namespace platform {
+namespace {
+
+constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600LL;
+
+uint32_t LastError() { return WinErrorFromErrno(errno); }
+
+std::string ParentOf(const std::string& native)
+{
+    std::string trimmed = native;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return trimmed.substr(0, slash);
+}
+
+bool IsFolder(const std::string& native)
+{
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Windows tells a missing file (2) from a missing folder on the way (3).
+uint32_t MissingError(const std::string& native)
+{
+    return IsFolder(ParentOf(native)) ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+uint32_t ErrorFor(const std::string& native, int err)
+{
+    if (err == ENOENT) return MissingError(native);
+    return WinErrorFromErrno(err);
+}
+
+mode_t SecureMode(const struct stat& st)
+{
+    const bool runnable = S_ISDIR(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    return runnable ? 0755 : 0644;
+}
+
+bool NeedsOwner(const struct stat& st, const SessionUserInfo& user)
+{
+    return ::geteuid() == 0 && (st.st_uid != user.uid || st.st_gid != user.gid);
+}
+
+// The file security on an open descriptor of a file just created; failures leave
+// the default security in place, as a descriptor that cannot be built does.
+void SecureNewFile(int fd)
+{
+    SessionUserInfo user;
+    uint32_t error = 0;
+    if (!Seam<SessionUser>::Get().Get(&user, &error)) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    if (NeedsOwner(st, user) && ::fchown(fd, user.uid, user.gid) != 0) return;
+    ::fchmod(fd, SecureMode(st));
+}
+
+FileTimes TimesOf(const struct statx& sx)
+{
+    FileTimes times;
+    const auto convert = [](const statx_timestamp& t) { return FileTimeFromUnix(t.tv_sec, t.tv_nsec); };
+    times.creation = (sx.stx_mask & STATX_BTIME) ? convert(sx.stx_btime) : convert(sx.stx_ctime);
+    times.lastAccess = convert(sx.stx_atime);
+    times.lastWrite = convert(sx.stx_mtime);
+    return times;
+}
+
+uint32_t AttributesOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return kAttributeDirectory | ((mode & S_IWUSR) ? 0u : uint32_t{kAttributeReadOnly});
+    return (mode & S_IWUSR) ? kAttributeNormal : kAttributeReadOnly;
+}
+
+class PosixFileSystem : public FileSystem {
+public:
+    FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) override
+    {
+        FileOpenResult result;
+        const std::string native = ToNative(path);
+        const bool read = (access & kGenericRead) != 0;
+        const bool write = (access & kGenericWrite) != 0;
+        int flags = O_CLOEXEC | ((read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+        const int truncating = (write ? 0 : O_RDWR) | O_TRUNC;  // O_TRUNC needs write access
+        int fd = -1;
+        // Creating exclusively first tells a new file from an existing one; a
+        // file removed between the two calls is tried again.
+        for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+            switch (creation) {
+            case kCreateNew:
+                fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0644);
+                result.created = fd >= 0;
+                attempt = 3;
+                break;
+            case kCreateAlways:
+            case kOpenAlways:
+                fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0644);
+                result.created = fd >= 0;
+                if (fd < 0 && errno == EEXIST)
+                    fd = ::open(native.c_str(), creation == kCreateAlways ? (flags | truncating) : flags);
+                if (fd < 0 && errno != ENOENT) attempt = 3;
+                break;
+            case kOpenExisting:
+                fd = ::open(native.c_str(), flags);
+                attempt = 3;
+                break;
+            case kTruncateExisting:
+                fd = ::open(native.c_str(), flags | truncating);
+                attempt = 3;
+                break;
+            default:
+                result.error = kErrorInvalidParameter;
+                return result;
+            }
+        }
+        if (fd < 0) {
+            const int err = errno;
+            result.error = (creation == kCreateNew && err == EEXIST) ? kErrorFileExists : ErrorFor(native, err);
+            result.created = false;
+            return result;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            // A folder is not a file to CreateFile.
+            ::close(fd);
+            result.error = kErrorAccessDenied;
+            return result;
+        }
+        if (result.created) SecureNewFile(fd);
+        result.handle = fd;
+        return result;
+    }
+
+    FileIoResult Read(FileHandle handle, void* buffer, uint32_t count) override
+    {
+        FileIoResult result;
+        auto* out = static_cast<char*>(buffer);
+        while (result.count < count) {
+            ssize_t n = ::read(handle, out + result.count, count - result.count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result.error = LastError();
+                break;
+            }
+            if (n == 0) break;
+            result.count += static_cast<uint32_t>(n);
+        }
+        return result;
+    }
+
+    FileIoResult Write(FileHandle handle, const void* buffer, uint32_t count) override
+    {
+        FileIoResult result;
+        const auto* in = static_cast<const char*>(buffer);
+        while (result.count < count) {
+            ssize_t n = ::write(handle, in + result.count, count - result.count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                result.error = n < 0 ? LastError() : kErrorDiskFull;
+                break;
+            }
+            result.count += static_cast<uint32_t>(n);
+        }
+        return result;
+    }
+
+    FilePositionResult Seek(FileHandle handle, int64_t offset, uint32_t origin) override
+    {
+        FilePositionResult result;
+        const int whence = origin == kFileCurrent ? SEEK_CUR : origin == kFileEnd ? SEEK_END : SEEK_SET;
+        off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+        if (position < 0) result.error = errno == EINVAL ? kErrorNegativeSeek : LastError();
+        else result.value = position;
+        return result;
+    }
+
+    FilePositionResult GetSize(FileHandle handle) override
+    {
+        FilePositionResult result;
+        struct stat st;
+        if (::fstat(handle, &st) != 0) result.error = LastError();
+        else result.value = st.st_size;
+        return result;
+    }
+
+    uint32_t Close(FileHandle handle) override
+    {
+        // The descriptor is gone even when close reports an error (Linux).
+        return ::close(handle) == 0 ? kErrorSuccess : LastError();
+    }
+
+    uint32_t GetAttributes(const std::string& path, uint32_t* error) override
+    {
+        const std::string native = ToNative(path);
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) {
+            if (error) *error = ErrorFor(native, errno);
+            return kInvalidFileAttributes;
+        }
+        if (error) *error = kErrorSuccess;
+        return AttributesOf(st.st_mode);
+    }
+
+    FolderListing ListFolder(const std::string& folder) override
+    {
+        FolderListing listing;
+        const std::string native = ToNative(folder);
+        DIR* dir = ::opendir(native.c_str());
+        if (!dir) {
+            // FindFirstFile names a missing folder a missing path.
+            listing.error = errno == ENOENT ? kErrorPathNotFound : WinErrorFromErrno(errno);
+            return listing;
+        }
+        const int dirFd = ::dirfd(dir);
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            FolderEntry item;
+            item.name = name;
+            struct statx sx;
+            if (::statx(dirFd, entry->d_name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+                item.attributes = AttributesOf(sx.stx_mode);
+                item.size = sx.stx_size;
+                item.times = TimesOf(sx);
+            } else {
+                // A dangling link: listed, as Windows lists a broken reparse point.
+                item.attributes = kAttributeNormal;
+            }
+            listing.entries.push_back(std::move(item));
+        }
+        ::closedir(dir);
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return NameOrderLess(a.name, b.name); });
+        return listing;
+    }
+
+    uint32_t GetTimes(const std::string& path, FileTimes* times) override
+    {
+        const std::string native = ToNative(path);
+        struct statx sx;
+        if (::statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+            return ErrorFor(native, errno);
+        *times = TimesOf(sx);
+        return kErrorSuccess;
+    }
+
+    uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) override
+    {
+        const std::string native = ToNative(path);
+        const int64_t hundredNs = static_cast<int64_t>(lastWrite) - kUnixEpochInFileTimeSeconds * 10000000LL;
+        int64_t seconds = hundredNs / 10000000LL;
+        int64_t rest = hundredNs % 10000000LL;
+        if (rest < 0) {
+            rest += 10000000LL;
+            --seconds;
+        }
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(seconds);
+        times[1].tv_nsec = static_cast<long>(rest * 100);
+        if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) return ErrorFor(native, errno);
+        return kErrorSuccess;
+    }
+
+    uint32_t CreateFolder(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        if (::mkdir(native.c_str(), 0755) != 0) return ErrorFor(native, errno);
+        const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            SecureNewFile(fd);
+            ::close(fd);
+        }
+        return kErrorSuccess;
+    }
+
+    uint32_t DeleteFile(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        return ::unlink(native.c_str()) == 0 ? kErrorSuccess : ErrorFor(native, errno);
+    }
+
+    uint32_t RemoveFolder(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        if (::rmdir(native.c_str()) == 0) return kErrorSuccess;
+        // RemoveDirectory on a file names the name invalid as a folder.
+        return errno == ENOTDIR && !IsFolder(native) && ::access(native.c_str(), F_OK) == 0
+                   ? uint32_t{kErrorDirectory}
+                   : ErrorFor(native, errno);
+    }
+
+    uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) override
+    {
+        const std::string source = ToNative(from);
+        const std::string target = ToNative(to);
+        struct stat st;
+        if (::lstat(source.c_str(), &st) != 0) return ErrorFor(source, errno);
+        int err = 0;
+        if (!replaceExisting) {
+            // The no-replace flag makes the test and the move one step.
+            if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+                return kErrorSuccess;
+            err = errno;
+            if (err == EEXIST) return kErrorAlreadyExists;
+            if (err == EINVAL) {  // a file system without the flag
+                if (::access(target.c_str(), F_OK) == 0) return kErrorAlreadyExists;
+                if (::rename(source.c_str(), target.c_str()) == 0) return kErrorSuccess;
+                err = errno;
+            }
+        } else {
+            if (::rename(source.c_str(), target.c_str()) == 0) return kErrorSuccess;
+            err = errno;
+        }
+        if (err != EXDEV) return ErrorFor(target, err);
+        if (S_ISDIR(st.st_mode)) return kErrorNotSameDevice;
+        const uint32_t copied = CopyFile(from, to, !replaceExisting);
+        if (copied != kErrorSuccess) return copied;
+        return ::unlink(source.c_str()) == 0 ? kErrorSuccess : ErrorFor(source, errno);
+    }
+
+    uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) override
+    {
+        const std::string source = ToNative(from);
+        const std::string target = ToNative(to);
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return ErrorFor(source, errno);
+        struct stat st;
+        if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(in);
+            return kErrorAccessDenied;
+        }
+        if (failIfExists && ::access(target.c_str(), F_OK) == 0) {
+            ::close(in);
+            return kErrorFileExists;
+        }
+        std::string temporary = target + ".qvcopy-XXXXXX";
+        const int out = ::mkostemp(&temporary[0], O_CLOEXEC);
+        if (out < 0) {
+            const uint32_t error = ErrorFor(target, errno);
+            ::close(in);
+            return error;
+        }
+        uint32_t error = kErrorSuccess;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = LastError();
+                break;
+            }
+            if (n == 0) break;
+            FileIoResult written = Write(out, buffer, static_cast<uint32_t>(n));
+            if (written.error != kErrorSuccess) {
+                error = written.error;
+                break;
+            }
+        }
+        ::close(in);
+        if (error == kErrorSuccess) {
+            SecureNewFile(out);
+            ::fchmod(out, (st.st_mode & 0111) ? 0755 : 0644);
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ::futimens(out, times);
+        }
+        if (::close(out) != 0 && error == kErrorSuccess) error = LastError();
+        if (error == kErrorSuccess) {
+            const int rc = failIfExists
+                               ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                               : ::rename(temporary.c_str(), target.c_str());
+            if (rc != 0) error = errno == EEXIST ? uint32_t{kErrorFileExists} : ErrorFor(target, errno);
+        }
+        if (error != kErrorSuccess) ::unlink(temporary.c_str());
+        return error;
+    }
+
+    uint32_t ApplySecurity(const std::string& path) override
+    {
+        const std::string native = ToNative(path);
+        SessionUserInfo user;
+        uint32_t error = kErrorSuccess;
+        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return ErrorFor(native, errno);
+        if (NeedsOwner(st, user) && ::chown(native.c_str(), user.uid, user.gid) != 0) return LastError();
+        const mode_t mode = SecureMode(st);
+        if ((st.st_mode & 07777) != mode && ::chmod(native.c_str(), mode) != 0) return LastError();
+        return kErrorSuccess;
+    }
+};
+
+}  // namespace
+
+bool NameOrderLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x -= 32;
+        if (y >= 'a' && y <= 'z') y -= 32;
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
+{
+    return static_cast<uint64_t>((seconds + kUnixEpochInFileTimeSeconds) * 10000000LL + nanoseconds / 100);
+}
+
+template <>
+FileSystem& Seam<FileSystem>::Default()
+{
+    // Never destroyed: log targets still write files at exit, after function
+    // statics made later than the log are gone.
+    static PosixFileSystem* files = new PosixFileSystem();
+    return *files;
+}
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#pragma once
+// Files and folders as the programs' Windows calls see them (CreateFile and its
+// handle calls, GetFileAttributes, FindFirstFile, file times, the file security
+// descriptor). Paths are in the Windows form (platform/Paths.h); results carry
+// Windows error numbers. Share modes are not emulated: Linux has no mandatory
+// locking, so two opens of one file never conflict here.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Seam.h"
+
+namespace platform {
+
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+enum FileAccess : uint32_t {
+    kGenericRead = 0x80000000u,
+    kGenericWrite = 0x40000000u,
+};
+
+enum FileCreation : uint32_t {
+    kCreateNew = 1,
+    kCreateAlways = 2,
+    kOpenExisting = 3,
+    kOpenAlways = 4,
+    kTruncateExisting = 5,
+};
+
+enum FileAttribute : uint32_t {
+    kAttributeReadOnly = 0x1,
+    kAttributeDirectory = 0x10,
+    kAttributeNormal = 0x80,
+    kInvalidFileAttributes = 0xFFFFFFFFu,
+};
+
+enum FileOrigin : uint32_t {
+    kFileBegin = 0,
+    kFileCurrent = 1,
+    kFileEnd = 2,
+};
+
+struct FileOpenResult {
+    FileHandle handle = kNoFile;
+    uint32_t error = 0;
+    bool created = false;  // the open made a new file
+};
+
+struct FileIoResult {
+    uint32_t count = 0;
+    uint32_t error = 0;
+};
+
+struct FilePositionResult {
+    int64_t value = 0;
+    uint32_t error = 0;
+};
+
+// Windows file times: 100-ns intervals since 1601-01-01 UTC.
+struct FileTimes {
+    uint64_t creation = 0;
+    uint64_t lastAccess = 0;
+    uint64_t lastWrite = 0;
+};
+
+struct FolderEntry {
+    std::string name;
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+    FileTimes times;
+};
+
+struct FolderListing {
+    std::vector<FolderEntry> entries;  // in name order, without "." and ".."
+    uint32_t error = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // CreateFile. A file the call creates gets the programs' file security
+    // (ApplyFileSecurity's form), or the default when that cannot be given.
+    virtual FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) = 0;
+    virtual FileIoResult Read(FileHandle handle, void* buffer, uint32_t count) = 0;
+    virtual FileIoResult Write(FileHandle handle, const void* buffer, uint32_t count) = 0;
+    // SetFilePointer: offset from the origin; the new position. A position
+    // before the start fails (error 131) and leaves the position as it was.
+    virtual FilePositionResult Seek(FileHandle handle, int64_t offset, uint32_t origin) = 0;
+    virtual FilePositionResult GetSize(FileHandle handle) = 0;
+    virtual uint32_t Close(FileHandle handle) = 0;
+
+    // GetFileAttributes: kInvalidFileAttributes and the error when it fails.
+    virtual uint32_t GetAttributes(const std::string& path, uint32_t* error) = 0;
+    // FindFirstFile / FindNextFile over "folder\*.*", in name order: the
+    // ordinal order of the names with ASCII letters upper-cased, as NTFS keeps
+    // them (then plain byte order between names that differ only in case).
+    virtual FolderListing ListFolder(const std::string& folder) = 0;
+    virtual uint32_t GetTimes(const std::string& path, FileTimes* times) = 0;
+    virtual uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) = 0;
+
+    // CreateDirectory: 183 when something of that name exists, 3 when the
+    // folder above is missing. The new folder belongs to the session user.
+    virtual uint32_t CreateFolder(const std::string& path) = 0;
+    // DeleteFile (5 for a folder) and RemoveDirectory (145 when not empty).
+    virtual uint32_t DeleteFile(const std::string& path) = 0;
+    virtual uint32_t RemoveFolder(const std::string& path) = 0;
+    // MoveFileEx: a file or folder to a new name; an existing target is replaced
+    // only when asked (else 183). Across file systems a file is copied and the
+    // original removed.
+    virtual uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) = 0;
+    // CopyFile: the bytes, the run bit and the last write time. The copy is
+    // written beside the target and renamed over it, so that a running program
+    // can be replaced and a failed copy never leaves half a file; 80 when the
+    // target exists and failIfExists is set.
+    virtual uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
+
+    // The programs' file security for an existing file or folder: readable and
+    // writable by the session user (its owner when the process runs as root),
+    // read (and run, for folders and executables) for other accounts. The run
+    // bit of an executable is kept.
+    virtual uint32_t ApplySecurity(const std::string& path) = 0;
+};
+
+template <>
+FileSystem& Seam<FileSystem>::Default();
+
+// Hands every call to the default file system; a replacement derives from it
+// and overrides only the calls it changes.
+class FileSystemPassThrough : public FileSystem {
+public:
+    FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) override
+    {
+        return real().Open(path, access, creation);
+    }
+    FileIoResult Read(FileHandle handle, void* buffer, uint32_t count) override
+    {
+        return real().Read(handle, buffer, count);
+    }
+    FileIoResult Write(FileHandle handle, const void* buffer, uint32_t count) override
+    {
+        return real().Write(handle, buffer, count);
+    }
+    FilePositionResult Seek(FileHandle handle, int64_t offset, uint32_t origin) override
+    {
+        return real().Seek(handle, offset, origin);
+    }
+    FilePositionResult GetSize(FileHandle handle) override { return real().GetSize(handle); }
+    uint32_t Close(FileHandle handle) override { return real().Close(handle); }
+    uint32_t GetAttributes(const std::string& path, uint32_t* error) override
+    {
+        return real().GetAttributes(path, error);
+    }
+    FolderListing ListFolder(const std::string& folder) override { return real().ListFolder(folder); }
+    uint32_t GetTimes(const std::string& path, FileTimes* times) override { return real().GetTimes(path, times); }
+    uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) override
+    {
+        return real().SetWriteTime(path, lastWrite);
+    }
+    uint32_t CreateFolder(const std::string& path) override { return real().CreateFolder(path); }
+    uint32_t DeleteFile(const std::string& path) override { return real().DeleteFile(path); }
+    uint32_t RemoveFolder(const std::string& path) override { return real().RemoveFolder(path); }
+    uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) override
+    {
+        return real().MoveFile(from, to, replaceExisting);
+    }
+    uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) override
+    {
+        return real().CopyFile(from, to, failIfExists);
+    }
+    uint32_t ApplySecurity(const std::string& path) override { return real().ApplySecurity(path); }
+
+protected:
+    static FileSystem& real() { return Seam<FileSystem>::Default(); }
+};
+
+inline FileSystem& Files() { return Seam<FileSystem>::Get(); }
+
+// FolderListing's order of two names.
+bool NameOrderLess(const std::string& a, const std::string& b);
+
+// Windows file time of a Unix time.
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
+
+}  // namespace platform

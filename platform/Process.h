@@ -1,0 +1,27 @@
+#pragma once
+// What the process knows of itself: its command line, its own executable and its
+// working folder, all in the Windows path form.
+#include <string>
+#include <vector>
+
+#include "platform/Seam.h"
+
+namespace platform {
+
+class ProcessInfo {
+public:
+    virtual ~ProcessInfo() = default;
+    // GetCommandLineW split by CommandLineToArgvW: element 0 is the program's
+    // own path (ExecutablePath), the others the arguments as given.
+    virtual std::vector<std::string> CommandLineArgs() = 0;
+    // The running executable, canonical, so that it compares equal with an
+    // installed copy's path: "Z:\opt\quarvel\agent" for /opt/quarvel/agent.
+    virtual std::string ExecutablePath() = 0;
+    // The working folder without a trailing backslash ("Z:\home\user").
+    virtual std::string WorkingFolder() = 0;
+};
+
+template <>
+ProcessInfo& Seam<ProcessInfo>::Default();
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// The display's modes and the desktop size (the screen metrics of the original
+// design), behind an interface so the mode filtering can be checked against a
+// list of our own: headless video drivers offer one mode or none.
+#include <cstdint>
+#include <string>
+
+#include "platform/Seam.h"
+
+namespace platform {
+
+struct DisplayMode {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t refreshRate = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Brings the video subsystem up for the queries below; false on failure.
+    virtual bool VideoInit() = 0;
+    virtual void VideoQuit() = 0;
+    // The desktop mode of the first display.
+    virtual bool GetDesktopMode(DisplayMode& mode) = 0;
+    // The number of modes of the first display; negative on failure.
+    virtual int32_t GetNumModes() = 0;
+    virtual bool GetMode(int32_t index, DisplayMode& mode) = 0;
+    // The text of the last failure.
+    virtual std::string GetError() = 0;
+};
+
+template <>
+Display& Seam<Display>::Default();
+
+// The desktop's size in pixels (what the screen metrics report on Windows);
+// false, leaving the arguments alone, when no display can be asked.
+bool GetDesktopSize(int32_t& width, int32_t& height);
+
+}  // namespace platform

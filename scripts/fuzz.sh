@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target with clang (build-fuzz) and runs each one for a
+# bounded time from its seed corpus in tests/fuzz/corpus/<target>/.
+#   QV_FUZZ_SECONDS  run time per target (default 30)
+#   QV_FUZZ_BUILD_DIR build folder (default build-fuzz)
+# New inputs the fuzzer finds go to <build>/corpus/<target>/, crashes to
+# <build>/artifacts/<target>/; the seed corpus in the tree is only read.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QV_FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${QV_FUZZ_SECONDS:-30}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DQV_FUZZ=ON -DQV_BUILD_TESTS=ON -DQV_SANITIZE=ON -DQV_WERROR=ON
+# Only the fuzz targets and what they link.
+cmake --build "$build" -j "$jobs" --target qv_fuzzers
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+for bin in "$build"/tests/fuzz/fuzz_*; do
+  [ -f "$bin" ] && [ -x "$bin" ] || continue
+  name=$(basename "$bin")
+  seeds=tests/fuzz/corpus/$name
+  work=$build/corpus/$name
+  artifacts=$build/artifacts/$name
+  mkdir -p "$work" "$artifacts"
+  args=(-max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048
+        -print_final_stats=1 -artifact_prefix="$artifacts/")
+  [ -f "tests/fuzz/dict/$name.dict" ] && args+=(-dict="tests/fuzz/dict/$name.dict")
+  corpora=("$work")
+  [ -d "$seeds" ] && corpora+=("$seeds")
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$bin" "${args[@]}" "${corpora[@]}" > "$build/$name.log" 2>&1; then
+    echo "fuzz: $name FAILED (log: $build/$name.log, inputs: $artifacts/)"
+    tail -n 40 "$build/$name.log"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$build/$name.log" || true
+    echo "fuzz: $name clean"
+  fi
+done
+exit $status

@@ -1,0 +1,62 @@
+#pragma once
+// Shared pieces of the engine tests: a scratch data folder, log capture, image
+// and DDS fixtures written at test time, and the engine started headless.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+
+namespace enginetest {
+
+// A fresh folder that becomes the working folder (the data folder "data" lives
+// below it) for the object's life.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& Path() const { return path_; }
+    // Native path of a file below the data folder, its folders created.
+    std::string DataFile(const std::string& relative) const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// Every log line written while it exists.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> Lines() const;
+    int Count(const std::string& text) const;
+    // The lines of level error and fatal.
+    std::vector<std::string> Errors() const;
+    void Clear();
+};
+
+// Pixels are 0xAARRGGBB.
+bool WritePng(const std::string& nativePath, int32_t w, int32_t h, const std::vector<uint32_t>& pixels);
+bool WriteJpg(const std::string& nativePath, int32_t w, int32_t h, const std::vector<uint32_t>& pixels);
+void WriteBytes(const std::string& nativePath, const std::vector<uint8_t>& bytes);
+
+// A DDS file: header with the given FourCC ("DXT1" etc., or "" for none) and the
+// blocks after it.
+std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t height,
+                             const std::vector<uint8_t>& data, uint32_t mipCount = 1, uint32_t linearSize = 0,
+                             uint32_t rgbBitCount = 0);
+// An RGB565 value.
+uint16_t Rgb565(uint32_t r5, uint32_t g6, uint32_t b5);
+// A DXT1 colour block: two endpoints and 16 two-bit indices (row-major).
+std::vector<uint8_t> Dxt1Block(uint16_t c0, uint16_t c1, const int (&indices)[16]);
+// A DXT5 block: alpha endpoints, 16 three-bit alpha indices, then a colour block.
+std::vector<uint8_t> Dxt5Block(uint8_t a0, uint8_t a1, const int (&alphaIndices)[16], uint16_t c0, uint16_t c1,
+                               const int (&indices)[16]);
+
+struct Rgb {
+    int r, g, b;
+};
+inline Rgb RgbOf(uint32_t argb) { return Rgb{int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)}; }
+
+}  // namespace enginetest

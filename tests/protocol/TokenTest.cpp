@@ -1,0 +1,92 @@
+// Time-limited tokens with the calendar clock in the test's hands, so that no
+// case races a minute boundary.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BuildSettings.h"
+#include "ProtocolSupport.h"
+#include "core/FastExpireHash.h"
+#include "core/MD5.h"
+#include "platform/WallClock.h"
+
+namespace {
+
+constexpr uint64_t kPerSecond = 10000000ull;
+constexpr uint64_t kPerMinute = 60 * kPerSecond;
+
+class SetClock : public platform::WallClock {
+public:
+    uint64_t UtcFileTime() override { return now; }
+    uint64_t LocalFileTime() override { return now; }
+    uint64_t now = 0;
+};
+
+// 2026-12-15 12:00:00 UTC as a file time.
+constexpr uint64_t kNoon = (11644473600ull + 1797336000ull) * kPerSecond;
+
+}  // namespace
+
+TEST(TokenTest, MinuteNumberCountsWholeMinutesSince1601)
+{
+    SetClock clock;
+    platform::ScopedSeam<platform::WallClock> seam(clock);
+    clock.now = kNoon + 59 * kPerSecond;
+    EXPECT_EQ(FastExpireHash::GetMinuteNumber(), static_cast<int64_t>(kNoon / kPerMinute));
+    clock.now = kNoon + kPerMinute;
+    EXPECT_EQ(FastExpireHash::GetMinuteNumber(), static_cast<int64_t>(kNoon / kPerMinute) + 1);
+}
+
+TEST(TokenTest, TokenIsTheDigestOfSaltKeyAndMinute)
+{
+    const std::string token = FastExpireHash::Get("key", 12345);
+    EXPECT_EQ(token, MD5().Hash(std::string(BuildSettings::kTokenSalt) + "key12345", true));
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(FastExpireHash::Get("key", 12345), token);
+    EXPECT_NE(FastExpireHash::Get("key", 12346), token);
+    EXPECT_NE(FastExpireHash::Get("kez", 12345), token);
+}
+
+struct CheckCase {
+    const char* name;
+    int64_t checkedAtSeconds;  // after the token was made at 12:00:59
+    bool valid;
+};
+
+class TokenCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(TokenCheckTest, AcceptsTheCurrentAndThePreviousMinuteOnly)
+{
+    const CheckCase& c = GetParam();
+    SetClock clock;
+    platform::ScopedSeam<platform::WallClock> seam(clock);
+    protocol_test::LogRecorder log;
+    clock.now = kNoon + 59 * kPerSecond;
+    const std::string token = FastExpireHash::Get(BuildSettings::kRegistrationKey);
+    clock.now = static_cast<uint64_t>(static_cast<int64_t>(kNoon + 59 * kPerSecond) + c.checkedAtSeconds * 10000000ll);
+    EXPECT_EQ(FastExpireHash::IsValid(BuildSettings::kRegistrationKey, token), c.valid);
+    // Only the token received is logged, and only when it is refused.
+    EXPECT_EQ(log.Has(LOG_LEVEL_INFO, "FastExpireHash::IsValid: Comparing: [" + token + "]"), !c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Minutes, TokenCheckTest,
+    ::testing::Values(CheckCase{"SameMoment", 0, true}, CheckCase{"NextMinuteStart", 1, true},
+                      CheckCase{"EndOfNextMinute", 60, true}, CheckCase{"TwoMinutesOn", 61, false},
+                      CheckCase{"MadeAheadOfTheChecker", -60, false}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(TokenTest, MalformedTokensAreRefused)
+{
+    SetClock clock;
+    platform::ScopedSeam<platform::WallClock> seam(clock);
+    clock.now = kNoon;
+    std::string token = FastExpireHash::Get(BuildSettings::kRegistrationKey);
+    std::string upper = token;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const std::string& bad : {std::string(), upper, token.substr(0, 31), token + "0"}) {
+        EXPECT_FALSE(FastExpireHash::IsValid(BuildSettings::kRegistrationKey, bad)) << bad;
+    }
+    EXPECT_FALSE(FastExpireHash::IsValid(BuildSettings::kGameLaunchKey, token));
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+struct AnswerCase {
+    uint32_t type;
+    int answer;
+};
+
+class UnattendedAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(UnattendedAnswers, NoticeIsAcknowledgedAndQuestionDeclined)
+{
+    EXPECT_EQ(platform::UnattendedAnswer(GetParam().type), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnattendedAnswers,
+    ::testing::Values(AnswerCase{platform::MB_OK, platform::IDOK},
+                      AnswerCase{platform::MB_OK | platform::MB_ICONERROR, platform::IDOK},
+                      AnswerCase{platform::MB_YESNO | platform::MB_ICONERROR | platform::MB_SYSTEMMODAL, platform::IDNO},
+                      AnswerCase{platform::MB_YESNOCANCEL, platform::IDNO},
+                      AnswerCase{platform::MB_OKCANCEL, platform::IDCANCEL},
+                      AnswerCase{platform::MB_RETRYCANCEL, platform::IDCANCEL},
+                      AnswerCase{platform::MB_ABORTRETRYIGNORE, platform::IDABORT}),
+    [](const auto& info) { return "Type" + std::to_string(info.param.type) + "Answer" + std::to_string(info.param.answer); });
+
+class CapturedOutput : public platform::DebugOutput {
+public:
+    void Write(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+TEST(MessageBox, DefaultWritesTheBoxAndItsAnswer)
+{
+    CapturedOutput output;
+    platform::ScopedSeam<platform::DebugOutput> seam(output);
+    int answer = platform::MessageBoxA(nullptr, "Do you want to send it now?", "Error",
+                                       platform::MB_YESNO | platform::MB_ICONERROR);
+    EXPECT_EQ(answer, platform::IDNO);
+    ASSERT_EQ(output.lines.size(), 1u);
+    EXPECT_NE(output.lines[0].find("\"Error\""), std::string::npos);
+    EXPECT_NE(output.lines[0].find("Do you want to send it now?"), std::string::npos);
+    EXPECT_NE(output.lines[0].find("answered No"), std::string::npos);
+}
+
+class ScriptedBoxes : public platform::MessageBoxes {
+public:
+    int Show(const std::string& text, const std::string& caption, uint32_t type) override
+    {
+        shown.push_back(caption + "|" + text);
+        return platform::IDYES;
+    }
+    std::vector<std::string> shown;
+};
+
+TEST(MessageBox, ReplacedBoxesAnswerInstead)
+{
+    ScriptedBoxes boxes;
+    platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
+    EXPECT_EQ(platform::MessageBoxA(nullptr, "text", "caption", platform::MB_YESNO), platform::IDYES);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"caption|text"});
+}
+
+}  // namespace

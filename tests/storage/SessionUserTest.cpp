@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/ElevationContract.h"
+#include "platform/SessionUser.h"
+#include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
+
+using testing_support::ScopedEnv;
+
+namespace {
+
+struct ElevatedCase {
+    std::optional<std::string> variable;
+    uid_t expectedUid;
+    bool elevated;
+};
+
+class SessionUserVariable : public ::testing::TestWithParam<ElevatedCase> {};
+
+// Tests run as root, which is what an elevated program is.
+TEST_P(SessionUserVariable, NamesTheAskingUserOnlyWhenWellFormed)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "these cases need root";
+    const ElevatedCase& c = GetParam();
+    ScopedEnv variable(platform::kElevatedForUidVariable, c.variable);
+    platform::SessionUserInfo user = platform::GetSessionUser();
+    EXPECT_EQ(user.uid, c.expectedUid);
+    EXPECT_EQ(user.elevatedForOther, c.elevated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionUserVariable,
+                         ::testing::Values(ElevatedCase{std::nullopt, 0, false},
+                                           ElevatedCase{std::string("65534"), 65534, true},
+                                           ElevatedCase{std::string("0"), 0, false},
+                                           ElevatedCase{std::string(""), 0, false},
+                                           ElevatedCase{std::string("12x"), 0, false},
+                                           ElevatedCase{std::string("-5"), 0, false},
+                                           ElevatedCase{std::string(" 5"), 0, false},
+                                           ElevatedCase{std::string("4294967295"), 0, false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(SessionUser, ElevatedUserComesFromTheAccountDatabase)
+{
+    ScopedEnv variable(platform::kElevatedForUidVariable, std::string("65534"));
+    ScopedEnv home("HOME", std::string("/root"));
+    platform::SessionUserInfo user = platform::GetSessionUser();
+    EXPECT_EQ(user.name, "nobody");
+    EXPECT_EQ(user.gid, 65534u);
+    // root's HOME does not belong to the user.
+    EXPECT_NE(user.home, "/root");
+}
+
+TEST(SessionUser, RealUserKeepsHome)
+{
+    ScopedEnv variable(platform::kElevatedForUidVariable, std::nullopt);
+    ScopedEnv home("HOME", std::string("/some/home"));
+    platform::SessionUserInfo user = platform::GetSessionUser();
+    EXPECT_EQ(user.uid, ::getuid());
+    EXPECT_EQ(user.home, "/some/home");
+}
+
+TEST(SessionUser, HandsCreatedFilesToTheAskingUser)
+{
+    qvtest::TempDir folder;
+    std::string file = folder / "made";
+    qvtest::WriteFile(file, "x");
+    {
+        ScopedEnv variable(platform::kElevatedForUidVariable, std::string("65534"));
+        EXPECT_TRUE(platform::HandToSessionUser(file));
+    }
+    EXPECT_EQ(testing_support::StatOf(file).st_uid, 65534u);
+    // Not elevated for anyone: files stay as they are.
+    std::string other = folder / "other";
+    qvtest::WriteFile(other, "x");
+    EXPECT_TRUE(platform::HandToSessionUser(other));
+    EXPECT_EQ(testing_support::StatOf(other).st_uid, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <vector>
+
+#include "core/BaseFile.h"
+#include "core/StoragePath.h"
+#include "platform/ElevationContract.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/SpecialFolders.h"
+#include "tests/storage/TestFolders.h"
+#include "tests/support/TempDir.h"
+
+using testing_support::IsFolder;
+using testing_support::ScopedEnv;
+using qvtest::TempDir;
+
+namespace {
+
+class RecordedBoxes : public platform::MessageBoxes {
+public:
+    int Show(const std::string& text, const std::string& caption, uint32_t type) override
+    {
+        shown.push_back({text, caption, type});
+        return platform::IDOK;
+    }
+    struct Box {
+        std::string text, caption;
+        uint32_t type;
+    };
+    std::vector<Box> shown;
+};
+
+// Three real candidate folders below a temporary folder: common, roaming, local.
+class StoragePathTest : public ::testing::Test {
+protected:
+    TempDir temp;
+    ScopedEnv elevated{platform::kElevatedForUidVariable, std::nullopt};
+    ScopedEnv common{platform::kCommonAppDataVariable, temp / "common"};
+    ScopedEnv roaming{"XDG_DATA_HOME", temp / "roaming"};
+    ScopedEnv local{"XDG_STATE_HOME", temp / "local"};
+    RecordedBoxes boxes;
+    platform::ScopedSeam<platform::MessageBoxes> boxSeam{boxes};
+
+    std::string Candidate(const std::string& name, const std::string& below) const
+    {
+        return platform::FromNative(temp / name) + "\\" + below;
+    }
+    // Root writes anywhere; a regular file where a folder belongs stops it.
+    void Block(const std::string& relative) const
+    {
+        boost::filesystem::create_directories(boost::filesystem::path(temp / relative).parent_path());
+        qvtest::WriteFile(temp / relative, "in the way");
+    }
+};
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<std::string> blocked;
+    const char* chosen;  // "" for none
+};
+
+class StorageChoice : public StoragePathTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(StorageChoice, FirstWritableCandidateWins)
+{
+    const ChoiceCase& c = GetParam();
+    for (const std::string& b : c.blocked) Block(b);
+    std::string folder = GetStoragePath("Quarvel", "Update");
+    if (*c.chosen) {
+        EXPECT_EQ(folder, Candidate(c.chosen, "Quarvel\\Update\\"));
+        EXPECT_TRUE(IsFolder(temp / (std::string(c.chosen) + "/Quarvel/Update")));
+        EXPECT_FALSE(boost::filesystem::exists(temp / (std::string(c.chosen) + "/Quarvel/Update/writetest.dat")));
+        EXPECT_TRUE(boxes.shown.empty());
+    } else {
+        EXPECT_EQ(folder, "");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Unable to find suitable folder to save data");
+        EXPECT_EQ(boxes.shown[0].caption, "Storage path error");
+        EXPECT_EQ(boxes.shown[0].type, platform::MB_OK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageChoice,
+    ::testing::Values(ChoiceCase{"CommonWritable", {}, "common"},
+                      ChoiceCase{"CommonBlocked", {"common"}, "roaming"},
+                      ChoiceCase{"CommonSubFolderBlocked", {"common/Quarvel/Update"}, "roaming"},
+                      ChoiceCase{"CommonAndRoamingBlocked", {"common", "roaming"}, "local"},
+                      ChoiceCase{"NoneWritable", {"common", "roaming", "local"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoragePathTest, BlockedCommonMayKeepItsMakerFolder)
+{
+    Block("common/Quarvel/Update");
+    EXPECT_EQ(GetStoragePath("Quarvel", "Update"), Candidate("roaming", "Quarvel\\Update\\"));
+    EXPECT_TRUE(IsFolder(temp / "common/Quarvel"));
+}
+
+TEST_F(StoragePathTest, MessageBoxOncePerCall)
+{
+    Block("common");
+    Block("roaming");
+    Block("local");
+    GetStoragePath("Quarvel", "Update");
+    GetStoragePath("Quarvel", "Update");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+TEST_F(StoragePathTest, LauncherFolderIsCreatedLevelByLevel)
+{
+    EXPECT_EQ(GetStoragePath("Quarvel", "Ashgrove 2\\Launcher"), Candidate("common", "Quarvel\\Ashgrove 2\\Launcher\\"));
+    EXPECT_TRUE(IsFolder(temp / "common/Quarvel/Ashgrove 2/Launcher"));
+}
+
+TEST_F(StoragePathTest, AgentPathIsLowerCased)
+{
+    std::string expected = Candidate("common", "quarvel\\update\\");
+    for (char& ch : expected) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(GetAgentPath(false), expected);
+    EXPECT_EQ(GetAgentPath(true), expected + "quarvel update agent.exe");
+}
+
+TEST_F(StoragePathTest, UnwritableFolderLeavesNoTestFile)
+{
+    std::string folder = platform::FromNative(temp.path()) + "\\";
+    EXPECT_TRUE(IsFolderWritable(folder));
+    EXPECT_FALSE(boost::filesystem::exists(temp / "writetest.dat"));
+    EXPECT_FALSE(IsFolderWritable(platform::FromNative(temp / "missing") + "\\"));
+}
+
+// A system without the special folder: the data folder below the working folder.
+class NoSpecialFolders : public platform::SpecialFolders {
+public:
+    std::string GetFolderPath(int) override { return ""; }
+};
+
+TEST_F(StoragePathTest, WithoutSpecialFolderTheDataFolderStandsIn)
+{
+    NoSpecialFolders none;
+    platform::ScopedSeam<platform::SpecialFolders> seam(none);
+    std::string previous = boost::filesystem::current_path().string();
+    boost::filesystem::current_path(temp.path());
+    // The data folder is the program's own; only the levels below it are made.
+    boost::filesystem::create_directory(DataRoot);
+    std::string folder = CreateFolderPath(platform::CSIDL_APPDATA, "Quarvel\\Update");
+    bool created = IsFolder(temp / (DataRoot + "/Quarvel/Update"));
+    boost::filesystem::current_path(previous);
+    EXPECT_EQ(folder, DataRoot + "\\Quarvel\\Update\\");
+    EXPECT_TRUE(created);
+}
+
+TEST_F(StoragePathTest, ElevatedProgramMakesTheFoldersForTheAskingUser)
+{
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::string("65534"));
+    EXPECT_EQ(GetStoragePath("Quarvel", "Update"), Candidate("common", "Quarvel\\Update\\"));
+    EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel").st_uid, 65534u);
+    EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel/Update").st_uid, 65534u);
+}
+
+struct MarkerCase {
+    const char* root;
+    const char* name;
+    const char* path;
+};
+
+class MarkerPath : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerPath, JoinsRootNameAndMarker)
+{
+    EXPECT_EQ(GetDCSFilePath(GetParam().root, GetParam().name), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkerPath,
+                         ::testing::Values(MarkerCase{"Z:\\games\\root", "agv2data", "Z:\\games\\root\\agv2data\\complete.sign"},
+                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Session users for tests of file ownership: another account ("nobody"), so
+// that a test run as root sees files handed over, and one that cannot be told.
+#include "platform/SessionUser.h"
+#include "platform/WinError.h"
+
+namespace qvtest {
+
+class NobodyUser : public platform::SessionUser {
+public:
+    static constexpr uid_t kId = 65534;
+    bool Get(platform::SessionUserInfo* info, uint32_t*) override
+    {
+        info->uid = kId;
+        info->gid = kId;
+        info->name = "nobody";
+        return true;
+    }
+};
+
+class UnknownUser : public platform::SessionUser {
+public:
+    bool Get(platform::SessionUserInfo*, uint32_t* error) override
+    {
+        *error = platform::kErrorNotFound;
+        return false;
+    }
+};
+
+}  // namespace qvtest
