@@ -254,7 +254,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = self._read_body()
         except (ValueError, OSError):
             self.close_connection = True
-            self._send_simple(400, b"bad request body\n", record=False)
+            self._send_simple(400, b"bad request body\n")
             return
         if path.startswith(CONTROL_PREFIX):
             self._control(path[len(CONTROL_PREFIX):], body)
@@ -332,7 +332,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         headers.update((rule or {}).get("headers") or {})
         self._send(200, data, rule, extra_headers=headers, content_type=guess_type(full))
 
-    def _send_simple(self, code, data, record=True):
+    def _send_simple(self, code, data):
         self.send_response(code)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(data)))
