@@ -179,8 +179,8 @@ class Content:
         sources = list(self.args.agent_file)
         if not sources:
             sources = ["=agent_notes.txt", "=agent_data.bin"]
-        for spec in sources:
-            src, _, name = spec.partition("=")
+        for source in sources:
+            src, _, name = source.partition("=")
             if src:
                 with open(src, "rb") as f:
                     data = f.read()
