@@ -36,7 +36,9 @@ int DeflateStream(const IntrusivePtr<BaseFile>& source, const IntrusivePtr<BaseF
     int result = 0;
     int flush = Z_NO_FLUSH;
     do {
-        int32_t got = source->Read(input.data(), inputSize);
+        // Never ask past the end: a memory source logs such a read as an error.
+        const int32_t left = source->GetSize() - source->GetPosition();
+        int32_t got = left > 0 ? source->Read(input.data(), left < inputSize ? left : inputSize) : 0;
         if (got < 0) got = 0;
         flush = source->IsEOF() || got == 0 ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = input.data();

@@ -10,6 +10,7 @@
 #include "ProtocolSupport.h"
 #include "core/NetDatagram.h"
 #include "core/ZStream.h"
+#include "tests/support/LogCapture.h"
 
 using protocol_test::BytesOf;
 using protocol_test::FileOf;
@@ -270,6 +271,21 @@ TEST(ZStreamTest, DeflateAndInflateRoundTripAcrossChunks)
     IntrusivePtr<MemoryFile> back(new MemoryFile(0));
     ASSERT_EQ(InflateStream(IntrusivePtr<BaseFile>(packed.get()), IntrusivePtr<BaseFile>(back.get()), 1 << 20), 0);
     EXPECT_EQ(BytesOf(*back), original);
+}
+
+// Sources smaller than one input chunk are read whole, never past their end,
+// so packing an ordinary datagram writes no error line.
+TEST(ZStreamTest, DeflatingASmallPayloadLogsNothing)
+{
+    for (int size : {60, 1024, 1025, 70000}) {
+        SCOPED_TRACE(size);
+        qvtest::LogCapture capture;
+        IntrusivePtr<MemoryFile> plain = FileOf(Payload(size));
+        IntrusivePtr<MemoryFile> packed(new MemoryFile(0));
+        ASSERT_EQ(DeflateStream(IntrusivePtr<BaseFile>(plain.get()), IntrusivePtr<BaseFile>(packed.get()), -1), 0);
+        EXPECT_FALSE(plain->HasReadError());
+        EXPECT_TRUE(capture.TextsAt(LOG_LEVEL_ERROR).empty());
+    }
 }
 
 TEST(ZStreamTest, InflateFailuresHaveTheirCodes)
