@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProcessLog.h"
+
 class TempFolder {
 public:
     TempFolder();
@@ -27,5 +29,5 @@ struct ProbeReport {
 ProbeReport ReadProbeReport(const std::string& path);
 
 // Every log line written since the process started.
-std::vector<std::string> LogLines();
-void ClearLogLines();
+using qvtest::ClearLogLines;
+using qvtest::LogLines;

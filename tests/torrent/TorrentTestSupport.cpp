@@ -26,41 +26,6 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ec);
 }
 
-namespace {
-class CapturingTarget : public LogTarget {
-public:
-    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (level != LOG_LEVEL_SECTION) lines.push_back(text);
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-CapturingTarget& Capture()
-{
-    static std::shared_ptr<CapturingTarget> target = [] {
-        auto t = std::make_shared<CapturingTarget>();
-        LogHolder::GetLog().AddTarget(t);
-        return t;
-    }();
-    return *target;
-}
-}  // namespace
-
-std::vector<std::string> LogLines()
-{
-    std::lock_guard<std::mutex> lock(Capture().mutex);
-    return Capture().lines;
-}
-
-void ClearLogLines()
-{
-    std::lock_guard<std::mutex> lock(Capture().mutex);
-    Capture().lines.clear();
-}
-
 bool HasLogLineStartingWith(const std::string& prefix)
 {
     for (const std::string& line : LogLines())

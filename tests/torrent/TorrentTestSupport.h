@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProcessLog.h"
+
 namespace qvtorrent {
 
 class TempFolder {
@@ -17,8 +19,8 @@ private:
     std::string path_;
 };
 
-std::vector<std::string> LogLines();
-void ClearLogLines();
+using qvtest::ClearLogLines;
+using qvtest::LogLines;
 bool HasLogLineStartingWith(const std::string& prefix);
 
 // Runs passes of the core task loop until done() holds; false when it never
