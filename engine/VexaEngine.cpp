@@ -116,6 +116,7 @@ bool VexaEngine::Start()
         window_ = nullptr;
         return false;
     }
+    resources_.SetRenderer(renderer_);
 
     // Each part with its separator, only where the driver names it.
     std::string gpu = "GPU: ";
@@ -141,7 +142,7 @@ void VexaEngine::Stop()
     if (!window_ && !renderer_) return;
     // The renderer frees every texture made with it, so ours go first.
     FlushQuadBatch(true);
-    VexaTexture::ReleaseAllGpuTextures();
+    resources_.SetRenderer(nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     renderer_ = nullptr;
