@@ -244,9 +244,8 @@ public:
 TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
 {
     Singleton<Core>::Instance()->GetSystemTimer()->Update();
-    SteppedClock clock;
+    qvtest::FakePerformanceClock clock = qvtest::FakePerformanceClock::StartingAtTheRealCounter();
     platform::ScopedSeam<platform::PerformanceClock> seam(clock);
-    clock.Advance(0);
     CountingSource source;
     IntrusivePtr<VexaTexture> texture(new VexaTexture("data\\ui\\panel.png", &source));
     ASSERT_EQ(std::vector<std::string>{"data\\ui\\panel.png"}, source.names);
@@ -261,7 +260,7 @@ TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
         IdleUnloadingOn() { TextureIdleUnloading = true; }
         ~IdleUnloadingOn() { TextureIdleUnloading = false; }
     } idleUnloadingOn;
-    clock.Advance(TextureIdleLimit + 1);
+    Advance(clock, TextureIdleLimit + 1);
     EXPECT_TRUE(texture->UnloadIfIdle());
     EXPECT_FALSE(texture->HasSurface());
     texture->Load();
@@ -269,7 +268,7 @@ TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
     EXPECT_TRUE(texture->HasSurface());
 
     texture->DropSource();
-    clock.Advance(TextureIdleLimit + 1);
+    Advance(clock, TextureIdleLimit + 1);
     EXPECT_TRUE(texture->UnloadIfIdle());
     texture->Load();
     EXPECT_EQ(2u, source.names.size()) << "a dropped source is not asked again";
