@@ -12,33 +12,18 @@
 #include "engine/QuadBatch.h"
 #include "engine/VexaSprite.h"
 #include "platform/Clock.h"
+#include "tests/support/FakePerformanceClock.h"
 
 using namespace enginetest;
 
 namespace {
 
-// A counter at the real one's frequency that moves only when told to.
-class SteppedClock : public platform::PerformanceClock {
-public:
-    SteppedClock()
-        : base_(platform::Seam<platform::PerformanceClock>::Default().Counter()),
-          frequency_(platform::Seam<platform::PerformanceClock>::Default().Frequency())
-    {
-    }
-    int64_t Counter() override { return base_ + elapsedMs_ * (frequency_ / 1000); }
-    int64_t Frequency() override { return frequency_; }
-    void Sleep(uint32_t) override {}
-    void Advance(int64_t ms)
-    {
-        elapsedMs_ += ms;
-        Singleton<Core>::Instance()->GetSystemTimer()->Update();
-    }
-
-private:
-    int64_t base_;
-    int64_t frequency_;
-    int64_t elapsedMs_ = 0;
-};
+// Moves the stepped clock on and lets the system timer read it.
+void Advance(qvtest::FakePerformanceClock& clock, int64_t ms)
+{
+    clock.AdvanceMs(ms);
+    Singleton<Core>::Instance()->GetSystemTimer()->Update();
+}
 
 }  // namespace
 
@@ -57,9 +42,10 @@ protected:
 TEST_F(TextureCacheTest, IdleTexturesUnloadAfterTheLimitAndComeBack)
 {
     Singleton<Core>::Instance()->GetSystemTimer()->Update();
-    SteppedClock clock;
+    // A counter at the real one's frequency that moves only when told to.
+    qvtest::FakePerformanceClock clock = qvtest::FakePerformanceClock::StartingAtTheRealCounter();
     platform::ScopedSeam<platform::PerformanceClock> seam(clock);
-    clock.Advance(0);
+    Advance(clock, 0);
 
     VexaResourceManager& resources = Engine().GetResourceManager();
     IntrusivePtr<VexaTexture> idle = SolidPngTexture("idle.png", 0xFF2040FF);
@@ -72,7 +58,7 @@ TEST_F(TextureCacheTest, IdleTexturesUnloadAfterTheLimitAndComeBack)
     DrawOnce(dds);
 
     // Switched off: the counters are refreshed, nothing is unloaded.
-    clock.Advance(20000);
+    Advance(clock, 20000);
     resources.TickTextures();
     EXPECT_EQ(static_cast<int32_t>(resources.GetTextureCount()), resources.GetTextureStats().total);
     EXPECT_EQ(0, resources.GetTextureStats().unloaded);
@@ -82,10 +68,10 @@ TEST_F(TextureCacheTest, IdleTexturesUnloadAfterTheLimitAndComeBack)
     DrawOnce(idle);
     DrawOnce(pinned);
     DrawOnce(dds);
-    clock.Advance(10000);
+    Advance(clock, 10000);
     resources.TickTextures();
     EXPECT_TRUE(idle->HasSurface()) << "exactly the limit is not yet idle";
-    clock.Advance(1);
+    Advance(clock, 1);
     resources.TickTextures();
     EXPECT_FALSE(idle->HasSurface());
     EXPECT_FALSE(idle->HasGpuTexture());
@@ -258,9 +244,8 @@ public:
 TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
 {
     Singleton<Core>::Instance()->GetSystemTimer()->Update();
-    SteppedClock clock;
+    qvtest::FakePerformanceClock clock = qvtest::FakePerformanceClock::StartingAtTheRealCounter();
     platform::ScopedSeam<platform::PerformanceClock> seam(clock);
-    clock.Advance(0);
     CountingSource source;
     IntrusivePtr<VexaTexture> texture(new VexaTexture("data\\ui\\panel.png", &source));
     ASSERT_EQ(std::vector<std::string>{"data\\ui\\panel.png"}, source.names);
@@ -275,7 +260,7 @@ TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
         IdleUnloadingOn() { TextureIdleUnloading = true; }
         ~IdleUnloadingOn() { TextureIdleUnloading = false; }
     } idleUnloadingOn;
-    clock.Advance(TextureIdleLimit + 1);
+    Advance(clock, TextureIdleLimit + 1);
     EXPECT_TRUE(texture->UnloadIfIdle());
     EXPECT_FALSE(texture->HasSurface());
     texture->Load();
@@ -283,7 +268,7 @@ TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
     EXPECT_TRUE(texture->HasSurface());
 
     texture->DropSource();
-    clock.Advance(TextureIdleLimit + 1);
+    Advance(clock, TextureIdleLimit + 1);
     EXPECT_TRUE(texture->UnloadIfIdle());
     texture->Load();
     EXPECT_EQ(2u, source.names.size()) << "a dropped source is not asked again";
