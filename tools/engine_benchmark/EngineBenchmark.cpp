@@ -4,7 +4,8 @@
 // 32 × 32 quads, and the main screen's (one textured quad over the whole
 // window plus 100 small ones). Engine and anchor take turns in blocks of
 // frames, so a change in the machine's load hits both alike; the figure that
-// counts is the ratio engine / anchor.
+// counts is the ratio engine / anchor (frames per second), the median over the
+// pairs of turns.
 //
 // Sections: shapes and their quads; the engine's frame; the anchor's frame;
 // timing and the report.
@@ -260,8 +261,8 @@ double Seconds(const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    const int framesPerTurn = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
+    const int framesPerTurn = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("qv_engine_benchmark_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "data");
@@ -291,6 +292,7 @@ int main(int argc, char** argv)
         for (const Shape& shape : shapes) {
             anchor.Prepare(shape);
             double engineSeconds = 0, anchorSeconds = 0;
+            std::vector<double> turnRatios;
             uint32_t enginePixel = 0, anchorPixel = 0;
             auto engineTurn = [&] {
                 return Seconds([&] {
@@ -319,11 +321,18 @@ int main(int argc, char** argv)
                 if (turn < 0) continue;
                 engineSeconds += e;
                 anchorSeconds += a;
+                turnRatios.push_back(a / e);
             }
             const double frames = static_cast<double>(turns) * framesPerTurn;
             const double engineFps = frames / engineSeconds, anchorFps = frames / anchorSeconds;
+            // The ratio is the median over the turns: each pair of turns ran
+            // back to back, so a burst of load on the machine that hits one of
+            // them moves that pair only.
+            std::sort(turnRatios.begin(), turnRatios.end());
+            const size_t n = turnRatios.size();
+            const double ratio = n % 2 ? turnRatios[n / 2] : (turnRatios[n / 2 - 1] + turnRatios[n / 2]) / 2;
             std::printf("engine_benchmark: %-11s engine %7.1f fps, anchor %7.1f fps, engine/anchor %.3f\n", shape.name,
-                        engineFps, anchorFps, engineFps / anchorFps);
+                        engineFps, anchorFps, ratio);
             // Both drew the same picture, to within a colour step.
             auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
             for (int shift : {0, 8, 16})
