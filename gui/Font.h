@@ -10,6 +10,8 @@
 #include "core/XMLElement.h"
 #include "engine/VexaTexture.h"
 
+class SceneNode;
+
 class Font : public Counted {
 public:
     // A glyph's rectangle in the texture, in pixels; the width is also its advance.
@@ -33,6 +35,19 @@ public:
     void GetGlyphBox(uint8_t byte, float& minX, float& minY, float& maxX, float& maxY) const;
     // The glyph of the byte, else the space's, else null.
     const Character* LookUp(uint8_t byte) const;
+
+    // The node of one character, centred on its position; with shadowType other
+    // than -1 a shadow copy is attached behind it. An empty node when neither the
+    // byte nor the space has a glyph.
+    IntrusivePtr<SceneNode> CreateGlyphNode(uint8_t byte, uint32_t colour, int32_t shadowType, uint32_t shadowColour);
+    // The same with the four corner colours given.
+    IntrusivePtr<SceneNode> CreateGlyphNode(uint8_t byte, const std::array<uint32_t, 4>& colours, int32_t shadowType,
+                                            uint32_t shadowColour);
+    // Builds one line of text under the parent (markup codes honoured with the flag); true.
+    bool CreateMarkupLineNode(const std::string& text, SceneNode& parent, uint32_t colour, int32_t shadowType,
+                              uint32_t shadowColour, bool markup);
+    // The size of a line of markup text (opaque white, no shadow).
+    void MeasureMarkupText(const std::string& text, float& width, float& height);
 
     // All four 0 clears them; any non-zero one paints glyphs built afterwards.
     void SetCornerColours(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4);

@@ -5,13 +5,23 @@
 #include "core/BaseFile.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
+#include "engine/ColorManager.h"
 #include "engine/Config.h"
+#include "engine/NodeCompound.h"
+#include "engine/SceneNode.h"
+#include "engine/SceneRepository.h"
 #include "engine/SoundManager.h"
+#include "gui/GUIPanel.h"
 #include "gui/IconManager.h"
 #include "gui/ResourceFiles.h"
 
 GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instance(), *Singleton<IconManager>::Instance())
 {
+    // Node XML reaches the process's theme through these.
+    ThemeNodeHooks hooks;
+    hooks.nodeAlias = [](const std::string& name) { return Singleton<GUIStyleManager>::Instance()->GetNodeAlias(name); };
+    hooks.mirroredFrame = CreateMirroredFrameNode;
+    Singleton<SceneRepository>::Instance()->SetThemeHooks(hooks);
 }
 
 GUIStyleManager::GUIStyleManager(Config& config, IconManager& icons)
@@ -76,6 +86,10 @@ bool GUIStyleManager::LoadTheme(const std::string& file, bool reload)
     IntrusivePtr<XMLElement> document = GetResourceXML(file, reload);
     if (!document) return false;
     currentThemeFile_ = file;
+    SceneRepository& repository = *Singleton<SceneRepository>::Instance();
+    repository.ClearPanels();
+    repository.ClearCompounds();
+    panelNames_.clear();
     for (auto& reader : readers_)
         if (reader.second.clear) reader.second.clear();
     styles_.clear();
@@ -91,7 +105,7 @@ bool GUIStyleManager::LoadTheme(const std::string& file, bool reload)
     LOG_INFO << "* Node aliases loaded: " << static_cast<int32_t>(nodeAliases_.size());
     LOG_INFO << "* Sound aliases loaded: " << static_cast<int32_t>(soundAliases_.size());
     LOG_INFO << "* GUI styles loaded: " << static_cast<int32_t>(styles_.size());
-    LOG_INFO << "* GUIPanel styles loaded: " << static_cast<int32_t>(panelCounter_ ? panelCounter_() : 0);
+    LOG_INFO << "* GUIPanel styles loaded: " << static_cast<int32_t>(panelNames_.size());
     return true;
 }
 
@@ -123,9 +137,19 @@ void GUIStyleManager::LoadResources(const XMLElement& element, bool reload)
         } else if (name == "parameters") {
             for (const auto& attribute : item.GetAttributes()) parameters_[attribute.first] = attribute.second;
         } else if (name == "nodealias") {
-            nodeAliases_[item.GetAttribute("name")] = child.second;
+            nodeAliases_[item.GetAttribute("name")] =
+                Singleton<SceneRepository>::Instance()->LoadNode(item, IntrusivePtr<SceneNode>(), currentThemeFile_);
         } else if (name == "iconset") {
             icons_.LoadIcons(item.GetText());
+        } else if (name == "colorset") {
+            Singleton<ColorManager>::Instance()->LoadColorSets(item.GetText());
+        } else if (name == "panel") {
+            IntrusivePtr<GUIPanel> panel(new GUIPanel(&item));
+            Singleton<SceneRepository>::Instance()->AddPanel(panel->GetName(), IntrusivePtr<PanelSkin>(panel));
+            panelNames_.insert(panel->GetName());
+        } else if (name == "nodecompound") {
+            IntrusivePtr<NodeCompound> compound(new NodeCompound(item));
+            Singleton<SceneRepository>::Instance()->AddCompound(compound->GetName(), compound);
         } else if (styleReaders_.count(name)) {
             if (IntrusivePtr<GUISomeStyle> style = styleReaders_[name](item)) styles_.push_back(style);
         } else if (readers_.count(name)) {
@@ -152,9 +176,14 @@ typename Map::mapped_type Lookup(const Map& map, const std::string& name)
 
 }  // namespace
 
-IntrusivePtr<XMLElement> GUIStyleManager::GetNodeAliasElement(const std::string& name) const
+IntrusivePtr<SceneNode> GUIStyleManager::GetNodeAlias(const std::string& name) const
 {
-    return Lookup(nodeAliases_, name);
+    IntrusivePtr<SceneNode> alias = Lookup(nodeAliases_, name);
+    if (!alias) return alias;
+    IntrusivePtr<SceneNode> copy = IntrusivePtrCast<SceneNode>(alias->Clone(true));
+    // Times in the theme count from 0: the copy starts now.
+    if (!copy->IsSpawner()) copy->ShiftTime(copy->Now(), true);
+    return copy;
 }
 
 std::string GUIStyleManager::GetFontAlias(const std::string& name) const { return Lookup(fontAliases_, name); }

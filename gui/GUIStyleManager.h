@@ -1,13 +1,15 @@
 #pragma once
 // The themes list and the current theme: font, sound and node aliases, free
 // parameters and the widget styles, with the resource elements it hands to
-// their owners while loading (icon sets here; cursors, widget styles, panels,
-// compounds and colour sets to the readers registered for their element names).
+// their owners while loading: panel skins and compounds to the scene
+// repository, icon sets, colour sets, and cursors and widget styles to the
+// readers registered for their element names.
 // It plays the GUI's sounds by alias and tells receivers when the theme changed.
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 
 class Config;
 class IconManager;
+class SceneNode;
 
 class GUIStyleManager : public sigslot::has_slots {
 public:
@@ -37,8 +40,6 @@ public:
     void RegisterElementReader(const std::string& element, ElementReader reader,
                                std::function<void()> clear = std::function<void()>());
     void RegisterStyleReader(const std::string& element, StyleReader reader);
-    // How many panel skins the loaded theme holds (for its log line).
-    void SetPanelCounter(std::function<size_t()> counter) { panelCounter_ = std::move(counter); }
     void SetSoundPlayer(SoundPlayer player) { soundPlayer_ = std::move(player); }
 
     bool LoadThemes(const std::string& file, const std::string& themeName, bool reload);
@@ -48,8 +49,8 @@ public:
     void LoadResources(const XMLElement& element, bool reload);
 
     IntrusivePtr<GUISomeStyle> GetStyle(const std::string& name, int32_t type) const;
-    // The node description of an alias, or null.
-    IntrusivePtr<XMLElement> GetNodeAliasElement(const std::string& name) const;
+    // A fresh copy of an alias's node moved onto now, or null.
+    IntrusivePtr<SceneNode> GetNodeAlias(const std::string& name) const;
     std::string GetFontAlias(const std::string& name) const;
     std::string GetSoundAlias(const std::string& name) const;
     // A theme parameter, or "" when the theme has none of that name.
@@ -77,13 +78,14 @@ private:
     std::vector<GUIThemeInfo> themes_;
     std::list<IntrusivePtr<GUISomeStyle>> styles_;
     std::map<std::string, std::string> fontAliases_;
-    std::map<std::string, IntrusivePtr<XMLElement>> nodeAliases_;
+    std::map<std::string, IntrusivePtr<SceneNode>> nodeAliases_;
     std::map<std::string, std::string> parameters_;
     std::map<std::string, std::string> soundAliases_;
     std::map<std::string, Reader> readers_;
     std::map<std::string, StyleReader> styleReaders_;
-    std::function<size_t()> panelCounter_;
     SoundPlayer soundPlayer_;
+    // The skins this theme put into the repository's panel table.
+    std::set<std::string> panelNames_;
     // The theme files open up the chain of the one being read.
     std::vector<std::string> openFiles_;
 };

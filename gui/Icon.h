@@ -1,27 +1,33 @@
 #pragma once
 // A small named picture that text shows inline: the template of its node, an
 // optional template for disabled captions, and the template's bounds.
+#include <cstdint>
 #include <string>
 
 #include "core/Counted.h"
 #include "core/XMLElement.h"
 
+class SceneNode;
+
 class Icon : public Counted, public Named {
 public:
-    Icon() : Named(std::string()) {}
+    Icon();
+    ~Icon() override;
 
     // Fills the icon from one "icon" element.
     void Load(const XMLElement& element);
     // A name and a node template.
-    bool IsValid() const { return !GetName().empty() && node_; }
+    bool IsValid() const;
 
     bool IsFixedColour() const { return fixedColour_; }
-    // The node descriptions of the two templates (the disabled one may be null).
-    const IntrusivePtr<XMLElement>& GetNodeElement() const { return node_; }
-    const IntrusivePtr<XMLElement>& GetDisabledNodeElement() const { return disabledNode_; }
+    bool HasDisabledNode() const;
+    // A deep copy of the template (the disabled one when not enabled and there is one).
+    IntrusivePtr<SceneNode> GetNode(bool enabled) const;
+    // The node to place in a text: the text colour on its own mesh unless its
+    // colours are fixed, and a shadow unless shadowType is -1.
+    IntrusivePtr<SceneNode> CreateNode(uint32_t colour, int32_t shadowType, uint32_t shadowColour, bool enabled) const;
 
-    // The template's bounds and size (zero until a template is measured).
-    void SetBounds(float minX, float minY, float maxX, float maxY);
+    // The template's bounds and size (zero without a template).
     float GetMinX() const { return minX_; }
     float GetMinY() const { return minY_; }
     float GetMaxX() const { return maxX_; }
@@ -31,7 +37,7 @@ public:
 
 private:
     bool fixedColour_ = true;
-    IntrusivePtr<XMLElement> node_;
-    IntrusivePtr<XMLElement> disabledNode_;
+    IntrusivePtr<SceneNode> node_;
+    IntrusivePtr<SceneNode> disabledNode_;
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 };

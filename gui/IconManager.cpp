@@ -1,6 +1,8 @@
 #include "gui/IconManager.h"
 
 #include "core/Log.h"
+#include "core/TextUtils.h"
+#include "engine/SceneNode.h"
 #include "gui/ResourceFiles.h"
 #include "platform/CharCase.h"
 
@@ -40,4 +42,23 @@ IntrusivePtr<Icon> IconManager::GetIcon(const std::string& id) const
     if (name.empty()) return IntrusivePtr<Icon>();
     const auto found = icons_.find(platform::CharLower(name));
     return found == icons_.end() ? IntrusivePtr<Icon>() : found->second;
+}
+
+IntrusivePtr<SceneNode> IconManager::CreateIconNode(const std::string& id, uint32_t colour, int32_t shadowType,
+                                                    uint32_t shadowColour, bool enabled) const
+{
+    std::string name, parameter;
+    SplitId(id, name, parameter);
+    IntrusivePtr<Icon> icon = GetIcon(name);
+    if (!icon) {
+        LOG_WARNING << "Invalid Icon ID:" << id;
+        return IntrusivePtr<SceneNode>();
+    }
+    IntrusivePtr<SceneNode> node = icon->CreateNode(colour, shadowType, shadowColour, enabled);
+    if (node && !parameter.empty()) {
+        Mesh mesh = node->GetMesh();
+        mesh.boundWidth = StrToFloat(parameter);
+        node->SetMesh(mesh);
+    }
+    return node;
 }

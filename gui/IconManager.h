@@ -17,6 +17,10 @@ public:
     bool LoadIcons(const std::string& file);
     // The icon the id names (the part before the first "|", any case), or null.
     IntrusivePtr<Icon> GetIcon(const std::string& id) const;
+    // The icon's node for a text; a width after the "|" stretches it to that
+    // many pixels. Null, with a warning, for an id naming no icon.
+    IntrusivePtr<SceneNode> CreateIconNode(const std::string& id, uint32_t colour, int32_t shadowType,
+                                           uint32_t shadowColour, bool enabled) const;
     size_t GetCount() const { return icons_.size(); }
 
     // The name and the width parameter of an id.

@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "core/TextUtils.h"
+#include "engine/ColorManager.h"
 #include "gui/MarkupColours.h"
 
 namespace {
 
-int32_t CodeNumber(const std::string& text) { return static_cast<int32_t>(ParseMarkupNumber(text)); }
+int32_t CodeNumber(const std::string& text) { return static_cast<int32_t>(ParseColorNumber(text)); }
 
 void ApplyLineCode(MarkupBlockLine& line, const std::string& code)
 {

@@ -6,6 +6,8 @@
 #include "core/Singleton.h"
 #include "gui/IconManager.h"
 #include "gui/LinkManager.h"
+#include "engine/ColorManager.h"
+#include "engine/Vector.h"
 #include "gui/MarkupColours.h"
 
 namespace {
@@ -15,7 +17,7 @@ struct Box {
 };
 
 // A number of a code, as strtoul reads it, as a signed value.
-int32_t CodeNumber(const std::string& text) { return static_cast<int32_t>(ParseMarkupNumber(text)); }
+int32_t CodeNumber(const std::string& text) { return static_cast<int32_t>(ParseColorNumber(text)); }
 
 // The shadow copy's box for a node box centred on (cx, cy): moved one pixel, or
 // grown by a tenth about the node's origin.
@@ -82,7 +84,7 @@ private:
         case '~': shadow_ = rest.empty() ? baseShadow_ : CodeNumber(rest); return true;
         case '^':
             if (!rest.empty() && rest[0] == '^')
-                penX_ = std::floor(static_cast<float>(std::atof(rest.c_str() + 1)) * GetMarkupScreenWidth() + 0.5f);
+                penX_ = Round(static_cast<float>(std::atof(rest.c_str() + 1)) * GetMarkupScreenWidth());
             else
                 penX_ = static_cast<float>(CodeNumber(rest));
             return true;

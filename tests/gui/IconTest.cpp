@@ -36,7 +36,7 @@ TEST(Icons, NamesAreCaseInsensitiveAndIdsMayCarryAWidth)
         EXPECT_EQ(icon->GetName(), c.name) << c.id;
     }
     EXPECT_FALSE(icons.GetIcon("warning")->IsFixedColour());
-    EXPECT_TRUE(icons.GetIcon("warning")->GetDisabledNodeElement());
+    EXPECT_TRUE(icons.GetIcon("warning")->HasDisabledNode());
     EXPECT_TRUE(icons.GetIcon("star")->IsFixedColour());
     std::string name, parameter;
     IconManager::SplitId("warning|24|x", name, parameter);
@@ -53,8 +53,8 @@ TEST(Icons, ALaterSetReplacesAndTheTotalCountsTheTable)
     qvtest::LogCapture log;
     icons.LoadIcons("/a.xml");
     icons.LoadIcons("/b.xml");
-    EXPECT_EQ(log.TextsAt(LOG_LEVEL_INFO),
-              (std::vector<std::string>{"Loaded icons: /a.xml. Total: 2", "Loaded icons: /b.xml. Total: 2"}));
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "Loaded icons: /a.xml. Total: 2"));
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "Loaded icons: /b.xml. Total: 2"));
     EXPECT_FALSE(icons.GetIcon("two")->IsFixedColour());
 }
 

@@ -7,6 +7,8 @@
 
 #include "LocaleFixture.h"
 #include "core/TextUtils.h"
+#include "engine/ColorManager.h"
+#include "engine/SceneRepository.h"
 #include "gui/Languages.h"
 #include "gui/ResourceFiles.h"
 #include "platform/CodePage.h"
@@ -120,7 +122,7 @@ TEST_F(LauncherData, BothLanguagesLoadCleanlyAndResolveEveryKey)
             EXPECT_EQ(defined, c.glyphs) << c.language << " slot " << slot;
         }
         EXPECT_TRUE(icons_.GetIcon("warning"));
-        EXPECT_TRUE(icons_.GetIcon("warning")->GetDisabledNodeElement());
+        EXPECT_TRUE(icons_.GetIcon("warning")->HasDisabledNode());
     }
     keys[1].erase("defaultlanguage");
     EXPECT_EQ(keys[0], keys[1]);  // the same keys in both languages
@@ -129,7 +131,7 @@ TEST_F(LauncherData, BothLanguagesLoadCleanlyAndResolveEveryKey)
 TEST_F(LauncherData, TheThemeHandsItsElementsToTheirReaders)
 {
     std::vector<std::string> seen;
-    for (const char* name : {"cursor", "cursor_mod", "panel", "colorset"})
+    for (const char* name : {"cursor", "cursor_mod"})
         styles_->RegisterElementReader(name, [&seen, name](const XMLElement& e, bool) {
             seen.push_back(std::string(name) + " " + e.GetAttribute("id") + e.GetAttribute("name") +
                            (e.GetChildren().empty() ? e.GetText() : std::string()));
@@ -142,8 +144,10 @@ TEST_F(LauncherData, TheThemeHandsItsElementsToTheirReaders)
         });
     qvtest::LogCapture log;
     Start("en_US.UTF-8", log);
-    EXPECT_EQ(seen, (std::vector<std::string>{"colorset /gui/default/colors.xml", "panel frame0", "cursor 0", "cursor 1",
-                                              "cursor 2", "cursor 3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"cursor 0", "cursor 1", "cursor 2", "cursor 3"}));
+    EXPECT_TRUE(Singleton<SceneRepository>::Instance()->GetPanel("frame0"));
+    EXPECT_EQ(Singleton<ColorManager>::Instance()->GetColor("hint_bg", 0), 0xE0181818u);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* GUIPanel styles loaded: 1"));
     EXPECT_EQ(styles, (std::vector<std::string>{"progressbar progressbar", "scrollbar scrollbar", "tabsheets tabsheets"}));
     EXPECT_EQ(styles_->GetSoundAlias("click"), "");
     EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Sound aliases loaded: 0"));

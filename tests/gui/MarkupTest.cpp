@@ -6,6 +6,7 @@
 
 #include "GuiTestSupport.h"
 #include "core/Singleton.h"
+#include "engine/SceneGraph.h"
 #include "gui/IconManager.h"
 #include "gui/MarkupBlock.h"
 #include "gui/MarkupColours.h"
@@ -63,7 +64,7 @@ TEST_F(MarkupLineTest, CodesThatYieldNothingAreDrawnAsText)
 
 TEST_F(MarkupLineTest, PenCodesMoveTheNextGlyph)
 {
-    SetMarkupScreenWidth(800);
+    ScreenWidth = 800;
     struct Case {
         const char* text;
         float centreX;  // of the last glyph

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LocaleFixture.h"
+#include "engine/SceneNode.h"
 #include "tests/support/LogCapture.h"
 
 using guitest::LocaleFixture;
@@ -30,7 +31,7 @@ protected:
             <include>/GUI/Common.xml</include>
             <parameters gap="4" margin="2"/><parameters gap="6"/>
             <fontalias name="title" file="/fonts/late.xml"/>
-            <nodealias name="spark"><x>1</x></nodealias>
+            <nodealias name="spark"><position><x>1</x></position></nodealias>
             <scrollbar name="bar"/><progressbar name="bar"/><tabsheets name="tabs"/>
             <cursor id="1"/><cursor_mod id="2"/><unknown/>
             <include>/gui/missing.xml</include>
@@ -96,8 +97,11 @@ TEST_F(ThemeTest, ThemeFilesWithIncludesAliasesAndParameters)
     EXPECT_EQ(styles_->GetFontAlias("none"), "");
     EXPECT_EQ(styles_->GetParameter("gap"), "6");
     EXPECT_EQ(styles_->GetParameter("margin"), "2");
-    ASSERT_TRUE(styles_->GetNodeAliasElement("spark"));
-    EXPECT_EQ(styles_->GetNodeAliasElement("spark")->FindChild("x")->GetText(), "1");
+    IntrusivePtr<SceneNode> spark = styles_->GetNodeAlias("spark");
+    ASSERT_TRUE(spark);
+    EXPECT_FLOAT_EQ(spark->GetPosition().x, 1);
+    EXPECT_NE(styles_->GetNodeAlias("spark"), spark);  // a fresh copy each time
+    EXPECT_FALSE(styles_->GetNodeAlias("none"));
     EXPECT_TRUE(icons_.GetIcon("warning"));
     EXPECT_EQ(cursors_, (std::vector<std::string>{"cleared", "cursor 1", "mod 2"}));
     EXPECT_EQ(log.TextsAt(LOG_LEVEL_WARNING),
