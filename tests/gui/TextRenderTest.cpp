@@ -17,6 +17,7 @@
 #include "gui/Font.h"
 #include "gui/GUIPanel.h"
 #include "gui/IconManager.h"
+#include "gui/LocaleManager.h"
 #include "gui/MarkupBlock.h"
 #include "gui/MarkupNodes.h"
 #include "tests/base/ManualClock.h"
@@ -59,6 +60,7 @@ public:
         delete clock_;
     }
     static bool Started() { return started_; }
+    static std::string DataFile(const std::string& relative) { return folder_->DataFile(relative); }
 
 private:
     static inline ManualClockScope* clock_ = nullptr;
@@ -251,6 +253,42 @@ TEST_F(TextRenderTest, AMirroredFrameRepeatsTheSamplesEdges)
     size_t pieces = 0;
     for (const auto& child : small->GetChildren()->nodes) pieces += child ? 1 : 0;
     EXPECT_EQ(pieces, 4u);
+}
+
+TEST_F(TextRenderTest, ABlockInTheLanguagesFonts)
+{
+    // The language gives slot 0 the cell font; the block builder takes it from there.
+    std::ofstream(TextEnvironment::DataFile("language/english-1252.xml"))
+        << "<hierarchy><font1>/cells.xml</font1></hierarchy>";
+    ASSERT_TRUE(Singleton<LocaleManager>::Instance()->GetFont(0));
+    EXPECT_FALSE(CreateMarkupTextNode("", *root_, 0, 0xFFFF0000u, -1, 0));
+    // "ab" on a blue bar 14 wide, "c" centred below it (x 4 to 9).
+    ASSERT_TRUE(CreateMarkupTextNode("#[!0xFF0000FF]ab\n#[*0]c", *root_, 0, 0xFFFF0000u, -1, 0));
+    ExpectProbes(Frame(),
+                 {{66, 52, kRed, "a"},
+                  {77, 52, kBlue, "the bar past b"},
+                  {79, 52, kBlack, "past the bar"},
+                  {70, 62, kRed, "c, centred"},
+                  {66, 62, kBlack, "left of c"}},
+                 "block_nodes");
+}
+
+TEST(AlignNodeTest, BoundsMeetTheTarget)
+{
+    struct Case {
+        int32_t horizontal, vertical;
+        float x, y;
+    };
+    const Case cases[] = {{0, 0, 100, 50}, {1, 3, 105, 53}, {2, 4, 95, 47}, {7, 7, 3, 4}};
+    for (const Case& c : cases) {
+        SceneNode node;
+        node.SetMesh(Mesh(10, 6, 10, 6));  // bounds -5..5 and -3..3 about its position
+        node.SetPosition(Vector3(3, 4, 9), true);
+        AlignNode(node, Vector2(100, 50), c.horizontal, c.vertical);
+        EXPECT_FLOAT_EQ(node.GetPosition().x, c.x) << c.horizontal;
+        EXPECT_FLOAT_EQ(node.GetPosition().y, c.y) << c.vertical;
+        EXPECT_FLOAT_EQ(node.GetPosition().z, 9);
+    }
 }
 
 TEST(PanelSizes, EvenSizesDefaultWidthAndHiddenParts)
