@@ -27,6 +27,8 @@ public:
     {
         clock_ = new ManualClockScope;
         folder_ = new enginetest::ScratchFolder;
+        // The settings file the graph reads, and writes at exit, stays in the scratch folder.
+        Singleton<Core>::Instance()->storagePath = folder_->Path() + "/";
         ForcedScreenWidth = kWidth;
         ForcedScreenHeight = kHeight;
         started_ = Singleton<SceneGraph>::Instance()->IsStarted();
