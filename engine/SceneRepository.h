@@ -4,8 +4,9 @@
 // XML reader, and the panel skins and node compounds the current theme
 // registers. Main thread only.
 //
-// Its parts: resources and registries (SceneRepository.cpp), the node reader
-// (SceneNodeReader.cpp), the value forms it reads (SceneValueReader.cpp).
+// Its parts: resources (SceneRepository.cpp), its life and the registries
+// (SceneRegistries.cpp), the node reader (SceneNodeReader.cpp) and the value
+// forms it reads (SceneValueReader.cpp).
 #include <cstdint>
 #include <map>
 #include <set>
