@@ -100,7 +100,8 @@ void HierarchyNode::ShiftTime(int64_t delta, bool recursive)
             if (!child->IsSpawner()) child->ShiftTime(delta, true);
 }
 
-bool HierarchyNode::IsAlive() const { return deathTime_ == 0 || Now() < deathTime_; }
+// Death time 1 is dead whatever the timer shows, even a fresh timer at 0.
+bool HierarchyNode::IsAlive() const { return deathTime_ == 0 || (deathTime_ != kDeadNow && Now() < deathTime_); }
 
 void HierarchyNode::SetLifetime(int64_t ms) { deathTime_ = Now() + ms; }
 

@@ -21,8 +21,10 @@ float NoiseFraction() { return static_cast<float>(SceneRandom() % 10000) * 0.000
 Vector3 RandomDirection()
 {
     for (;;) {
-        Vector3 d(static_cast<float>(SceneRandom() % 1000 - 500), static_cast<float>(SceneRandom() % 1000 - 500), 0.0f);
-        if (!d.IsZero()) return d;
+        // x is drawn before y: a seeded scene draws its numbers in a fixed order.
+        const float x = static_cast<float>(SceneRandom() % 1000 - 500);
+        const float y = static_cast<float>(SceneRandom() % 1000 - 500);
+        if (!Vector3(x, y, 0.0f).IsZero()) return Vector3(x, y, 0.0f);
     }
 }
 
@@ -66,12 +68,13 @@ HierarchyNodePtr SceneNode::Clone(bool withPrototype) const
         for (const HierarchyNodePtr& child : children->nodes) {
             HierarchyNodePtr childCopy = child->Clone(withPrototype);
             copy->Attach(childCopy);
-            if (child == trailNode_.get()) {
-                AsScene(copy)->trailNode_ = AsScene(childCopy);
-                AsScene(childCopy)->template_ = false;
-            }
+            if (child == trailNode_.get()) AsScene(copy)->trailNode_ = AsScene(childCopy);
         }
     }
+    // The copied children came after the copy's own marking: a spawner's copy
+    // must hold templates too, or they would move and animate in the scene.
+    if (withPrototype && IsSpawner()) AsScene(copy)->MarkTemplates();
+    if (const auto& trail = AsScene(copy)->trailNode_) trail->template_ = false;
     return copy;
 }
 
