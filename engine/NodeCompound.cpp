@@ -60,9 +60,9 @@ IntrusivePtr<SceneNode> NodeCompound::CreateStateNode(float width, float height,
     auto cached = built_.find(key);
     IntrusivePtr<SceneNode> built = cached == built_.end() ? IntrusivePtr<SceneNode>() : cached->second;
     if (!built) {
-        if (building_.count(stateName)) {
-            LOG_ERROR << "NodeCompound::CreateStateNode" << ": compound " << GetName() << ", state " << stateName
-                      << " includes itself";
+        if (building_.count(state.get())) {
+            LOG_ERROR << "NodeCompound::CreateStateNode" << ": compound " << GetName() << ", state "
+                      << state->GetAttribute("name") << " includes itself";
             return IntrusivePtr<SceneNode>();
         }
         built = Build(*state, w, h, color);
@@ -74,15 +74,14 @@ IntrusivePtr<SceneNode> NodeCompound::CreateStateNode(float width, float height,
 
 IntrusivePtr<SceneNode> NodeCompound::Build(const XMLElement& state, float width, float height, uint32_t color)
 {
-    const std::string stateName = state.GetAttribute("name");
-    building_.insert(stateName);
+    building_.insert(&state);
     IntrusivePtr<SceneNode> node;
     {
         ScreenSizeOverride size(width, height);
         node = Singleton<SceneRepository>::Instance()->LoadNode(state, IntrusivePtr<SceneNode>(new SceneNode),
                                                                 std::string());
     }
-    building_.erase(stateName);
+    building_.erase(&state);
     if (node) node->SetColor(color);
     return node;
 }

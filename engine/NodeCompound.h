@@ -46,7 +46,8 @@ private:
     float minHeight_ = 0.0f;
     std::map<std::string, IntrusivePtr<XMLElement>> states_;
     std::map<Key, IntrusivePtr<SceneNode>> built_;
-    // States being built right now: a state that names itself, directly or
-    // through other compounds, gives no node instead of building for ever.
-    std::set<std::string> building_;
+    // States being built right now (by element, whatever name reached them): a
+    // state that names itself, directly or through other compounds, gives no
+    // node instead of building for ever.
+    std::set<const XMLElement*> building_;
 };

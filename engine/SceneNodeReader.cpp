@@ -341,8 +341,16 @@ private:
 IntrusivePtr<SceneNode> SceneRepository::LoadNode(const XMLElement& element, IntrusivePtr<SceneNode> node,
                                                   const std::string& fileName)
 {
+    // Each level costs the reader's stack; a tree this deep is no picture.
+    if (nodeDepth_ >= kMaxNodeDepth) {
+        LOG_ERROR << "Error loading file \"" << fileName << "\" - nodes nested deeper than " << kMaxNodeDepth;
+        return IntrusivePtr<SceneNode>();
+    }
+    ++nodeDepth_;
     if (!node) node = new SceneNode;
-    return NodeElementReader(*this, std::move(node), fileName).Read(element);
+    IntrusivePtr<SceneNode> loaded = NodeElementReader(*this, std::move(node), fileName).Read(element);
+    --nodeDepth_;
+    return loaded;
 }
 
 IntrusivePtr<SceneNode> SceneRepository::LoadNodeFromFile(const std::string& name, IntrusivePtr<SceneNode> node)

@@ -1,24 +1,10 @@
 #include "engine/SceneRepository.h"
 
-#include <cstring>
-
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/XMLLoader.h"
-#include "engine/NodeCompound.h"
 #include "engine/SceneNode.h"
 #include "engine/VexaEngine.h"
-
-SceneRepository::SceneRepository() { LOG_INFO << "SceneRepository::SceneRepository"; }
-
-SceneRepository::~SceneRepository()
-{
-    templates_.clear();
-    panels_.clear();
-    compounds_.clear();
-    documents_.clear();
-    LOG_INFO << "SceneRepository::~SceneRepository";
-}
 
 IntrusivePtr<MemoryFile> SceneRepository::GetDataFile(const std::string& name)
 {
@@ -85,22 +71,3 @@ IntrusivePtr<SceneNode> SceneRepository::GetNode(const std::string& name, int64_
     node->ShiftTime(time, true);
     return node;
 }
-
-IntrusivePtr<PanelSkin> SceneRepository::GetPanel(const std::string& name) const
-{
-    auto found = panels_.find(name);
-    return found == panels_.end() ? IntrusivePtr<PanelSkin>() : found->second;
-}
-
-IntrusivePtr<NodeCompound> SceneRepository::GetCompound(const std::string& name) const
-{
-    auto found = compounds_.find(name);
-    return found == compounds_.end() ? IntrusivePtr<NodeCompound>() : found->second;
-}
-
-void SceneRepository::AddCompound(const std::string& name, const IntrusivePtr<NodeCompound>& compound)
-{
-    compounds_[name] = compound;
-}
-
-void SceneRepository::ClearCompounds() { compounds_.clear(); }

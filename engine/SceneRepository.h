@@ -4,8 +4,9 @@
 // XML reader, and the panel skins and node compounds the current theme
 // registers. Main thread only.
 //
-// Its parts: resources and registries (SceneRepository.cpp), the node reader
-// (SceneNodeReader.cpp), the value forms it reads (SceneValueReader.cpp).
+// Its parts: resources (SceneRepository.cpp), its life and the registries
+// (SceneRegistries.cpp), the node reader (SceneNodeReader.cpp) and the value
+// forms it reads (SceneValueReader.cpp).
 #include <cstdint>
 #include <map>
 #include <set>
@@ -28,6 +29,8 @@ struct Vector3;
 
 class SceneRepository {
 public:
+    static constexpr int32_t kMaxNodeDepth = 256;
+
     SceneRepository();
     ~SceneRepository();
     SceneRepository(const SceneRepository&) = delete;
@@ -51,6 +54,8 @@ public:
     // --- The node reader ---
     // Fills node (a new SceneNode when null) from a node element and returns it;
     // a "replace" element may make it another node. The file name is for messages.
+    // A node nested deeper than kMaxNodeDepth (through elements, files and
+    // compounds) is refused: null and an error line.
     IntrusivePtr<SceneNode> LoadNode(const XMLElement& element, IntrusivePtr<SceneNode> node,
                                      const std::string& fileName);
     // Reads a node file and loads its "node" element into node; null on failure.
@@ -88,4 +93,6 @@ private:
     // Node files being read right now (normalised names): a file that names
     // itself, directly or through others, is refused instead of read for ever.
     std::set<std::string> loading_;
+    // Node elements being read, one inside the other.
+    int32_t nodeDepth_ = 0;
 };

@@ -527,6 +527,18 @@ TEST_F(NodeFilesTest, ACompoundThatNamesItselfGivesNoNodeAndAnErrorLine)
     EXPECT_TRUE(Repository().GetCompound("ring")->CreateStateNode(300, 200, "a", 0));
 }
 
+TEST_F(NodeFilesTest, AStateReachedAgainThroughTheEmptyStateNameIsRefusedToo)
+{
+    AddCompound("<nodecompound name='first'><state name='only'><layer>4</layer><compound name='first'/></state>"
+                "</nodecompound>");
+    IntrusivePtr<SceneNode> node = Repository().GetCompound("first")->CreateStateNode(10, 10, "", 0);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(4, node->GetLayer());
+    EXPECT_FALSE(node->HasChildren());
+    EXPECT_TRUE(
+        log_.Contains(LOG_LEVEL_ERROR, "NodeCompound::CreateStateNode: compound first, state only includes itself"));
+}
+
 // --- Event data ---
 
 TEST_F(NodeFilesTest, EventDataCopiesTheTreeWhileAssignmentSharesIt)

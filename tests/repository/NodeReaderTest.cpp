@@ -483,3 +483,24 @@ TEST_F(NodeReaderTest, SmoothActsOnlyOnASpriteMadeBeforeIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NodeReaderTest, NodesNestedTooDeeplyAreRefusedAndTheRestLoads)
+{
+    std::string xml;
+    for (int i = 0; i < 300; ++i) xml += "<node>";
+    xml += "<layer>1</layer>";
+    for (int i = 0; i < 300; ++i) xml += "</node>";
+    IntrusivePtr<SceneNode> node = Load(xml, "deep.xml");
+    ASSERT_TRUE(node);
+    int depth = 1;
+    for (const HierarchyNode* level = node.get(); level->HasChildren(); ++depth)
+        level = level->GetChildren()->nodes.begin()->get();
+    EXPECT_EQ(SceneRepository::kMaxNodeDepth, depth);
+    EXPECT_TRUE(log_.Contains(LOG_LEVEL_ERROR, "Error loading file \"deep.xml\" - nodes nested deeper than 256"));
+    // The count went back down: a small tree loads whole again.
+    EXPECT_TRUE(Load("<node><node><layer>1</layer></node></node>")->HasChildren());
+}
+
+}  // namespace

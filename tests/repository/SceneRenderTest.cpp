@@ -13,7 +13,7 @@
 #include "RepositoryTestSupport.h"
 #include "core/Core.h"
 #include "engine/NodeCompound.h"
-#include "tests/base/ManualClock.h"
+#include "tests/support/FakePerformanceClock.h"
 
 namespace {
 
@@ -25,11 +25,17 @@ class SceneEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        clock_ = new ManualClockScope;
+        clock_ = new qvtest::ScopedFakePerformanceClock;
         folder_ = new enginetest::ScratchFolder;
+        // The settings file the graph reads, and writes at exit, stays in the scratch folder.
+        Singleton<Core>::Instance()->storagePath = folder_->Path() + "/";
         ForcedScreenWidth = kWidth;
         ForcedScreenHeight = kHeight;
         started_ = Singleton<SceneGraph>::Instance()->IsStarted();
+        // Node time 0 means "not yet started" to a keyframe channel; scenes
+        // begin later, as they do in the program.
+        clock_->clock.AdvanceMs(1000);
+        Singleton<Core>::Instance()->GetSystemTimer()->Update();
         MakeTextures();
     }
     void TearDown() override
@@ -38,7 +44,7 @@ public:
         delete clock_;
     }
 
-    static ManualClock& Clock() { return clock_->clock; }
+    static qvtest::FakePerformanceClock& Clock() { return clock_->clock; }
     static enginetest::ScratchFolder& Folder() { return *folder_; }
     static bool Started() { return started_; }
 
@@ -56,7 +62,7 @@ private:
         enginetest::WritePng(folder_->DataFile("textures/frames.png"), 32, 8, grid);
     }
 
-    static inline ManualClockScope* clock_ = nullptr;
+    static inline qvtest::ScopedFakePerformanceClock* clock_ = nullptr;
     static inline enginetest::ScratchFolder* folder_ = nullptr;
     static inline bool started_ = false;
 };
