@@ -6,7 +6,7 @@
 #include "engine/SceneNode.h"
 #include "engine/SceneRepository.h"
 #include "gui/GlyphShadow.h"
-#include "gui/MarkupNodes.h"
+#include "gui/NodeBounds.h"
 
 namespace {
 

@@ -20,6 +20,3 @@ bool CreateMarkupTextNode(const std::string& text, SceneNode& parent, int32_t fo
 // 1 left edge, 2 right edge; vertically 0 centred, 3 top, 4 bottom, other modes
 // leave y.
 void AlignNode(SceneNode& node, const Vector2& target, int32_t horizontal, int32_t vertical);
-
-// The bounds of a node and its descendants relative to it; all 0 when nothing counts.
-bool MeasureNode(const SceneNode& node, float& minX, float& minY, float& maxX, float& maxY);

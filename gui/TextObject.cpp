@@ -1,7 +1,7 @@
 #include "gui/TextObject.h"
 
 #include "engine/SceneNode.h"
-#include "gui/MarkupNodes.h"
+#include "gui/NodeBounds.h"
 
 TextObject::TextObject(const std::string& text_) : text(text_) {}
 

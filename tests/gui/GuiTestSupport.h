@@ -2,20 +2,19 @@
 // Shared pieces of the toolkit's tests: a data folder of the test's own files
 // and small fonts written as XML.
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "core/BaseFile.h"
 #include "core/Counted.h"
 #include "gui/Font.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace guitest {
 
 // A fresh data folder for the object's life; files are written below it.
 class DataFolder {
 public:
-    DataFolder() : saved_(DataRoot) { DataRoot = folder_.Path(); }
+    DataFolder() : saved_(DataRoot) { DataRoot = folder_.WindowsPath(); }
     ~DataFolder() { DataRoot = saved_; }
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
@@ -23,15 +22,12 @@ public:
     // Writes a file at a path below the data folder ("language/english-1252.xml").
     void Write(const std::string& relative, const std::string& content) const
     {
-        const std::string path = folder_.Native(relative);
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        std::ofstream(path, std::ios::binary) << content;
+        qvtest::WriteFile(folder_ / relative, content);
     }
-    const qvtest::TempFolder& Folder() const { return folder_; }
+    const qvtest::TempDir& Folder() const { return folder_; }
 
 private:
-    qvtest::TempFolder folder_;
+    qvtest::TempDir folder_{qvtest::kMixedCasePrefix};
     std::string saved_;
 };
 

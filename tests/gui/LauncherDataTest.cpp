@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(folder, nullptr);
         saved_ = DataRoot;
         DataRoot = platform::FromNative(folder);
-        Singleton<Core>::Instance()->storagePath = storage_.Path() + "\\";
+        Singleton<Core>::Instance()->storagePath = storage_.WindowsPath() + "\\";
         config_ = std::make_unique<Config>();
         styles_ = std::make_unique<GUIStyleManager>(*config_, icons_);
     }
@@ -49,7 +49,7 @@ protected:
         return manager;
     }
 
-    qvtest::TempFolder storage_;
+    qvtest::TempDir storage_{qvtest::kMixedCasePrefix};
     std::string saved_;
     IconManager icons_;
     std::unique_ptr<Config> config_;

@@ -46,7 +46,7 @@ class LocaleFixture : public ::testing::Test {
 protected:
     LocaleFixture()
     {
-        Singleton<Core>::Instance()->storagePath = data_.Folder().Path() + "\\";
+        Singleton<Core>::Instance()->storagePath = data_.Folder().WindowsPath() + "\\";
         config_ = std::make_unique<Config>();
         styles_ = std::make_unique<GUIStyleManager>(*config_, icons_);
     }

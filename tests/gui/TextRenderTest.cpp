@@ -20,7 +20,7 @@
 #include "gui/LocaleManager.h"
 #include "gui/MarkupBlock.h"
 #include "gui/MarkupNodes.h"
-#include "tests/base/ManualClock.h"
+#include "tests/support/FakePerformanceClock.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace {
@@ -32,7 +32,7 @@ class TextEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        clock_ = new ManualClockScope;
+        clock_ = new qvtest::ScopedFakePerformanceClock;
         folder_ = new enginetest::ScratchFolder;
         ForcedScreenWidth = kWidth;
         ForcedScreenHeight = kHeight;
@@ -63,7 +63,7 @@ public:
     static std::string DataFile(const std::string& relative) { return folder_->DataFile(relative); }
 
 private:
-    static inline ManualClockScope* clock_ = nullptr;
+    static inline qvtest::ScopedFakePerformanceClock* clock_ = nullptr;
     static inline enginetest::ScratchFolder* folder_ = nullptr;
     static inline bool started_ = false;
 };

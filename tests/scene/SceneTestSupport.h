@@ -5,7 +5,7 @@
 #include <deque>
 #include <initializer_list>
 
-#include "../base/ManualClock.h"
+#include "tests/support/FakePerformanceClock.h"
 #include "engine/Random.h"
 #include "engine/SceneNode.h"
 
@@ -26,7 +26,7 @@ public:
     int64_t Now() const { return timer_->GetNow(); }
 
 private:
-    ManualClockScope scope_;
+    qvtest::ScopedFakePerformanceClock scope_;
     TimerPtr timer_;
 };
 
