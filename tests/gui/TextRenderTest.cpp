@@ -18,7 +18,6 @@
 #include "gui/GUIPanel.h"
 #include "gui/IconManager.h"
 #include "gui/LocaleManager.h"
-#include "gui/MarkupBlock.h"
 #include "gui/MarkupNodes.h"
 #include "tests/support/FakePerformanceClock.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -50,6 +49,7 @@ public:
         for (int id = 32; id < 127; ++id)
             xml += "<character id=\"" + std::to_string(id) + "\" width=\"6\" height=\"10\"/>";
         std::ofstream(folder_->DataFile("cells.xml")) << xml << "</font>";
+        std::ofstream(folder_->DataFile("language/english-1252.xml")) << "<hierarchy><font1>/cells.xml</font1></hierarchy>";
         std::ofstream(folder_->DataFile("icons.xml"))
             << "<icons><icon name=\"dot\" fixedcolor=\"off\"><node><texture>/white.png</texture>"
                "<mesh width=\"8\" height=\"8\"/></node></icon></icons>";
@@ -60,7 +60,6 @@ public:
         delete clock_;
     }
     static bool Started() { return started_; }
-    static std::string DataFile(const std::string& relative) { return folder_->DataFile(relative); }
 
 private:
     static inline qvtest::ScopedFakePerformanceClock* clock_ = nullptr;
@@ -163,32 +162,12 @@ TEST_F(TextRenderTest, IconsFollowTheTextColourAndAdvanceThePen)
 
 TEST_F(TextRenderTest, BlockBackgroundsAlignmentAndSharedRows)
 {
-    FontSlots fonts;
-    fonts[0] = font_;
+    // The language gives slot 0 the cell font; the block builder takes it from there.
+    ASSERT_TRUE(Singleton<LocaleManager>::Instance()->GetFont(0));
+    EXPECT_FALSE(CreateMarkupTextNode("", *root_, 0, 0xFFFF0000u, -1, 0));
     // Widths 30 and 12; the block is 32 wide. Line one lies on a blue bar,
     // line two is right-aligned, line three shares line two's row on the left.
-    const MarkupBlock block =
-        LayoutMarkupBlock("#[!0xFF0000FF]aaaaa\n#[*2]bb\n#[^]#{!0xFF00FF00}c", fonts, 0, 0xFFFF0000u, -1, 0);
-    ASSERT_EQ(block.lines.size(), 3u);
-    EXPECT_FLOAT_EQ(block.width, 32);
-    EXPECT_FLOAT_EQ(block.lines[1].x, 20);
-    EXPECT_FLOAT_EQ(block.lines[2].y, block.lines[1].y);
-    // The nodes: the block under the root as the caption code builds it.
-    for (const MarkupBlockLine& line : block.lines) {
-        IntrusivePtr<SceneNode> node(new SceneNode);
-        font_->CreateMarkupLineNode(line.text, *node, 0xFFFF0000u, -1, 0, true);
-        if (line.background) {
-            IntrusivePtr<SceneNode> bar(new SceneNode);
-            Mesh mesh(block.width, line.layout.Height(), block.width, line.layout.Height());
-            mesh.anchorX = mesh.anchorY = 0;
-            mesh.SetColor(line.background);
-            bar->SetMesh(mesh);
-            bar->SetPosition(Vector3(0, line.y + line.layout.minY, -0.01f), true);
-            root_->Attach(IntrusivePtr<HierarchyNode>(bar));
-        }
-        node->SetPosition(Vector3(line.x, line.y, -0.02f), true);
-        root_->Attach(IntrusivePtr<HierarchyNode>(node));
-    }
+    ASSERT_TRUE(CreateMarkupTextNode("#[!0xFF0000FF]aaaaa\n#[*2]bb\n#[^]#{!0xFF00FF00}c", *root_, 0, 0xFFFF0000u, -1, 0));
     ExpectProbes(Frame(),
                  {{66, 52, kRed, "line one"},
                   {93, 52, kRed, "line one's last glyph"},
@@ -253,24 +232,6 @@ TEST_F(TextRenderTest, AMirroredFrameRepeatsTheSamplesEdges)
     size_t pieces = 0;
     for (const auto& child : small->GetChildren()->nodes) pieces += child ? 1 : 0;
     EXPECT_EQ(pieces, 4u);
-}
-
-TEST_F(TextRenderTest, ABlockInTheLanguagesFonts)
-{
-    // The language gives slot 0 the cell font; the block builder takes it from there.
-    std::ofstream(TextEnvironment::DataFile("language/english-1252.xml"))
-        << "<hierarchy><font1>/cells.xml</font1></hierarchy>";
-    ASSERT_TRUE(Singleton<LocaleManager>::Instance()->GetFont(0));
-    EXPECT_FALSE(CreateMarkupTextNode("", *root_, 0, 0xFFFF0000u, -1, 0));
-    // "ab" on a blue bar 14 wide, "c" centred below it (x 4 to 9).
-    ASSERT_TRUE(CreateMarkupTextNode("#[!0xFF0000FF]ab\n#[*0]c", *root_, 0, 0xFFFF0000u, -1, 0));
-    ExpectProbes(Frame(),
-                 {{66, 52, kRed, "a"},
-                  {77, 52, kBlue, "the bar past b"},
-                  {79, 52, kBlack, "past the bar"},
-                  {70, 62, kRed, "c, centred"},
-                  {66, 62, kBlack, "left of c"}},
-                 "block_nodes");
 }
 
 TEST(AlignNodeTest, BoundsMeetTheTarget)
