@@ -59,7 +59,7 @@ public:
     bool IsFormatAvailable(uint32_t) override { return true; }
     bool GetData(uint32_t, std::u16string& text) override
     {
-        text = u"x";
+        text.assign(1, u'x');
         return true;
     }
     bool emptied = false;
