@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dlfcn.h>
