@@ -1,6 +1,9 @@
 // Node files through the repository: templates, deep copies and re-timing,
 // missing, malformed and self-including files, "apply", "replace" and child
 // files, the theme's aliases, panels and frames, compounds and event data.
+//
+// Sections: failures; templates and copies; apply, replace and child files;
+// the theme's hooks; compounds; event data.
 #include <gtest/gtest.h>
 
 #include <climits>
