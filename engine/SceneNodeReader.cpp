@@ -1,5 +1,9 @@
 // The node reader: a SceneNode built from a node element, node files, and the
 // "frame", "panel" and "compound" forms that reach into the theme.
+//
+// Sections: helpers (value forms, box placement, the loading marks); one node
+// element (NodeElementReader, one handler per element name); LoadNode and
+// LoadNodeFromFile; the theme's forms (ParseFrame, ParsePanel, ParseCompound).
 #include <map>
 #include <set>
 #include <string>

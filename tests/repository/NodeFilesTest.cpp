@@ -1,6 +1,9 @@
 // Node files through the repository: templates, deep copies and re-timing,
 // missing, malformed and self-including files, "apply", "replace" and child
 // files, the theme's aliases, panels and frames, compounds and event data.
+//
+// Sections: failures; templates and copies; apply, replace and child files;
+// the theme's hooks; compounds; event data.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -465,6 +468,7 @@ TEST_F(NodeFilesTest, TheEmptyStateNameGivesTheFirstStateByName)
 }
 
 struct CompoundSizeCase {
+    const char* minWidth;
     float width, height;
     int32_t expectedWidth, expectedHeight;
 };
@@ -473,23 +477,24 @@ class CompoundSizeTest : public NodeFilesTest, public ::testing::WithParamInterf
 
 TEST_P(CompoundSizeTest, SizesBecomeWholeNumbersWithinTheInt32Range)
 {
-    AddCompound("<nodecompound name='sized'><state name='s'><mesh width='%1' height='%1'/></state></nodecompound>");
-    IntrusivePtr<SceneNode> node =
-        Repository().GetCompound("sized")->CreateStateNode(GetParam().width, GetParam().height, "s", 0);
-    ASSERT_TRUE(node);
-    IntrusivePtr<SceneNode> again =
-        Repository().GetCompound("sized")->CreateStateNode(static_cast<float>(GetParam().expectedWidth),
-                                                           static_cast<float>(GetParam().expectedHeight), "s", 0);
-    ASSERT_TRUE(again);
-    // Both requests share one variant.
-    EXPECT_EQ(1u, Repository().GetCompound("sized")->GetBuiltCount()) << GetParam().width;
+    const CompoundSizeCase& c = GetParam();
+    AddCompound(std::string("<nodecompound name='sized' min_width='") + c.minWidth +
+                "'><state name='s'><mesh width='%1' height='%1'/></state></nodecompound>");
+    IntrusivePtr<NodeCompound> compound = Repository().GetCompound("sized");
+    ASSERT_TRUE(compound->CreateStateNode(c.width, c.height, "s", 0));
+    // The whole numbers it was keyed by give the same variant.
+    ASSERT_TRUE(compound->CreateStateNode(static_cast<float>(c.expectedWidth), static_cast<float>(c.expectedHeight),
+                                          "s", 0));
+    EXPECT_EQ(1u, compound->GetBuiltCount()) << c.minWidth << " " << c.width << " " << c.height;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompoundSizeTest,
-                         ::testing::Values(CompoundSizeCase{12.9f, 7.2f, 12, 7},
-                                           CompoundSizeCase{3e9f, 5, INT32_MAX, 5},
-                                           CompoundSizeCase{5, -3e9f, 5, 0},  // below the minimum 0
-                                           CompoundSizeCase{std::nanf(""), 4, 0, 4}));
+                         ::testing::Values(CompoundSizeCase{"0", 12.9f, 7.2f, 12, 7},
+                                           CompoundSizeCase{"0", -0.5f, 7, 0, 7},
+                                           CompoundSizeCase{"0", 3e9f, 5, INT32_MAX, 5},
+                                           CompoundSizeCase{"0", 5, -3e9f, 5, 0},  // the minimum height 0
+                                           CompoundSizeCase{"-5e9", -4e9f, 5, INT32_MIN, 5},
+                                           CompoundSizeCase{"nan", 40, 4, 0, 4}));  // NaN is the larger width
 
 TEST_F(NodeFilesTest, TheCompoundElementPlacesTheVariantOrWarns)
 {

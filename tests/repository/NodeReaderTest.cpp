@@ -1,5 +1,8 @@
 // The node reader: value forms, the element table, the mesh and dimension
 // records, and the order rules of a node element.
+//
+// Sections: value forms (position, scale, motion); meshes; dimension; the
+// element table; keyframes; textures and meshes; nesting depth.
 #include <gtest/gtest.h>
 
 #include "RepositoryTestSupport.h"
@@ -485,6 +488,8 @@ TEST_F(NodeReaderTest, SmoothActsOnlyOnASpriteMadeBeforeIt)
 }  // namespace
 
 namespace {
+
+// --- Nesting depth ---
 
 TEST_F(NodeReaderTest, NodesNestedTooDeeplyAreRefusedAndTheRestLoads)
 {

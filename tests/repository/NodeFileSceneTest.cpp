@@ -75,7 +75,7 @@ struct Probe {
     const char* what;
 };
 
-class SceneRenderTest : public ::testing::Test {
+class NodeFileSceneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SceneEnvironment::Started()) << "the scene graph's window did not start"; }
     void TearDown() override
@@ -167,7 +167,7 @@ const enginetest::Rgb kGreen{0, 255, 0};
 const enginetest::Rgb kBlue{0, 0, 255};
 const enginetest::Rgb kYellow{255, 255, 0};
 
-TEST_F(SceneRenderTest, LayersComeBeforeDepthAndNearerNodesDrawOver)
+TEST_F(NodeFileSceneTest, LayersComeBeforeDepthAndNearerNodesDrawOver)
 {
     ASSERT_TRUE(Show("layers.xml"));
     Advance(0);
@@ -187,7 +187,7 @@ TEST_F(SceneRenderTest, LayersComeBeforeDepthAndNearerNodesDrawOver)
                  "layers");
 }
 
-TEST_F(SceneRenderTest, AParentTintsAndClipsItsChildrenFrameAfterFrame)
+TEST_F(NodeFileSceneTest, AParentTintsAndClipsItsChildrenFrameAfterFrame)
 {
     ASSERT_TRUE(Show("tint_clip.xml"));
     Advance(0);
@@ -204,7 +204,7 @@ TEST_F(SceneRenderTest, AParentTintsAndClipsItsChildrenFrameAfterFrame)
     ExpectProbes(Frame(), probes, "tint_clip_2");
 }
 
-TEST_F(SceneRenderTest, KeyframesMoveAndColourTheNodeAtTheStartBetweenKeysAndAfterTheLast)
+TEST_F(NodeFileSceneTest, KeyframesMoveAndColourTheNodeAtTheStartBetweenKeysAndAfterTheLast)
 {
     ASSERT_TRUE(Show("keyframes.xml"));
     Advance(0);
@@ -220,7 +220,7 @@ TEST_F(SceneRenderTest, KeyframesMoveAndColourTheNodeAtTheStartBetweenKeysAndAft
     ExpectProbes(Frame(), {{104, 48, kBlue, "after the last key"}, {64, 48, kBlack, "left the middle"}}, "keys_1500");
 }
 
-TEST_F(SceneRenderTest, BareTexturesShowAtTheirSizeAndFramesComeFromTheGrid)
+TEST_F(NodeFileSceneTest, BareTexturesShowAtTheirSizeAndFramesComeFromTheGrid)
 {
     ASSERT_TRUE(Show("textures.xml"));
     Advance(0);
@@ -240,7 +240,7 @@ TEST_F(SceneRenderTest, BareTexturesShowAtTheirSizeAndFramesComeFromTheGrid)
                  "textures");
 }
 
-TEST_F(SceneRenderTest, ACompoundStateAndADimensionFitTheirRectangles)
+TEST_F(NodeFileSceneTest, ACompoundStateAndADimensionFitTheirRectangles)
 {
     IntrusivePtr<XMLElement> theme = repotest::Repository().GetXML(InstallScene("compound.xml"));
     ASSERT_TRUE(theme);
