@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "../engine/FakeFrameClock.h"
+#include "tests/support/FakeFrameClock.h"
 #include "SceneFixture.h"
 #include "core/Core.h"
 #include "core/Log.h"
@@ -157,7 +157,7 @@ TEST_F(SceneGraphTest, NaNDepthsSortAndLeaveCleanly)
 // the core's clocks moved on by the same step each pass.
 class PacedLoop : public Task {
 public:
-    PacedLoop(ManualClock& clock, int64_t step, int frames) : Task("test pacing"), clock_(clock), step_(step), left_(frames) {}
+    PacedLoop(qvtest::FakePerformanceClock& clock, int64_t step, int frames) : Task("test pacing"), clock_(clock), step_(step), left_(frames) {}
     void Update() override
     {
         clock_.AdvanceMs(step_);
@@ -171,7 +171,7 @@ public:
     std::vector<int32_t> history;
 
 private:
-    ManualClock& clock_;
+    qvtest::FakePerformanceClock& clock_;
     int64_t step_;
     int left_;
 };
@@ -191,7 +191,7 @@ TEST_F(SceneGraphTest, ParticleQualityFollowsTheFrameRate)
         // 7 s hold three or four checks, 2 s apart.
         {"120 fps: one more per check", 8, 5, 7, 8, 9, 118, 126},
     };
-    enginetest::FakeFrameClock frameClock;
+    qvtest::FakeFrameClock frameClock;
     platform::ScopedSeam<platform::FrameClock> frameSeam(frameClock);
     CoreClockScope coreClock;
     Core& core = *Singleton<Core>::Instance();

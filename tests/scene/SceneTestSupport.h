@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "../base/ManualClock.h"
+#include "tests/support/FakePerformanceClock.h"
 #include "core/Core.h"
 #include "core/Singleton.h"
 #include "engine/Random.h"
@@ -19,13 +19,13 @@ namespace scenetest {
 // without a jump, so the task loop keeps running its tasks.
 class CoreClockScope {
 public:
-    CoreClockScope() : scope_(new ManualClockScope) { Resync(); }
+    CoreClockScope() : scope_(new qvtest::ScopedFakePerformanceClock) { Resync(); }
     ~CoreClockScope()
     {
         scope_.reset();
         Resync();
     }
-    ManualClock& Clock() { return scope_->clock; }
+    qvtest::FakePerformanceClock& Clock() { return scope_->clock; }
     // Moves the clock on and lets the system timer read it.
     void AdvanceSystem(int64_t ms)
     {
@@ -39,7 +39,7 @@ private:
         Core& core = *Singleton<Core>::Instance();
         for (const TimerPtr& t : {core.GetSystemTimer(), core.GetGameTimer()}) t->SetRunning(t->IsRunning());
     }
-    std::unique_ptr<ManualClockScope> scope_;
+    std::unique_ptr<qvtest::ScopedFakePerformanceClock> scope_;
 };
 
 // A fresh timer at 0 on the manual performance clock; nodes given it live by it.
