@@ -43,14 +43,14 @@ GUIComponent::GUIComponent(GUIComponent* parent, const std::string& file)
         return;
     }
     IntrusivePtr<XMLElement> document = Repository().GetXML(file);
-    if (!document || document->GetChildren().empty()) {
+    if (!document) {
         LOG_ERROR << "Unable to load GUIComponent from " << file;
         return;
     }
     parent_ = parent;
     screen_ = parent->screen_;
     FilesBeingLoaded().insert(key);
-    const bool loaded = LoadFromXML(*document->GetChildren().front().second);
+    const bool loaded = LoadFromXML(*document);
     FilesBeingLoaded().erase(key);
     if (!loaded || !screen_) return;
     parent->AppendChild(GUIComponentPtr(this));

@@ -26,11 +26,13 @@ GUIManager::GUIManager()
 {
     LOG_INFO << "GUIManager::GUIManager";
     SceneGraph::SetGuiCountsHook(&CountGui);
+    SetExisting(this);
 }
 
 GUIManager::~GUIManager()
 {
     LOG_INFO << "GUIManager::~GUIManager";
+    SetExisting(nullptr);
     screens_.clear();
 }
 

@@ -9,10 +9,10 @@
 #include "engine/SceneNode.h"
 #include "gui/Screen.h"
 
-class GUIManager {
+class GUIManager : public ScreenStack {
 public:
     GUIManager();
-    ~GUIManager();
+    ~GUIManager() override;
     GUIManager(const GUIManager&) = delete;
     GUIManager& operator=(const GUIManager&) = delete;
 
@@ -24,16 +24,16 @@ public:
     // Takes the screen out of the stack and puts it back on top, its task left alone.
     void MoveToTop(Screen* screen);
 
-    ScreenPtr GetTopScreen() const;
-    bool IsTopScreen(const Screen* screen) const;
-    ScreenPtr FindScreenByMode(int32_t mode) const;
+    ScreenPtr GetTopScreen() const override;
+    bool IsTopScreen(const Screen* screen) const override;
+    ScreenPtr FindScreenByMode(int32_t mode) const override;
     ScreenPtr GetScreen(int32_t id) const;
     ScreenPtr FindScreen(const std::string& name) const;
     int32_t GetFreeLayer() const;
     const std::list<ScreenPtr>& GetScreens() const { return screens_; }
 
     // The cursor the screens last asked for.
-    void SelectCursor(int32_t cursor) { cursor_ = cursor; }
+    void SelectCursor(int32_t cursor) override { cursor_ = cursor; }
     int32_t GetSelectedCursor() const { return cursor_; }
     // The hint next to the cursor: a node, else a text (empty: none).
     void ShowHint(const std::string& text, const SceneNodePtr& node)

@@ -59,8 +59,8 @@ bool GUIScreen::Start(const std::string& file)
 {
     file_ = file;
     IntrusivePtr<XMLElement> document = Singleton<SceneRepository>::Instance()->GetXML(file);
-    if (!document || document->GetChildren().empty()) return false;
-    const XMLElement& top = *document->GetChildren().front().second;
+    if (!document) return false;
+    const XMLElement& top = *document;
     cjk_ = IsCJKLanguage(Singleton<LocaleManager>::Instance()->GetCurrentLanguage());
     SetLayer(-1);
     savedCursor_ = Manager().GetSelectedCursor();

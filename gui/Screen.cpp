@@ -3,7 +3,6 @@
 #include "core/Core.h"
 #include "core/Singleton.h"
 #include "gui/GUICounts.h"
-#include "gui/GUIManager.h"
 
 int32_t CursorOwnerScreenId = 0;
 
@@ -20,25 +19,27 @@ Screen::~Screen() { --LivingScreenCount; }
 
 bool Screen::IsTop() const
 {
-    ScreenPtr top = Singleton<GUIManager>::Instance()->GetTopScreen();
+    ScreenStack* stack = ScreenStack::Existing();
+    ScreenPtr top = stack ? stack->GetTopScreen() : ScreenPtr();
     return top && top->GetId() == id_;
 }
 
 void Screen::SetCursor(int32_t cursor)
 {
-    Singleton<GUIManager>::Instance()->SelectCursor(cursor);
+    if (ScreenStack* stack = ScreenStack::Existing()) stack->SelectCursor(cursor);
     CursorOwnerScreenId = id_;
 }
 
 void Screen::Update()
 {
-    GUIManager& manager = *Singleton<GUIManager>::Instance();
-    const bool top = manager.IsTopScreen(this);
+    ScreenStack* stack = ScreenStack::Existing();
+    if (!stack) return;
+    const bool top = stack->IsTopScreen(this);
     if (active_ && !top) OnDeactivate();
     else if (!active_ && top) OnActivate();
     active_ = top;
     if (!Singleton<Core>::Instance()->IsActive()) return;
-    ScreenPtr exclusive = manager.FindScreenByMode(kModeExclusive);
+    ScreenPtr exclusive = stack->FindScreenByMode(kModeExclusive);
     if (active_ || (mode_ == kModeExclusive && exclusive.get() == this) || (mode_ == kModeBackground && !exclusive))
         ProcessInput();
 }

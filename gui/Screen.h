@@ -43,3 +43,23 @@ private:
 };
 
 using ScreenPtr = IntrusivePtr<Screen>;
+
+// What a screen sees of the stack it lives in; the GUI manager is the one
+// stack, so that screens and the manager include each other in one direction.
+class ScreenStack {
+public:
+    virtual ~ScreenStack() = default;
+    virtual bool IsTopScreen(const Screen* screen) const = 0;
+    virtual ScreenPtr GetTopScreen() const = 0;
+    virtual ScreenPtr FindScreenByMode(int32_t mode) const = 0;
+    virtual void SelectCursor(int32_t cursor) = 0;
+
+    // The GUI manager while it exists, else null.
+    static ScreenStack* Existing() { return existing_; }
+
+protected:
+    static void SetExisting(ScreenStack* stack) { existing_ = stack; }
+
+private:
+    static inline ScreenStack* existing_ = nullptr;
+};
