@@ -30,8 +30,9 @@ void GUIComponent::MarkHintDirty()
 void GUIComponent::SendEvent(int32_t id, int32_t x, int32_t y)
 {
     if (!screen_) return;
-    // The component may be released by what the event sets off.
-    const GUIComponentPtr self(this);
+    // The component may be released by what the event sets off. One still being
+    // constructed has no reference yet and must not be deleted by this one.
+    const GUIComponentPtr self(GetRefCount() > 0 ? this : nullptr);
     const bool under = mouseOver_ || touchOver_;
     if (id == kEventMouseOut || id == kEventCreate || id == kEventDestroy ||
         ((id == kEventDisable || id == kEventHide) && under)) {
@@ -99,7 +100,7 @@ void GUIComponent::SendEvent(int32_t id, int32_t x, int32_t y)
     }
 
     if (IsVisible() && IsEnabled()) {
-        if (callbacks_[id]) callbacks_[id](self, x, y);
+        if (callbacks_[id] && self) callbacks_[id](self, x, y);
         if (!handlers_[id].empty() && screen_) screen_->ExecuteScript(handlers_[id]);
     }
 

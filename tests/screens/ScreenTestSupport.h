@@ -241,12 +241,7 @@ protected:
     {
         WindowEnvironment::Write(file, xml);
         GUIScreenPtr screen(new GUIScreen);
-        enginetest::LogCapture log;
-        EXPECT_TRUE(screen->Start("/" + file)) << [&log] {
-            std::string lines;
-            for (const std::string& line : log.Lines()) lines += line + "\n";
-            return lines;
-        }();
+        EXPECT_TRUE(screen->Start("/" + file)) << file;
         if (record) RecordAll(*screen->GetRoot());
         Singleton<GUIManager>::Instance()->AddScreen(screen, 0, true);
         Frame({});
