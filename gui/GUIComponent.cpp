@@ -81,8 +81,11 @@ GUIComponent::GUIComponent(GUIComponent* parent, int32_t type, const SceneNodePt
     node->SetLayer(screen_->GetScreenLayer(), true);
     SetEventData(kEventCreate, IntrusivePtr<EventData>(new EventData(GUIEventNames[kEventCreate], node)));
     PlayEventVisualByName(GUIEventNames[kEventCreate]);
-    width_ = static_cast<int32_t>(node->GetMesh().boundWidth);
-    height_ = static_cast<int32_t>(node->GetMesh().boundHeight);
+    // An empty node has no size: nothing to hit.
+    if (!node->GetMesh().IsEmpty()) {
+        width_ = static_cast<int32_t>(node->GetMesh().boundWidth);
+        height_ = static_cast<int32_t>(node->GetMesh().boundHeight);
+    }
     SendEvent(kEventCreate, kNoEventPosition, kNoEventPosition);
 }
 

@@ -101,6 +101,9 @@ public:
     std::string GetParameter(const std::string& name) const;
     // Where the node hangs when it is not under the parent's node (a widget's own node).
     void SetHostNode(SceneNode* host) { hostNode_ = host; }
+    // A widget's node kept under this component's node whichever visual shows.
+    void AttachWidgetNode(const SceneNodePtr& node);
+    void DetachWidgetNode(const SceneNodePtr& node);
 
     // --- nodes, visuals and the caption ---
     const SceneNodePtr& GetNode() const { return node_; }
@@ -193,6 +196,7 @@ private:
     SceneNodePtr node_;
     SceneNodePtr captionNode_;
     Children children_;
+    std::vector<SceneNodePtr> widgetNodes_;
     std::map<std::string, Visual> visuals_;
     std::map<std::string, std::string> parameters_;
     GUIEventCallback callbacks_[kGUIEventCount] = {};

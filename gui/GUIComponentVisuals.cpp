@@ -82,6 +82,8 @@ void GUIComponent::PlayEventVisual(const Visual& visual)
         for (const GUIComponentPtr& child : children_)
             if (child->node_ && child->node_->GetParent() == old.get())
                 old->Detach(HierarchyNodePtr(child->node_), false);
+        for (const SceneNodePtr& widgetNode : widgetNodes_)
+            if (widgetNode->GetParent() == old.get()) old->Detach(HierarchyNodePtr(widgetNode), false);
         if (captionNode_) {
             old->Detach(HierarchyNodePtr(captionNode_), true);
             captionNode_.reset();
@@ -90,6 +92,8 @@ void GUIComponent::PlayEventVisual(const Visual& visual)
         node_ = clone;
         for (const GUIComponentPtr& child : children_)
             if (child->node_ && !child->node_->GetParent()) node_->Attach(HierarchyNodePtr(child->node_));
+        for (const SceneNodePtr& widgetNode : widgetNodes_)
+            if (!widgetNode->GetParent()) node_->Attach(HierarchyNodePtr(widgetNode));
         HangNode(node_);
     } else {
         node_ = clone;
@@ -98,6 +102,22 @@ void GUIComponent::PlayEventVisual(const Visual& visual)
     ApplyCaption();
     if (!screen_) return;
     RefreshNodeVisibility();
+}
+
+void GUIComponent::AttachWidgetNode(const SceneNodePtr& node)
+{
+    widgetNodes_.push_back(node);
+    if (node_) node_->Attach(HierarchyNodePtr(node));
+}
+
+void GUIComponent::DetachWidgetNode(const SceneNodePtr& node)
+{
+    for (auto it = widgetNodes_.begin(); it != widgetNodes_.end(); ++it) {
+        if (*it != node) continue;
+        widgetNodes_.erase(it);
+        break;
+    }
+    if (node_ && node->GetParent() == node_.get()) node_->Detach(HierarchyNodePtr(node), true);
 }
 
 void GUIComponent::RefreshNodeVisibility()

@@ -59,11 +59,16 @@ void GUIManager::RemoveAllScreens()
     }
 }
 
-void GUIManager::MoveToTop(Screen* screen)
+void GUIManager::LeaveStack(Screen* screen)
 {
     const ScreenPtr held(screen);
     screens_.remove(held);
-    screens_.push_back(held);
+}
+
+void GUIManager::ReturnOnTop(const ScreenPtr& screen)
+{
+    screens_.remove(screen);
+    screens_.push_back(screen);
 }
 
 ScreenPtr GUIManager::GetTopScreen() const { return screens_.empty() ? ScreenPtr() : screens_.back(); }

@@ -21,8 +21,9 @@ public:
     // Null means the top screen; false for an empty list.
     bool RemoveScreen(Screen* screen);
     void RemoveAllScreens();
-    // Takes the screen out of the stack and puts it back on top, its task left alone.
-    void MoveToTop(Screen* screen);
+    // Takes the screen out of the stack, and puts it back on top, its task left alone.
+    void LeaveStack(Screen* screen);
+    void ReturnOnTop(const ScreenPtr& screen);
 
     ScreenPtr GetTopScreen() const override;
     bool IsTopScreen(const Screen* screen) const override;

@@ -10,6 +10,7 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
+#include "gui/GUIProgressBar.h"
 #include "gui/LocaleManager.h"
 
 namespace {
@@ -130,8 +131,13 @@ GUIBaseObjectPtr GUIScreen::GetObject(const std::string& name, const GUIComponen
     return GUIBaseObjectPtr();
 }
 
-void GUIScreen::CreateWidget(const std::string& kind, GUIComponent&, const XMLElement&)
+void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, const XMLElement& element)
 {
+    // The widget registers itself; the screen's list holds it.
+    if (kind == "progressbar") {
+        GUIBaseObjectPtr bar(new GUIProgressBar(&parent, element));
+        return;
+    }
     LOG_WARNING << file_ << ": widget not available: " << kind;
 }
 

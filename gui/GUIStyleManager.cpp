@@ -12,6 +12,7 @@
 #include "engine/SceneRepository.h"
 #include "engine/SoundManager.h"
 #include "gui/GUIPanel.h"
+#include "gui/GUIProgressbarStyle.h"
 #include "gui/IconManager.h"
 #include "gui/ResourceFiles.h"
 
@@ -22,6 +23,9 @@ GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instanc
     hooks.nodeAlias = [](const std::string& name) { return Singleton<GUIStyleManager>::Instance()->GetNodeAlias(name); };
     hooks.mirroredFrame = CreateMirroredFrameNode;
     Singleton<SceneRepository>::Instance()->SetThemeHooks(hooks);
+    RegisterStyleReader("progressbar", [](const XMLElement& element) {
+        return IntrusivePtr<GUISomeStyle>(new GUIProgressbarStyle(element));
+    });
 }
 
 GUIStyleManager::GUIStyleManager(Config& config, IconManager& icons)
@@ -163,6 +167,11 @@ IntrusivePtr<GUISomeStyle> GUIStyleManager::GetStyle(const std::string& name, in
     for (const IntrusivePtr<GUISomeStyle>& style : styles_)
         if (style->GetType() == type && style->GetName() == name) return style;
     return IntrusivePtr<GUISomeStyle>();
+}
+
+IntrusivePtr<GUIProgressbarStyle> GUIStyleManager::GetProgressBarStyle(const std::string& name) const
+{
+    return IntrusivePtrCast<GUIProgressbarStyle>(GetStyle(name, GUIProgressbarStyle::kType));
 }
 
 namespace {

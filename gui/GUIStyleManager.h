@@ -18,6 +18,7 @@
 #include "gui/GUISomeStyle.h"
 
 class Config;
+class GUIProgressbarStyle;
 class IconManager;
 class SceneNode;
 
@@ -49,6 +50,7 @@ public:
     void LoadResources(const XMLElement& element, bool reload);
 
     IntrusivePtr<GUISomeStyle> GetStyle(const std::string& name, int32_t type) const;
+    IntrusivePtr<GUIProgressbarStyle> GetProgressBarStyle(const std::string& name) const;
     // A fresh copy of an alias's node moved onto now, or null.
     IntrusivePtr<SceneNode> GetNodeAlias(const std::string& name) const;
     std::string GetFontAlias(const std::string& name) const;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Generates the launcher data folder's pictures: bitmap fonts drawn from
 DejaVu Sans for code pages 1251 and 1252 (atlas PNG and font XML from one run)
-and the default theme's small PNGs (panel, icons, cursors, bars, tabs).
+and the default theme's small PNGs (panel, icons, cursors, bars, tabs), and the
+transition's black cover.
 
     make_launcher_data.py OUTPUT_FOLDER
 
@@ -210,6 +211,8 @@ def main():
         write_if_changed(os.path.join(out, "fonts", "fonts-licence.txt"), f.read())
     for name, image in sorted(theme_pictures().items()):
         write_if_changed(os.path.join(out, "gui", "default", name), png_bytes(image))
+    # The transition's cover, tinted white with its fading alpha.
+    write_if_changed(os.path.join(out, "texture", "effect", "black.png"), png_bytes(filled(8, 8, (0, 0, 0, 255))))
 
 
 if __name__ == "__main__":
