@@ -26,8 +26,13 @@
 
 namespace screentest {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
+// A binary may ask for another window size.
+#ifndef QV_SCREEN_TEST_WIDTH
+#define QV_SCREEN_TEST_WIDTH 160
+#define QV_SCREEN_TEST_HEIGHT 120
+#endif
+constexpr int32_t kWidth = QV_SCREEN_TEST_WIDTH;
+constexpr int32_t kHeight = QV_SCREEN_TEST_HEIGHT;
 
 // One recorded event.
 struct Raised {
@@ -136,7 +141,10 @@ public:
             font += "<character id=\"" + std::to_string(id) + "\" width=\"6\" height=\"10\"/>";
         Write("cells.xml", font + "</font>");
         Write("language/english-1252.xml",
-              "<hierarchy><font1>/cells.xml</font1><yes>Yes</yes><no>No</no></hierarchy>");
+              "<hierarchy><font1>/cells.xml</font1><font2>/cells.xml</font2><font3>/cells.xml</font3>"
+              "<popup_yes>Yes</popup_yes><popup_no>No</popup_no><popup_ok>OK</popup_ok></hierarchy>");
+        enginetest::WritePng(folder_->DataFile("texture/effect/black.png"), 8, 8,
+                             std::vector<uint32_t>(64, 0xFF000000u));
         ForcedScreenWidth = kWidth;
         ForcedScreenHeight = kHeight;
         SceneGraph& graph = *Singleton<SceneGraph>::Instance();
@@ -249,6 +257,42 @@ protected:
         return screen;
     }
 };
+
+// The launcher's own data file, copied into the test's data folder.
+inline void CopyLauncherFile(const std::string& relative)
+{
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/data_launcher/" + relative, std::ios::binary);
+    std::ofstream(WindowEnvironment::Folder().DataFile(relative), std::ios::binary) << in.rdbuf();
+}
+
+// One expected colour at one window pixel.
+struct Probe {
+    int x, y;
+    enginetest::Rgb expected;
+    const char* what;
+};
+
+// Probes of a frame, 3 units of tolerance; a frame that fails is saved as a PNG.
+inline void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<Probe>& probes,
+                         const std::string& frameName)
+{
+    bool failed = false;
+    for (const Probe& p : probes) {
+        const enginetest::Rgb got = enginetest::RgbOf(pixels.at(static_cast<size_t>(p.y) * kWidth + p.x));
+        const bool match = std::abs(got.r - p.expected.r) <= 3 && std::abs(got.g - p.expected.g) <= 3 &&
+                           std::abs(got.b - p.expected.b) <= 3;
+        EXPECT_TRUE(match) << frameName << ": " << p.what << " at " << p.x << "," << p.y << " is " << got.r << ","
+                           << got.g << "," << got.b;
+        failed = failed || !match;
+    }
+    if (!failed) return;
+    const char* binary = std::getenv("QV_BINARY_DIR");
+    const std::string folder = std::string(binary ? binary : ".") + "/test-frames";
+    std::filesystem::create_directories(folder);
+    enginetest::WritePng(folder + "/" + frameName + ".png", kWidth, kHeight, pixels);
+    ADD_FAILURE() << "frame saved as " << folder << "/" << frameName << ".png";
+}
 
 // The window pixel of a scene point.
 inline int32_t WindowX(int32_t sceneX) { return kWidth / 2 + sceneX; }
