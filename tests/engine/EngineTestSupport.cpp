@@ -1,12 +1,11 @@
 #include "EngineTestSupport.h"
 
-#include <algorithm>
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,8 +155,7 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
                              const std::vector<uint8_t>& data, uint32_t mipCount, uint32_t linearSize,
                              uint32_t rgbBitCount)
 {
-    // Header and blocks sized at once: growing the header by insert trips GCC 12's
-    // bounds warning in optimised builds.
+    // Sized whole up front: growing it by insert trips GCC 12's bounds warning at -O3.
     std::vector<uint8_t> out(128 + data.size(), 0);
     out[0] = 'D';
     out[1] = 'D';
