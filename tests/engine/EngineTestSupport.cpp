@@ -1,7 +1,5 @@
 #include "EngineTestSupport.h"
 
-#include <algorithm>
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dlfcn.h>
