@@ -6,7 +6,7 @@
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "engine/NodePrototype.h"
-#include "engine/SceneGraph.h"
+#include "engine/NodeScene.h"
 
 namespace {
 int32_t lastNodeId = 0;
@@ -32,11 +32,6 @@ HierarchyNode::~HierarchyNode()
         for (const HierarchyNodePtr& child : children_->nodes) child->parent_ = nullptr;
 }
 
-SceneGraph* HierarchyNode::ExistingSceneGraph()
-{
-    return Singleton<SceneGraph>::Exists() ? Singleton<SceneGraph>::Instance() : nullptr;
-}
-
 void HierarchyNode::Park(bool withDescendants)
 {
     if (scene_) scene_->RemoveNode(this, withDescendants, true, true);
@@ -57,7 +52,7 @@ bool HierarchyNode::Detach(const HierarchyNodePtr& child, bool removeFromScene)
     // The child may be held by the set alone.
     HierarchyNodePtr keep = child;
     if (removeFromScene)
-        if (SceneGraph* graph = ExistingSceneGraph()) graph->RemoveNode(child.get(), true, true, false);
+        if (NodeScene* graph = NodeScene::Existing()) graph->RemoveNode(child.get(), true, true, false);
     children_->nodes.erase(child);
     child->parent_ = nullptr;
     return true;
@@ -65,7 +60,7 @@ bool HierarchyNode::Detach(const HierarchyNodePtr& child, bool removeFromScene)
 
 void HierarchyNode::DetachAll()
 {
-    if (SceneGraph* graph = ExistingSceneGraph()) graph->RemoveNode(this, true, false, false);
+    if (NodeScene* graph = NodeScene::Existing()) graph->RemoveNode(this, true, false, false);
     if (!children_) return;
     IntrusivePtr<Attachment> old = children_;
     children_.reset();

@@ -12,7 +12,7 @@
 #include "core/Counted.h"
 #include "core/Timer.h"
 
-class SceneGraph;
+class NodeScene;
 class NodePrototype;
 
 class HierarchyNode : public Counted {
@@ -89,22 +89,20 @@ public:
     void SetChildrenChanged(bool changed) { childrenChanged_ = changed; }
 
     // The scene graph this node is registered in; set and cleared by the graph.
-    SceneGraph* GetScene() const { return scene_; }
-    void SetScene(SceneGraph* scene) { scene_ = scene; }
+    NodeScene* GetScene() const { return scene_; }
+    void SetScene(NodeScene* scene) { scene_ = scene; }
 
 protected:
     // Asks the scene to sort this node in again at the next frame (alone or with
     // its descendants); nothing while it is not registered.
     void Park(bool withDescendants);
-    // The scene graph while it exists, never creating it.
-    static SceneGraph* ExistingSceneGraph();
     void SetParent(HierarchyNode* parent) { parent_ = parent; }
 
 private:
     TimerPtr timer_;
     IntrusivePtr<NodePrototype> prototype_;
     int64_t tag_ = 0;
-    SceneGraph* scene_ = nullptr;
+    NodeScene* scene_ = nullptr;
     HierarchyNode* parent_ = nullptr;
     int64_t deathTime_ = 0;
     int64_t lastUpdateTime_ = 0;

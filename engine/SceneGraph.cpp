@@ -64,6 +64,7 @@ void SceneGraph::SetGuiCountsHook(GuiCountsHook hook) { guiCountsHook = hook; }
 SceneGraph::SceneGraph()
 {
     SetUpWindow();
+    SetExisting(this);
 }
 
 void SceneGraph::SetUpWindow()
@@ -117,6 +118,7 @@ void SceneGraph::SetUpWindow()
 
 SceneGraph::~SceneGraph()
 {
+    SetExisting(nullptr);
     if (task_ && !Singleton<Core>::IsDestroyed()) TheCore().GetTaskList().Remove(task_);
     engine_->Stop();
     engine_.reset();

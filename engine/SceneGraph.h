@@ -11,6 +11,7 @@
 
 #include "core/Singleton.h"
 #include "core/Task.h"
+#include "engine/NodeScene.h"
 #include "engine/VexaEngine.h"
 #include "engine/VisualNode.h"
 
@@ -25,8 +26,6 @@ extern int32_t ForcedScreenHeight;
 extern int64_t GUIInputBlockUntil;
 // Whether losing the focus also pauses the system timer.
 extern bool PauseSystemTimerWhenInactive;
-// 0 to 10: how many of ten optional particles are emitted.
-extern int32_t ParticleQuality;
 extern int64_t DebugOverlayInterval;
 extern bool DebugOverlayExtended;
 
@@ -35,7 +34,7 @@ extern bool DebugOverlayExtended;
 // node identity.
 bool NodeDrawOrder(const VisualNode* a, const VisualNode* b);
 
-class SceneGraph {
+class SceneGraph : public NodeScene {
 public:
     struct DrawOrder {
         bool operator()(const VisualNodePtr& a, const VisualNodePtr& b) const
@@ -60,14 +59,14 @@ public:
 
     // Sets the window up from the settings and starts the engine.
     SceneGraph();
-    virtual ~SceneGraph();
+    ~SceneGraph() override;
     SceneGraph(const SceneGraph&) = delete;
     SceneGraph& operator=(const SceneGraph&) = delete;
 
     // Every concrete node is a VisualNode (the chain's copy step first has a
     // body there), so the graph handles nodes as such.
-    virtual bool AddNode(HierarchyNode* node, bool recursive, bool registerNode);
-    virtual bool RemoveNode(HierarchyNode* node, bool recursive, bool fromScene, bool park);
+    bool AddNode(HierarchyNode* node, bool recursive, bool registerNode) override;
+    bool RemoveNode(HierarchyNode* node, bool recursive, bool fromScene, bool park) override;
 
     void BeginFrame();
     void Render();

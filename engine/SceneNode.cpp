@@ -5,7 +5,7 @@
 
 #include "core/Singleton.h"
 #include "engine/Random.h"
-#include "engine/SceneGraph.h"
+#include "engine/NodeScene.h"
 #include "engine/SoundManager.h"
 
 namespace {
@@ -257,7 +257,7 @@ void SceneNode::EmitOne(int64_t now)
         particle->SetPosition(GetWorldPosition() + offset, true);
         particle->SetRotation(GetWorldRotation(), true);
         particle->SetScale(GetWorldScale(), true);
-        SceneGraph* graph = GetScene() ? GetScene() : ExistingSceneGraph();
+        NodeScene* graph = GetScene() ? GetScene() : NodeScene::Existing();
         if (graph) graph->AddNode(particle.get(), true, true);
     }
     if (particle->trailNode_) particle->trailStart_ = particle->GetParent() ? particle->GetPosition() : particle->GetWorldPosition();

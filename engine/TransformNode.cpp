@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/SceneGraph.h"
+#include "engine/NodeScene.h"
 
 bool TransformNode::Attach(const HierarchyNodePtr& child)
 {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/Random.h"
-#include "engine/SceneGraph.h"
 #include "engine/VexaEngine.h"
 
 namespace {

@@ -4,12 +4,43 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 
-#include "../base/ManualClock.h"
+#include "tests/support/FakePerformanceClock.h"
+#include "core/Core.h"
+#include "core/Singleton.h"
 #include "engine/Random.h"
 #include "engine/SceneNode.h"
 
 namespace scenetest {
+
+// The manual performance clock for one scope. The core's timers take their
+// next reading from it (and from the clock before it once the scope ends)
+// without a jump, so the task loop keeps running its tasks.
+class CoreClockScope {
+public:
+    CoreClockScope() : scope_(new qvtest::ScopedFakePerformanceClock) { Resync(); }
+    ~CoreClockScope()
+    {
+        scope_.reset();
+        Resync();
+    }
+    qvtest::FakePerformanceClock& Clock() { return scope_->clock; }
+    // Moves the clock on and lets the system timer read it.
+    void AdvanceSystem(int64_t ms)
+    {
+        Clock().AdvanceMs(ms);
+        Singleton<Core>::Instance()->GetSystemTimer()->Update();
+    }
+
+private:
+    static void Resync()
+    {
+        Core& core = *Singleton<Core>::Instance();
+        for (const TimerPtr& t : {core.GetSystemTimer(), core.GetGameTimer()}) t->SetRunning(t->IsRunning());
+    }
+    std::unique_ptr<qvtest::ScopedFakePerformanceClock> scope_;
+};
 
 // A fresh timer at 0 on the manual performance clock; nodes given it live by it.
 class NodeClock {
@@ -19,14 +50,14 @@ public:
     // Moves the clock on and lets the timer read it.
     void Advance(int64_t ms)
     {
-        scope_.clock.AdvanceMs(ms);
+        scope_.Clock().AdvanceMs(ms);
         timer_->Update();
     }
     void AdvanceTo(int64_t ms) { Advance(ms - timer_->GetNow()); }
     int64_t Now() const { return timer_->GetNow(); }
 
 private:
-    ManualClockScope scope_;
+    CoreClockScope scope_;
     TimerPtr timer_;
 };
 
