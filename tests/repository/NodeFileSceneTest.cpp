@@ -81,6 +81,9 @@ protected:
     void TearDown() override
     {
         for (const SceneNodePtr& node : shown_) Graph().RemoveNode(node.get(), true, true, false);
+        // Particles are roots of their own.
+        const SceneGraph::DrawSet left = Graph().GetDrawSet();
+        for (const VisualNodePtr& node : left) Graph().RemoveNode(node.get(), true, true, false);
     }
 
     static SceneGraph& Graph() { return *Singleton<SceneGraph>::Instance(); }
@@ -218,6 +221,31 @@ TEST_F(NodeFileSceneTest, KeyframesMoveAndColourTheNodeAtTheStartBetweenKeysAndA
                  "keys_500");
     Advance(1000);
     ExpectProbes(Frame(), {{104, 48, kBlue, "after the last key"}, {64, 48, kBlack, "left the middle"}}, "keys_1500");
+}
+
+TEST_F(NodeFileSceneTest, ASpawnerFromANodeFileEmitsMovingParticlesThatDie)
+{
+    ASSERT_TRUE(Show("spawner.xml"));
+    // The first burst: a particle where the spawner is, which itself is not drawn.
+    Advance(0);
+    ExpectProbes(Frame(), {{24, 48, kRed, "new particle"}, {44, 48, kBlack, "nothing yet"}}, "spawner_0");
+    Advance(200);
+    ExpectProbes(Frame(), {{44, 48, kRed, "first particle after 200 ms"}, {24, 48, kBlack, "spawner"}},
+                 "spawner_200");
+    Advance(300);
+    ExpectProbes(Frame(),
+                 {{74, 48, kRed, "first particle after 500 ms"},
+                  {24, 48, kRed, "second particle"},
+                  {44, 48, kBlack, "between them"}},
+                 "spawner_500");
+    Advance(600);
+    // The first has died; the second is 600 ms old; a third has just come.
+    ExpectProbes(Frame(),
+                 {{84, 48, kRed, "second particle after 600 ms"},
+                  {24, 48, kRed, "third particle"},
+                  {104, 48, kBlack, "where the first would be"},
+                  {54, 48, kBlack, "between them"}},
+                 "spawner_1100");
 }
 
 TEST_F(NodeFileSceneTest, BareTexturesShowAtTheirSizeAndFramesComeFromTheGrid)

@@ -191,6 +191,7 @@ TEST_F(NodeFilesTest, ACopyOfASpawnerOwnsItsPrototypeAndTexturesAreShared)
     EXPECT_EQ(2, Repository().GetNode("/nodes/files_spawner.xml")->GetPrototype()->count);
     SceneNode& particleA = *ChildrenOf(*a).at(0);
     SceneNode& particleB = *ChildrenOf(*b).at(0);
+    EXPECT_TRUE(particleA.IsTemplate());
     EXPECT_FALSE(particleA.IsVisible());
     EXPECT_TRUE(particleA.GetTexture());
     EXPECT_EQ(particleA.GetTexture(), particleB.GetTexture());

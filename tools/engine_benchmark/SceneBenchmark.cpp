@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,30 +58,29 @@ bool FinishFrame(VexaEngine& engine)
     return pixel != 0xFF000000u;
 }
 
+// A spawner looks as its particles will: its own quad, life time and fade,
+// written as a node file gives them (from 0), are copied into every particle.
 SceneNodePtr MakeSpawner(const std::string& texture, float x, float y)
 {
     SceneNodePtr spawner(new SceneNode);
     spawner->SetPosition(x, y, 0);
     spawner->SetVelocity({60, 0, 0});
+    spawner->SetTexture(texture);
+    spawner->SetMesh(Mesh(32, 32, 12, 12));
+    spawner->SetDeathTime(1000);
+    spawner->SetLayer(kLayers, false);
+    KeyframePtr from(new Keyframe(0)), to(new Keyframe(1000));
+    from->SetColor(0xFFFFFFFF);
+    to->SetColor(0x00FFFFFF);
+    spawner->AddKeyframe(from);
+    spawner->AddKeyframe(to);
     NodePrototypePtr prototype(new NodePrototype);
     prototype->spawnRate = 100;
-    prototype->count = 5;
+    prototype->count = 6;
     prototype->randomVelocity = true;
     prototype->randomVelocityAmount = 40;
     prototype->randomRotation = true;
     spawner->SetPrototype(prototype);
-    SceneNodePtr particle(new SceneNode);
-    particle->SetTexture(texture);
-    particle->SetMesh(Mesh(32, 32, 12, 12));
-    particle->SetDeathTime(1000);
-    particle->SetLayer(kLayers, false);
-    KeyframePtr from(new Keyframe(0)), to(new Keyframe(1000));
-    from->SetColor(0xFFFFFFFF);
-    to->SetColor(0x00FFFFFF);
-    particle->AddKeyframe(from);
-    particle->AddKeyframe(to);
-    spawner->Attach(particle);
-    spawner->MarkTemplates();
     return spawner;
 }
 
@@ -88,7 +88,8 @@ SceneNodePtr MakeSpawner(const std::string& texture, float x, float y)
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_scene_benchmark";
     std::filesystem::create_directories(folder / "data");
     std::filesystem::current_path(folder);
@@ -164,32 +165,43 @@ int main(int argc, char** argv)
         update += t1 - t0;
         render += t2 - t1;
         present += t3 - t2;
-        particles += graph.GetDrawSet().size() - static_cast<size_t>(kNodes + kSpawners * 2);
+        particles += graph.GetDrawSet().size() - static_cast<size_t>(kNodes + kSpawners);
         ++counted;
     };
 
     for (int i = 0; i < 20; ++i) rawFrame();
-    auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) rawFrame();
-    const double rawSeconds = Seconds(Clock::now() - start);
-
     // Warm-up of a little more than a particle's life, so the count is steady.
     const auto warmUpEnd = Clock::now() + std::chrono::milliseconds(1500);
     while (Clock::now() < warmUpEnd) sceneFrame(false);
-    start = Clock::now();
-    for (int i = 0; i < frames; ++i) sceneFrame(true);
-    const double sceneSeconds = Seconds(Clock::now() - start);
+
+    // Back-to-back turns of the anchor and the scene: the machine's load
+    // changes between turns, the ratio within one pair far less.
+    std::vector<double> rawFps, sceneFps, ratios;
+    for (int turn = 0; turn < turns; ++turn) {
+        auto start = Clock::now();
+        for (int i = 0; i < frames; ++i) rawFrame();
+        rawFps.push_back(frames / Seconds(Clock::now() - start));
+        start = Clock::now();
+        for (int i = 0; i < frames; ++i) sceneFrame(true);
+        sceneFps.push_back(frames / Seconds(Clock::now() - start));
+        ratios.push_back(sceneFps.back() / rawFps.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
 
     const char* threads = std::getenv("LP_NUM_THREADS");
-    const double rawFps = frames / rawSeconds, sceneFps = frames / sceneSeconds;
-    std::printf("scene_benchmark: %dx%d, LP_NUM_THREADS=%s, video %s, %d frames each finished by a one-pixel "
-                "read-back\n",
-                kWidth, kHeight, threads ? threads : "default", SDL_GetCurrentVideoDriver(), frames);
-    std::printf("  anchor: %d quads straight through the sprite: %.1f fps\n", kNodes, rawFps);
-    std::printf("  scene: %d nodes on %d layers, %d textures, %zu particles alive on average: %.1f fps (%.2f of the "
-                "anchor)\n",
-                kNodes, kLayers, kTextures, particles / static_cast<size_t>(counted), sceneFps, sceneFps / rawFps);
-    std::printf("  per frame: update %.2f ms, render %.2f ms (with the read-back), present %.2f ms\n",
+    std::printf("scene_benchmark: %dx%d, LP_NUM_THREADS=%s, video %s, %d turns of %d frames, each frame finished "
+                "by a one-pixel read-back\n",
+                kWidth, kHeight, threads ? threads : "default", SDL_GetCurrentVideoDriver(), turns, frames);
+    std::printf("scene_benchmark: anchor (%d quads straight through the sprite) %.1f fps\n", kNodes, median(rawFps));
+    std::printf("scene_benchmark: scene (%d nodes, %d layers, %d textures, %zu particles alive on average) %.1f fps, "
+                "scene/anchor %.3f\n",
+                kNodes, kLayers, kTextures, particles / static_cast<size_t>(counted), median(sceneFps),
+                median(ratios));
+    std::printf("scene_benchmark: per scene frame update %.2f ms, render %.2f ms (with the read-back), present %.2f "
+                "ms\n",
                 Seconds(update) * 1000 / counted, Seconds(render) * 1000 / counted, Seconds(present) * 1000 / counted);
     if (drawn == 0) std::printf("scene_benchmark: the frames came out empty\n");
     nodes.clear();
