@@ -16,7 +16,7 @@
 #include "core/DownloadManager.h"
 #include "core/Singleton.h"
 #include "tests/base/ManualClock.h"
-#include "tests/launcher/QueueSupport.h"
+#include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"

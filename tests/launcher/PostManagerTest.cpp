@@ -21,7 +21,7 @@
 #include "launcher/NewsFeed.h"
 #include "launcher/PostManager.h"
 #include "platform/Paths.h"
-#include "tests/launcher/QueueSupport.h"
+#include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"

@@ -1,6 +1,10 @@
 #pragma once
-// What the launcher's suites share: a receiver of the download queue's signals
-// and a pump that runs queue passes until something has happened.
+// What the launcher's suites share: a receiver of the download queue's signals,
+// a pump that runs queue passes until something has happened, and a session of
+// the test's own (guards, settings and folders never shared with another run).
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "core/DownloadManager.h"
 #include "core/sigslot.h"
+#include "tests/support/TempDir.h"
 
 namespace launchertest {
 
@@ -54,5 +59,47 @@ inline bool PumpUntil(const std::function<void()>& step, const std::function<boo
     }
     return true;
 }
+
+// The session's folders in a temporary folder for the object's lifetime: the
+// runtime folder (single-instance guards), the registry, the data folders.
+class PrivateSession {
+public:
+    PrivateSession()
+    {
+        for (const char* sub : {"run", "config", "data", "state", "common"}) {
+            ::mkdir((root_ / sub).c_str(), 0700);
+        }
+        Set("XDG_RUNTIME_DIR", root_ / "run");
+        Set("XDG_CONFIG_HOME", root_ / "config");
+        Set("XDG_DATA_HOME", root_ / "data");
+        Set("XDG_STATE_HOME", root_ / "state");
+        Set("QV_COMMON_APPDATA", root_ / "common");
+    }
+    ~PrivateSession()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
+            else ::unsetenv(it->name.c_str());
+        }
+    }
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+    const std::string& Root() const { return root_.path(); }
+
+private:
+    struct Saved {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    void Set(const char* name, const std::string& value)
+    {
+        const char* old = ::getenv(name);
+        saved_.push_back({name, old != nullptr, old ? old : ""});
+        ::setenv(name, value.c_str(), 1);
+    }
+    qvtest::TempDir root_{"qv-session"};
+    std::vector<Saved> saved_;
+};
 
 }  // namespace launchertest
