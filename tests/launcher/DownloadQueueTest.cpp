@@ -15,6 +15,7 @@
 #include "core/Core.h"
 #include "core/DownloadManager.h"
 #include "core/Singleton.h"
+#include "launcher/HttpLimits.h"
 #include "tests/base/ManualClock.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
@@ -322,6 +323,35 @@ TEST_F(DownloadQueueTest, DestroyedWithTransfersRunning)
     EXPECT_EQ(kept->GetHandle(), nullptr);
     EXPECT_EQ(kept->GetUserData(), 1);
     kept = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// With the launcher's bounds a server that never answers holds a blocking
+// request for 10 seconds at most, and a queued download ends as well.
+TEST_F(DownloadQueueTest, LauncherBoundsEndEveryRequest)
+{
+    LauncherHttp::ApplyLimits();
+    ServerRule silent = ServerRule::Status(kPath, 200);
+    silent.delayMs = 60000;
+    server_->SetRules({silent});
+
+    const auto start = std::chrono::steady_clock::now();
+    int32_t size = 0;
+    long fileTime = 0;
+    EXPECT_FALSE(DownloadManager::GetUrlInfo(Url(), size, fileTime));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(9));
+    EXPECT_LT(took, std::chrono::seconds(30));
+
+    DownloadManager manager;
+    QueueRecorder recorder(manager);
+    DownloadManager::UrlInfo known;
+    ASSERT_TRUE(manager.Add(Url(), new MemoryFile(0), 1, &known));
+    ASSERT_TRUE(RunUntilEnded(manager, recorder, 1));
+    EXPECT_EQ(recorder.ended[0].code, 28);
 }
 
 }  // namespace
