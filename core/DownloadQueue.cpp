@@ -105,7 +105,7 @@ DownloadManager::DownloadManager()
 
 DownloadManager::~DownloadManager()
 {
-    if (!Singleton<Core>::IsDestroyed()) Singleton<Core>::Instance()->GetTaskList().Remove(task_);
+    if (Singleton<Core>::Exists()) Singleton<Core>::Instance()->GetTaskList().Remove(task_);
     // A slot may still hold an item: its transfer goes now, while the multi
     // handle is alive, so that the item never touches it afterwards.
     for (const ItemPtr& item : items_) item->Detach();
