@@ -178,29 +178,32 @@ int32_t PostManager::PendingPostOf(const DownloadManager::Item& item) const
     return static_cast<int32_t>(index);
 }
 
-void PostManager::OnImageDownloaded(DownloadManager::Item& item)
+int32_t PostManager::EndImageDownload(const DownloadManager::Item& item)
 {
     const int32_t index = PendingPostOf(item);
-    if (index < 0) return;
-    Post& post = posts_[index];
-    post.imagePending = false;
+    if (index < 0) return -1;
+    posts_[index].imagePending = false;
     imageFiles_[index]->Close();
     imageFiles_[index] = nullptr;
+    return index;
+}
+
+void PostManager::OnImageDownloaded(DownloadManager::Item& item)
+{
+    const int32_t index = EndImageDownload(item);
+    if (index < 0) return;
     // The next start finds the cache current.
+    const Post& post = posts_[index];
     if (post.imageFileTime >= 0) SetCacheFileTime(post.background, post.imageFileTime);
     UpdateLoaded();
 }
 
 void PostManager::OnImageDownloadFailed(DownloadManager::Item& item, int)
 {
-    const int32_t index = PendingPostOf(item);
+    const int32_t index = EndImageDownload(item);
     if (index < 0) return;
-    Post& post = posts_[index];
-    post.imagePending = false;
-    imageFiles_[index]->Close();
-    imageFiles_[index] = nullptr;
     // The post is shown without its picture.
-    platform::Files().DeleteFile(post.background);
+    platform::Files().DeleteFile(posts_[index].background);
     UpdateLoaded();
 }
 

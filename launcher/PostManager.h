@@ -53,6 +53,8 @@ private:
     void FetchBackgrounds(const std::string& folder);
     // The post whose pending background download this is, or -1.
     int32_t PendingPostOf(const DownloadManager::Item& item) const;
+    // Closes the post's cache file at the end of its download; the post, or -1.
+    int32_t EndImageDownload(const DownloadManager::Item& item);
 
     DownloadManager& downloads_;
     Settings settings_;
