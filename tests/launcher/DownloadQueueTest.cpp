@@ -16,8 +16,8 @@
 #include "core/DownloadManager.h"
 #include "core/Singleton.h"
 #include "launcher/HttpLimits.h"
-#include "tests/base/ManualClock.h"
 #include "tests/launcher/LauncherTestSupport.h"
+#include "tests/support/FakePerformanceClock.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -282,22 +282,22 @@ TEST_F(DownloadQueueTest, PassNeverWaitsForTheServer)
 // with the clock standing still nothing moves, however often the list runs.
 TEST_F(DownloadQueueTest, RunsAsTaskEveryHundredMilliseconds)
 {
-    ManualClockScope clock;
-    clock.clock.SetCounter(platform::Seam<platform::PerformanceClock>::Default().Counter());
+    qvtest::FakePerformanceClock& clock = qvtest::FakePerformanceClock::Shared();
+    platform::ScopedSeam<platform::PerformanceClock> clockSeam(clock);
     TaskList& tasks = Singleton<Core>::Instance()->GetTaskList();
     tasks.Run();
     DownloadManager manager;
     QueueRecorder recorder(manager);
     ASSERT_TRUE(manager.Add(Url("/news/img/two.png"), new MemoryFile(0), 1));
     for (int i = 0; i < 200; ++i) {
-        clock.clock.AdvanceMs(99 * (i == 0));  // just short of the interval, then still
+        clock.AdvanceMs(99 * (i == 0));  // just short of the interval, then still
         tasks.Run();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(recorder.ended.empty());
     EXPECT_TRUE(PumpUntil(
         [&] {
-            clock.clock.AdvanceMs(100);
+            clock.AdvanceMs(100);
             tasks.Run();
         },
         [&] { return !recorder.ended.empty(); }));
