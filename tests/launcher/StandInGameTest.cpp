@@ -140,10 +140,16 @@ TEST_F(StandInGameTest, HoldsTheGameGuardWhileRunning)
 {
     setenv("QV_GAME_SECONDS", "60", 1);
     qvtest::ChildProcess game({kGame, Token(FastExpireHash::GetMinuteNumber())});
+    // The record is created before its line is written: wait for the whole line.
+    auto recorded = [&] {
+        if (!qvtest::FileExists(record_)) return false;
+        const std::string text = qvtest::ReadFile(record_);
+        return !text.empty() && text.back() == '\n';
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!qvtest::FileExists(record_) && std::chrono::steady_clock::now() < end)
+    while (!recorded() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(qvtest::FileExists(record_));
+    ASSERT_TRUE(recorded());
     // A token of this minute is still valid in the next one.
     EXPECT_EQ(qvtest::ReadFile(record_).rfind("args=1 valid=1", 0), 0u);
     {
