@@ -155,8 +155,7 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
                              const std::vector<uint8_t>& data, uint32_t mipCount, uint32_t linearSize,
                              uint32_t rgbBitCount)
 {
-    // Sized for the header and the data at once: an insert at the end trips
-    // GCC 12's array-bounds check at -O3 (a false alarm that -Werror makes fatal).
+    // Sized whole up front: growing it by insert trips GCC 12's bounds warning at -O3.
     std::vector<uint8_t> out(128 + data.size(), 0);
     out[0] = 'D';
     out[1] = 'D';
