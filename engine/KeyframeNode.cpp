@@ -142,12 +142,6 @@ void KeyframeNode::ShiftTime(int64_t delta, bool recursive)
 
 namespace {
 
-// (now - start) / (target - start) of a channel as the float fraction.
-float Fraction(int64_t now, int64_t start, int64_t target)
-{
-    return static_cast<float>(now - start) / static_cast<float>(target - start);
-}
-
 uint32_t InterpolatedColor(uint32_t from, uint32_t to, int64_t elapsed, int64_t duration)
 {
     uint32_t out = 0;
@@ -164,22 +158,10 @@ uint32_t InterpolatedColor(uint32_t from, uint32_t to, int64_t elapsed, int64_t 
 void KeyframeNode::Update()
 {
     const int64_t now = Now();
-    if (position_.startTime == 0) {
-        position_.startTime = now;
-        position_.start = GetPosition();
-    }
-    if (rotation_.startTime == 0) {
-        rotation_.startTime = now;
-        rotation_.start = GetRotation();
-    }
-    if (scale_.startTime == 0) {
-        scale_.startTime = now;
-        scale_.start = GetScale();
-    }
-    if (color_.startTime == 0) {
-        color_.startTime = now;
-        color_.start = GetMesh().colors[0];
-    }
+    TakeStartIfUnset(position_, now, GetPosition());
+    TakeStartIfUnset(rotation_, now, GetRotation());
+    TakeStartIfUnset(scale_, now, GetScale());
+    TakeStartIfUnset(color_, now, GetMesh().colors[0]);
 
     const Keyframe* toPosition = nullptr;
     const Keyframe* toRotation = nullptr;
@@ -202,28 +184,18 @@ void KeyframeNode::Update()
         }
     }
 
-    // A target at the starting point's own time leaves the channel alone (no
-    // fraction can be formed).
+    // A target at the starting point's own time leaves its channel alone.
     if (position_.on) {
-        if (!toPosition) SetPosition(position_.start, true);
-        else if (toPosition->GetTime() != position_.startTime)
-            SetPosition(position_.start + (toPosition->GetPosition() - position_.start) *
-                                              Fraction(now, position_.startTime, toPosition->GetTime()),
-                        true);
+        Vector3 p;
+        if (ValueAt(position_, toPosition, &Keyframe::GetPosition, now, p)) SetPosition(p, true);
     }
     if (rotation_.on) {
-        if (!toRotation) SetRotation(rotation_.start, true);
-        else if (toRotation->GetTime() != rotation_.startTime)
-            SetRotation(rotation_.start + (toRotation->GetRotation() - rotation_.start) *
-                                              Fraction(now, rotation_.startTime, toRotation->GetTime()),
-                        true);
+        float r = 0.0f;
+        if (ValueAt(rotation_, toRotation, &Keyframe::GetRotation, now, r)) SetRotation(r, true);
     }
     if (scale_.on) {
-        if (!toScale) SetScale(scale_.start, true);
-        else if (toScale->GetTime() != scale_.startTime)
-            SetScale(scale_.start +
-                         (toScale->GetScale() - scale_.start) * Fraction(now, scale_.startTime, toScale->GetTime()),
-                     true);
+        Vector2 v;
+        if (ValueAt(scale_, toScale, &Keyframe::GetScale, now, v)) SetScale(v, true);
     }
     if (color_.on) {
         if (!toColor) SetColor(color_.start);

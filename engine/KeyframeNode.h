@@ -47,6 +47,28 @@ private:
         Value start{};
         bool on = false;
     };
+    template <class Value>
+    static void TakeStartIfUnset(ChannelState<Value>& c, int64_t now, const Value& current)
+    {
+        if (c.startTime != 0) return;
+        c.startTime = now;
+        c.start = current;
+    }
+    // The channel's value now: its start without a target, else the linear
+    // step towards the target. False when a target lies at the start's own time
+    // (no fraction can be formed): the channel is then left alone.
+    template <class Value, class Getter>
+    static bool ValueAt(const ChannelState<Value>& c, const Keyframe* target, Getter get, int64_t now, Value& out)
+    {
+        if (!target) {
+            out = c.start;
+            return true;
+        }
+        if (target->GetTime() == c.startTime) return false;
+        const float f = static_cast<float>(now - c.startTime) / static_cast<float>(target->GetTime() - c.startTime);
+        out = c.start + ((target->*get)() - c.start) * f;
+        return true;
+    }
     void ApplyKeyframeAtOnce(const Keyframe& k);
     void TakeStartingPoint(const Keyframe& k);
 

@@ -16,6 +16,9 @@ bool TransformNode::Attach(const HierarchyNodePtr& child)
 bool TransformNode::Detach(const HierarchyNodePtr& child, bool removeFromScene)
 {
     if (!HierarchyNode::Detach(child, removeFromScene)) return false;
+    // A child left in the scene is a root now, its depth that of its own: it is
+    // sorted in again like any node whose depth changes.
+    if (child->GetScene()) child->GetScene()->RemoveNode(child.get(), true, true, true);
     static_cast<TransformNode*>(child.get())->UpdateWorldTransform();
     return true;
 }

@@ -65,6 +65,24 @@ TEST_F(SceneGraphTest, ChildrenOfARegisteredNodeAreRegisteredOnce)
     EXPECT_TRUE(parent->HaveChildrenChanged());
 }
 
+TEST_F(SceneGraphTest, AChildDetachedButLeftInTheSceneIsSortedAtItsNewDepth)
+{
+    SceneNodePtr parent = MakeNode(clock_.Timer(), {0, 0, 10});
+    SceneNodePtr child = MakeNode(clock_.Timer(), {0, 0, 1});
+    parent->Attach(child);
+    Graph().AddNode(parent.get(), true, true);
+    Frame();
+    EXPECT_EQ(11.0f, child->GetWorldPosition().z);
+    parent->Detach(child, false);
+    EXPECT_EQ(1u, Graph().GetPendingSet().size());
+    EXPECT_EQ(1.0f, child->GetWorldPosition().z);
+    Frame();
+    EXPECT_EQ(&Graph(), child->GetScene());
+    EXPECT_EQ(parent.get(), Graph().GetDrawSet().begin()->get()) << "the parent lies farther behind now";
+    Graph().RemoveNode(child.get(), true, true, false);
+    EXPECT_EQ(1u, Graph().GetDrawSet().size());
+}
+
 TEST_F(SceneGraphTest, ChangesOfSortKeysParkTheNodeUntilTheNextFrame)
 {
     const std::string white = SolidTexture("white.png", 0xFFFFFFFF);

@@ -2,6 +2,7 @@
 // 128 × 96; scene (0, 0) is window pixel (64, 48). Every node lies on whole
 // pixels; probes keep 2 pixels or more from every edge.
 #include <cmath>
+#include <limits>
 
 #include "SceneFixture.h"
 
@@ -229,6 +230,22 @@ TEST_F(SceneRenderTest, ClippingIsInheritedFromTheParentAndKeptAcrossFrames)
     Graph().GetCurrentClip(x, y, w, h);
     EXPECT_EQ(0, w) << "the last drawn node had no clip";
     EXPECT_EQ(0, h);
+}
+
+// Positions far outside the int range and NaN give clip rectangles of clamped
+// whole numbers (NaN as 0), so neither is drawn over the window's middle.
+TEST_F(SceneRenderTest, ClippedNodesFarAwayOrAtNaNLeaveTheWindowAlone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Vector3& at : {Vector3(1e20f, 0, 0), Vector3(-1e20f, 1e20f, 0), Vector3(nan, nan, 0)}) {
+        SceneNodePtr node = ColourQuad(clock_.Timer(), 0xFFFFFFFF, 40, 40, at);
+        node->SetClipRegion(-10, -10, 10, 10);
+        Graph().AddNode(node.get(), true, true);
+    }
+    SceneNodePtr nanClip = ColourQuad(clock_.Timer(), 0xFFFF0000, 8, 8, {30, 30, 0});
+    nanClip->SetClipRegion(nan, nan, nan, nan);
+    Graph().AddNode(nanClip.get(), true, true);
+    ExpectProbes(Frame(), {{Px(0), Py(0), kBlack}, {Px(-30), Py(-30), kBlack}, {Px(30), Py(30), kRed}}, "far away");
 }
 
 TEST_F(SceneRenderTest, FrameAnimationWalksTheTextureGrid)

@@ -76,7 +76,7 @@ SceneNodePtr MakeSpawner(const std::string& texture, float x, float y)
     spawner->AddKeyframe(to);
     NodePrototypePtr prototype(new NodePrototype);
     prototype->spawnRate = 100;
-    prototype->count = 6;
+    prototype->count = 7;
     prototype->randomVelocity = true;
     prototype->randomVelocityAmount = 40;
     prototype->randomRotation = true;
