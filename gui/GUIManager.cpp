@@ -27,6 +27,8 @@ GUIManager::GUIManager()
     LOG_INFO << "GUIManager::GUIManager";
     SceneGraph::SetGuiCountsHook(&CountGui);
     SetExisting(this);
+    mouse_ = GameMousePtr(new GameMouse);
+    Tasks().Add(mouse_, 0);
 }
 
 GUIManager::~GUIManager()
@@ -34,6 +36,8 @@ GUIManager::~GUIManager()
     LOG_INFO << "GUIManager::~GUIManager";
     SetExisting(nullptr);
     screens_.clear();
+    if (!Singleton<Core>::IsDestroyed()) Tasks().Remove(mouse_);
+    mouse_.reset();
 }
 
 bool GUIManager::AddScreen(const ScreenPtr& screen, int32_t interval, bool onTop)
@@ -94,6 +98,13 @@ ScreenPtr GUIManager::FindScreen(const std::string& name) const
     for (const ScreenPtr& screen : screens_)
         if (screen->GetName() == name) return screen;
     return ScreenPtr();
+}
+
+void GUIManager::ShowHint(const std::string& text, const SceneNodePtr& node)
+{
+    hintText_ = text;
+    if (node) mouse_->SetHintNode(node);
+    else mouse_->SetHint(text);
 }
 
 int32_t GUIManager::GetFreeLayer() const

@@ -1,11 +1,11 @@
 #pragma once
 // The live screens in stacking order (the last is the top screen); each is
-// also a task of the core's loop. The manager selects the mouse's cursor for
-// the screens.
+// also a task of the core's loop. The manager owns the mouse cursor's task.
 #include <cstdint>
 #include <list>
 #include <string>
 
+#include "engine/GameMouse.h"
 #include "engine/SceneNode.h"
 #include "gui/Screen.h"
 
@@ -33,21 +33,15 @@ public:
     int32_t GetFreeLayer() const;
     const std::list<ScreenPtr>& GetScreens() const { return screens_; }
 
-    // The cursor the screens last asked for.
-    void SelectCursor(int32_t cursor) override { cursor_ = cursor; }
-    int32_t GetSelectedCursor() const { return cursor_; }
+    GameMouse& GetMouse() const { return *mouse_; }
+    void SelectCursor(int32_t cursor) override { mouse_->SetCursor(cursor); }
+    int32_t GetSelectedCursor() const { return mouse_->GetCursorId(); }
     // The hint next to the cursor: a node, else a text (empty: none).
-    void ShowHint(const std::string& text, const SceneNodePtr& node)
-    {
-        hintText_ = text;
-        hintNode_ = node;
-    }
+    void ShowHint(const std::string& text, const SceneNodePtr& node);
     const std::string& GetHintText() const { return hintText_; }
-    const SceneNodePtr& GetHintNode() const { return hintNode_; }
 
 private:
+    GameMousePtr mouse_;
     std::list<ScreenPtr> screens_;
-    int32_t cursor_ = 0;
     std::string hintText_;
-    SceneNodePtr hintNode_;
 };

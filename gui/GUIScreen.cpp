@@ -12,11 +12,18 @@
 #include "gui/GUIManager.h"
 #include "gui/GUIProgressBar.h"
 #include "gui/LocaleManager.h"
+#include "gui/MarkupNodes.h"
 
 namespace {
 
 GUIManager& Manager() { return *Singleton<GUIManager>::Instance(); }
 int64_t SystemNow() { return Singleton<Core>::Instance()->GetSystemTimer()->GetNow(); }
+
+// Hint texts in the language's first font, white, without shadow.
+bool BuildHintText(const std::string& text, SceneNode& parent)
+{
+    return CreateMarkupTextNode(text, parent, 0, 0xFFFFFFFFu, -1, 0xFF000000u);
+}
 
 // Chinese, Korean and Japanese in the language table.
 bool IsCJKLanguage(int32_t language) { return language >= 8 && language <= 10; }
@@ -28,6 +35,11 @@ bool IsCJKLanguage(int32_t language) { return language >= 8 && language <= 10; }
 GUIScreen::GUIScreen() : root_(new GUIComponent)
 {
     root_->SetScreen(this);
+    // The screens' hints are the toolkit's markup texts.
+    GameMouse::SetTextBuilder(&BuildHintText);
+    GameMouse& mouse = Manager().GetMouse();
+    mouse.SetHintExtraOffset(Vector3());
+    if (!mouse.IsVisible()) mouse.SetVisible(true);
 }
 
 GUIScreen::~GUIScreen()

@@ -11,6 +11,7 @@
 #include "engine/SceneNode.h"
 #include "engine/SceneRepository.h"
 #include "engine/SoundManager.h"
+#include "gui/GUIManager.h"
 #include "gui/GUIPanel.h"
 #include "gui/GUIProgressbarStyle.h"
 #include "gui/IconManager.h"
@@ -23,6 +24,13 @@ GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instanc
     hooks.nodeAlias = [](const std::string& name) { return Singleton<GUIStyleManager>::Instance()->GetNodeAlias(name); };
     hooks.mirroredFrame = CreateMirroredFrameNode;
     Singleton<SceneRepository>::Instance()->SetThemeHooks(hooks);
+    // Cursors go to the mouse, which the GUI manager owns.
+    RegisterElementReader("cursor", [](const XMLElement& element, bool) {
+        Singleton<GUIManager>::Instance()->GetMouse().RegisterCursor(element);
+    });
+    RegisterElementReader("cursor_mod", [](const XMLElement& element, bool) {
+        Singleton<GUIManager>::Instance()->GetMouse().RegisterCursorMod(element);
+    });
     RegisterStyleReader("progressbar", [](const XMLElement& element) {
         return IntrusivePtr<GUISomeStyle>(new GUIProgressbarStyle(element));
     });

@@ -268,7 +268,7 @@ TEST_F(ScreenInputTest, ACallbackRemovingTheScreenEndsItsInput)
     Frame({Motion(40, 60)});
     Frame({Button(true)});
     Frame({Button(false)});
-    EXPECT_TRUE(Singleton<GUIManager>::Instance()->GetScreens().empty());
+    EXPECT_TRUE(Singleton<GUIManager>::Instance()->GetScreens().empty()) << Describe(RaisedEvents());
     RaisedEvents().clear();
     Frame({Motion(120, 80), Button(true)});
     Frame({Button(false)});
