@@ -102,6 +102,9 @@ private:
     // One event of the drain; false when the loop must end at once.
     bool HandleEvent(const SDL_Event& event);
     void TrackFinger(float x, float y);
+    bool& ButtonState(uint8_t button);
+    // A frame read the input: releases held back for it take effect.
+    void EndFrameInput();
     void ApplyProjection();
     void ApplyScissor();
 
@@ -130,6 +133,13 @@ private:
     int64_t fingerId_ = 0;
     // A finger is tracked (SDL may number a finger 0, so the id alone cannot say).
     bool fingerTracked_ = false;
+    // A button or finger that went down and up between two frames reads down
+    // for one frame and up the next: a quick click or tap is not lost.
+    bool pressedThisFrame_[3] = {};
+    bool releaseDeferred_[3] = {};
+    bool fingerDownThisFrame_ = false;
+    bool fingerLiftDeferred_ = false;
+    bool frameSinceDrain_ = false;
     uint8_t keyState_[kKeyStateSize] = {};
     std::deque<int32_t> typedChars_;
     std::deque<int32_t> pressedKeys_;

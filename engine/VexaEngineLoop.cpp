@@ -96,10 +96,18 @@ bool VexaEngine::HandleEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (event.button.which == SDL_TOUCH_MOUSEID) break;
-        const bool pressed = event.button.state == SDL_PRESSED;
-        if (event.button.button == SDL_BUTTON_LEFT) left_ = pressed;
-        else if (event.button.button == SDL_BUTTON_MIDDLE) middle_ = pressed;
-        else if (event.button.button == SDL_BUTTON_RIGHT) right_ = pressed;
+        const uint8_t b = event.button.button;
+        if (b != SDL_BUTTON_LEFT && b != SDL_BUTTON_MIDDLE && b != SDL_BUTTON_RIGHT) break;
+        const int i = b - SDL_BUTTON_LEFT;
+        if (event.button.state == SDL_PRESSED) {
+            ButtonState(b) = true;
+            pressedThisFrame_[i] = true;
+            releaseDeferred_[i] = false;
+        } else if (pressedThisFrame_[i]) {
+            releaseDeferred_[i] = true;
+        } else {
+            ButtonState(b) = false;
+        }
         break;
     }
     case SDL_MOUSEWHEEL:
@@ -109,6 +117,8 @@ bool VexaEngine::HandleEvent(const SDL_Event& event)
     case SDL_FINGERDOWN:
         if (fingerTracked_) break;
         fingerTracked_ = true;
+        fingerDownThisFrame_ = true;
+        fingerLiftDeferred_ = false;
         fingerId_ = event.tfinger.fingerId;
         TrackFinger(event.tfinger.x, event.tfinger.y);
         break;
@@ -117,6 +127,10 @@ bool VexaEngine::HandleEvent(const SDL_Event& event)
         break;
     case SDL_FINGERUP:
         if (fingerTracked_ && event.tfinger.fingerId == fingerId_) {
+            if (fingerDownThisFrame_) {
+                fingerLiftDeferred_ = true;
+                break;
+            }
             fingerTracked_ = false;
             fingerId_ = 0;
         }
@@ -125,6 +139,27 @@ bool VexaEngine::HandleEvent(const SDL_Event& event)
         break;
     }
     return true;
+}
+
+bool& VexaEngine::ButtonState(uint8_t button)
+{
+    return button == SDL_BUTTON_LEFT ? left_ : button == SDL_BUTTON_MIDDLE ? middle_ : right_;
+}
+
+void VexaEngine::EndFrameInput()
+{
+    frameSinceDrain_ = false;
+    for (int i = 0; i < 3; ++i) {
+        if (releaseDeferred_[i]) ButtonState(static_cast<uint8_t>(SDL_BUTTON_LEFT + i)) = false;
+        releaseDeferred_[i] = false;
+        pressedThisFrame_[i] = false;
+    }
+    if (fingerLiftDeferred_) {
+        fingerTracked_ = false;
+        fingerId_ = 0;
+    }
+    fingerLiftDeferred_ = false;
+    fingerDownThisFrame_ = false;
 }
 
 void VexaEngine::Run()
@@ -138,6 +173,7 @@ void VexaEngine::Run()
     // Keeps the engine alive while a hook drops the last other reference.
     IntrusivePtr<VexaEngine> self(this);
     for (;;) {
+        if (frameSinceDrain_) EndFrameInput();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (!HandleEvent(event)) return;
@@ -163,6 +199,7 @@ void VexaEngine::Run()
             } else {
                 ++clocks_.frameCounter;
             }
+            frameSinceDrain_ = true;
             if (update_ && update_()) return;
             if (render_) render_();
             if (clocks_.lastTextureTick + 1000 < clocks_.lastFrameStart) {

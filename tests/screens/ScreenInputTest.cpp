@@ -277,3 +277,29 @@ TEST_F(ScreenInputTest, ACallbackRemovingTheScreenEndsItsInput)
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+TEST_F(ScreenInputTest, APressAndReleaseBetweenTwoFramesStillClicks)
+{
+    Frame({Motion(40, 60)});
+    Frame({Button(true), Button(false)});
+    Frame({});
+    std::vector<Raised> got = Checked();
+    ASSERT_EQ(4u, got.size()) << Describe(got);
+    EXPECT_EQ(kEventLeftPressed, got[1].id);
+    EXPECT_EQ(kEventLeftReleased, got[2].id);
+    EXPECT_EQ(kEventClick, got[3].id);
+    EXPECT_GT(got[2].time, got[1].time) << "down for one frame, up the next";
+
+    RaisedEvents().clear();
+    Frame({Finger(SDL_FINGERDOWN, 40, 60), Finger(SDL_FINGERUP, 40, 60)});
+    Frame({});
+    got = Checked();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(kEventClick, got.back().id) << "a quick tap clicks: " << Describe(got);
+}
+
+}  // namespace
+}  // namespace screentest
