@@ -58,6 +58,15 @@ TEST_F(ComponentLookTest, ACaptionWiderThanItsBoxIsShrunkAndALaterOneThatFitsIsN
                  "caption_shrunk");
     c->SetCaption("aaaa");
     EXPECT_FLOAT_EQ(1.0f, c->GetCaptionNode()->GetScale().x) << "the fit belonged to the earlier caption";
+
+    // With wrap on (the default for such a box) the text is wrapped, not scaled.
+    c->GetTextStyle().wrap = true;
+    c->SetCaption("aaaaaaa aaaaaaa aaaaaaa");
+    EXPECT_FLOAT_EQ(1.0f, c->GetCaptionNode()->GetScale().x);
+    Vector2 lt, rb;
+    c->GetCaptionNode()->GetBounds(lt, rb, true, false);
+    EXPECT_LE(rb.x - lt.x, 60.0f) << "each line fits the box";
+    EXPECT_GE(rb.y - lt.y, 20.0f) << "on more than one line";
 }
 
 TEST_F(ComponentLookTest, TheDebugOverlayCountsScreensAndComponents)

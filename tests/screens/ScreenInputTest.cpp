@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ScreenTestSupport.h"
+#include "engine/Config.h"
 #include "engine/KeyCodes.h"
 
 namespace screentest {
@@ -299,6 +300,31 @@ TEST_F(ScreenInputTest, APressAndReleaseBetweenTwoFramesStillClicks)
     got = Checked();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(kEventClick, got.back().id) << "a quick tap clicks: " << Describe(got);
+}
+
+}  // namespace
+}  // namespace screentest
+
+namespace screentest {
+namespace {
+
+TEST_F(ScreenInputTest, CtrlWithBothButtonsAndDStepsTheOverlay)
+{
+    Config& config = *Singleton<Config>::Instance();
+    config.debugInfo = false;
+    DebugOverlayExtended = false;
+    Frame({Key(true, SDL_SCANCODE_LCTRL), Button(true), Button(true, SDL_BUTTON_RIGHT)});
+    struct Step {
+        bool info, extended;
+    };
+    for (const Step& expected : {Step{true, false}, Step{true, true}, Step{false, false}}) {
+        Frame({Key(true, SDL_SCANCODE_D)});
+        Frame({Key(false, SDL_SCANCODE_D)});
+        EXPECT_EQ(expected.info, config.debugInfo);
+        EXPECT_EQ(expected.extended, DebugOverlayExtended);
+    }
+    Frame({Key(false, SDL_SCANCODE_LCTRL), Button(false), Button(false, SDL_BUTTON_RIGHT)});
+    config.debugInfo = false;
 }
 
 }  // namespace
