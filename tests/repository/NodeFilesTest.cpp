@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cctype>
 #include <cmath>
 
 #include "RepositoryTestSupport.h"
@@ -59,8 +60,17 @@ TEST_F(NodeFilesTest, AMissingFileGivesTheReadersAndTheRepositorysLines)
 
 struct BadFileCase {
     const char* name;
-    const char* text;
+    std::string text;
 };
+
+// Cases are named by their file, so the names are the same in every run.
+std::string BadFileCaseName(const ::testing::TestParamInfo<BadFileCase>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0' && *c != '.'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
 
 class BadNodeFileTest : public NodeFilesTest, public ::testing::WithParamInterface<BadFileCase> {};
 
@@ -78,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadNodeFileTest,
                                            BadFileCase{"bad_case.xml", "<Node/>"},
                                            BadFileCase{"bad_unclosed.xml", "<node><mesh></node>"},
                                            BadFileCase{"bad_text.xml", "just text"},
-                                           BadFileCase{"bad_binary.xml", std::string("\x00\xff\x01", 3).c_str()}));
+                                           BadFileCase{"bad_binary.xml", std::string("\x00\xff\x01", 3)}),
+                         BadFileCaseName);
 
 TEST_F(NodeFilesTest, AnEmptyFileIsUnreadable)
 {
