@@ -32,7 +32,7 @@ bool NetClient::Send(const NetDatagramPtr& datagram, int flags)
         SetState(kStateClosed);
         return false;
     }
-    sendBuffer_->Seek(0, 2);
+    sendBuffer_->Seek(0, BaseFile::kFromEnd);
     WriteDatagram(*sendBuffer_, *datagram);
     statistics_.bytesSent += sendBuffer_->GetSize() - before;
     ++statistics_.datagramsSent;
@@ -91,7 +91,7 @@ NetDatagramPtr NetClient::PopIncoming()
 bool NetClient::SetIncomingData(const uint8_t* data, int32_t length)
 {
     ScopedLock lock(receiveLock_);
-    receiveBuffer_->Seek(0, 2);
+    receiveBuffer_->Seek(0, BaseFile::kFromEnd);
     if (length > 0) receiveBuffer_->Write(data, length);
     statistics_.bytesReceived += length;
     int count = 0;

@@ -228,12 +228,12 @@ TEST_F(AgentDownload, StatusesReachOnlyTheLauncherOfTheirGame)
              std::vector<NetDatagramHeader> headers;
              MemoryFile file(0);
              if (!wire.empty()) file.Write(wire.data(), static_cast<int32_t>(wire.size()));
-             file.Seek(0, 1);
+             file.Seek(0, BaseFile::kFromStart);
              while (file.GetSize() - file.GetPosition() >= NetDatagram::kHeaderSize) {
                  NetDatagramHeader h;
                  ReadDatagramHeader(file, h);
                  headers.push_back(h);
-                 file.Seek(h.size, 0);
+                 file.Seek(h.size, BaseFile::kFromCurrent);
              }
              return headers;
          }())

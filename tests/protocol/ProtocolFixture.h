@@ -103,7 +103,7 @@ inline std::vector<NetDatagramHeader> HeadersIn(const std::vector<uint8_t>& wire
         NetDatagramHeader header;
         ReadDatagramHeader(*file, header);
         headers.push_back(header);
-        file->Seek(header.size, 0);
+        file->Seek(header.size, BaseFile::kFromCurrent);
     }
     return headers;
 }
