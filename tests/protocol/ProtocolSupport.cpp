@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/Core.h"
-#include "core/NetDatagram.h"
 #include "core/Singleton.h"
+#include "core/protocol/NetDatagram.h"
 
 namespace protocol_test {
 

@@ -1,7 +1,7 @@
-#include "core/NetClient.h"
+#include "core/protocol/NetClient.h"
 
 #include "core/Log.h"
-#include "core/NetClock.h"
+#include "core/protocol/NetClock.h"
 
 NetClient::NetClient(platform::SocketHandle socket, const platform::Ipv4Endpoint& address, int64_t id)
     : socket_(socket),

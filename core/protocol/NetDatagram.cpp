@@ -1,4 +1,4 @@
-#include "core/NetDatagram.h"
+#include "core/protocol/NetDatagram.h"
 
 #include <cstring>
 

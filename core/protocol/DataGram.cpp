@@ -1,4 +1,4 @@
-#include "core/DataGram.h"
+#include "core/protocol/DataGram.h"
 
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/span.hpp>
