@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,6 +164,24 @@ TEST(EngineStartTest, LogsTheOpenGlDriver)
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "\nOpenGL extensions: \n" + extensions));
     EXPECT_TRUE(log.Errors().empty());
     engine->Stop();
+    engine.reset();
+    VexaEngine::ReleaseInstance();
+}
+
+// The start-up brings up the seven subsystems the launcher uses and leaves the
+// sensors alone; Stop takes them all down again.
+TEST(EngineStartTest, StartsItsSubsystemsAndNotTheSensors)
+{
+    ScratchFolder folder;
+    IntrusivePtr<VexaEngine> engine = VexaEngine::GetInstance();
+    ASSERT_EQ(0u, SDL_WasInit(0));
+    ASSERT_TRUE(engine->Start());
+    const Uint32 seven = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+                         SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+    EXPECT_EQ(seven, SDL_WasInit(0));
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_SENSOR));
+    engine->Stop();
+    EXPECT_EQ(0u, SDL_WasInit(0));
     engine.reset();
     VexaEngine::ReleaseInstance();
 }
