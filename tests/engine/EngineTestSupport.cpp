@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,9 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
                              const std::vector<uint8_t>& data, uint32_t mipCount, uint32_t linearSize,
                              uint32_t rgbBitCount)
 {
-    std::vector<uint8_t> out(128, 0);
+    // Sized for header and blocks at once: appending to a full 128-byte vector
+    // trips a false array-bounds warning of the optimiser.
+    std::vector<uint8_t> out(128 + data.size(), 0);
     out[0] = 'D';
     out[1] = 'D';
     out[2] = 'S';
@@ -167,7 +170,7 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
     PutLE32(out, 76, 32);
     for (size_t i = 0; i < fourCC.size() && i < 4; ++i) out[84 + i] = static_cast<uint8_t>(fourCC[i]);
     PutLE32(out, 88, rgbBitCount);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 128);
     return out;
 }
 
