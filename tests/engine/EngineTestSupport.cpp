@@ -155,8 +155,7 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
                              const std::vector<uint8_t>& data, uint32_t mipCount, uint32_t linearSize,
                              uint32_t rgbBitCount)
 {
-    // Sized for header and blocks at once: appending to a full 128-byte vector
-    // trips a false array-bounds warning of the optimiser.
+    // Sized whole up front: growing it by insert trips GCC 12's bounds warning at -O3.
     std::vector<uint8_t> out(128 + data.size(), 0);
     out[0] = 'D';
     out[1] = 'D';
