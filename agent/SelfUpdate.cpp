@@ -1,5 +1,7 @@
 #include "agent/SelfUpdate.h"
 
+#include <vector>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "agent/AgentFlags.h"
@@ -143,7 +145,7 @@ void Server::check_self_update()
     }
     // Without a storage folder there is no installed copy to update.
     if (folder.empty()) {
-        LOG_WARNING << "Self-Update failed: not all required files loaded!";
+        LOG_WARNING << "Self-Update failed: no storage folder";
         return;
     }
 
@@ -171,25 +173,35 @@ void Server::check_self_update()
         return;
     }
 
-    bool succeeded = true;
+    // Every new file is written whole beside its old one before anything is
+    // swapped: a full disk (a failed open, a short write, a failed flush) leaves
+    // every old file in place and the update failed.
+    platform::FileSystem& files = platform::Files();
+    std::vector<std::string> written;
     for (const auto& entry : loaded) {
         const std::string path = folder + entry.first;
         LOG_INFO << "Self-Update: replacing file: " << path;
-        {
-            File fresh;
-            if (fresh.Open(path + ".new", File::kWriteNew)) {
-                fresh.Write(entry.second.data(), static_cast<int32_t>(entry.second.size()));
-                fresh.Close();
-            }
+        if (!WriteWholeFile(path + ".new", entry.second)) {
+            LOG_ERROR << "Self-Update: unable to write file: " << path + ".new";
+            for (const std::string& done : written) files.DeleteFile(done + ".new");
+            LOG_WARNING << "Self-Update failed: files not written, nothing replaced";
+            return;
         }
         ApplyFileSecurity(path + ".new");
         CopyMode(path, path + ".new");
-        platform::FileSystem& files = platform::Files();
+        written.push_back(path);
+    }
+
+    bool succeeded = true;
+    for (const std::string& path : written) {
         files.DeleteFile(path + ".old");
         // The running executable keeps working under its ".old" name; a file
         // that did not exist before has nothing to move.
-        files.MoveFile(path, path + ".old", false);
-        if (files.MoveFile(path + ".new", path, false) != 0) succeeded = false;
+        const bool moved = files.MoveFile(path, path + ".old", false) == 0;
+        if (files.MoveFile(path + ".new", path, false) != 0) {
+            succeeded = false;
+            if (moved) files.MoveFile(path + ".old", path, false);  // the live file stays where it was
+        }
     }
     if (succeeded && !loaded.empty()) {
         AgentFlags::relaunchRequested = true;
