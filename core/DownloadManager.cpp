@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <mutex>
 
@@ -37,8 +39,29 @@ private:
     CURL* handle_ = nullptr;
 };
 
+// A whole exchange's time limit, counted from its start; none for 0.
+class Deadline {
+public:
+    explicit Deadline(int64_t limitMs)
+        : limited_(limitMs > 0), end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
+    {
+    }
+    // Sets what is left as the next request's time-out (at least 1 ms, as 0 is
+    // libcurl's "no limit").
+    void Apply(CURL* curl) const
+    {
+        if (!limited_) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+    }
+
+private:
+    bool limited_;
+    std::chrono::steady_clock::time_point end_;
+};
+
 // The HEAD request both calls start with; then its status: 78 when it is not 200.
-CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime)
+CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, const Deadline& deadline = Deadline(0))
 {
     const DownloadManager::StallLimits bounds = DownloadManager::GetStallLimits();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -54,6 +77,7 @@ CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds);
     if (wantFileTime) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+    deadline.Apply(curl);
     CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) return result;
     long status = 0;
@@ -94,20 +118,24 @@ size_t DownloadManager::MemoryWriteCallback(char* bytes, size_t size, size_t cou
     return written > 0 ? static_cast<size_t>(written) : 0;
 }
 
-bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target)
+bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target) { return GetUrlFile(url, target, 0); }
+
+bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs)
 {
     const std::string escaped = EscapeSpaces(url);
+    const Deadline deadline(timeLimitMs);
     CURLcode result = CURLE_FAILED_INIT;
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
-            result = PerformHead(curl, escaped, false);
+            result = PerformHead(curl, escaped, false, deadline);
             if (result == CURLE_OK) {
                 curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
                 curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);  // the next request is a GET
                 curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
                 curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::MemoryWriteCallback);
                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(target));
+                deadline.Apply(curl);
                 result = curl_easy_perform(curl);
                 // The GET must succeed on its own: an error page is no body.
                 if (result == CURLE_OK) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -425,5 +426,98 @@ TEST_F(SelfUpdateFolders, WithoutAStorageFolderIsSkippedWithALineOfItsOwn)
     EXPECT_TRUE(server.RequestsTo("/static/build/agent/agent.exe").empty());
     EXPECT_FALSE(AgentFlags::relaunchRequested);
 }
+
+// ---- a broken or hostile update server ------------------------------------
+
+struct HostileCase {
+    const char* name;
+    qvtest::ServerRule rule;
+    SelfUpdateLimits limits;
+    const char* logged;
+    bool compressedFiles = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+qvtest::ServerRule Trickled(const std::string& path)
+{
+    qvtest::ServerRule rule;
+    rule.path = path;
+    rule.method = "GET";
+    rule.trickleBytesPerSecond = 2;  // above the stall limit of 1 byte a second
+    return rule;
+}
+
+qvtest::ServerRule Endless(const std::string& path)
+{
+    qvtest::ServerRule rule;
+    rule.path = path;
+    rule.method = "GET";
+    rule.endless = true;
+    return rule;
+}
+
+qvtest::ServerRule Untouched() { return qvtest::ServerRule::Status("/nothing/at/all", 404); }
+
+class SelfUpdateAgainstABrokenServer : public SelfUpdateFolders, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void TearDown() override
+    {
+        SetSelfUpdateLimits(SelfUpdateLimits());
+        SelfUpdateFolders::TearDown();
+    }
+};
+
+// The check ends within its limits, is skipped with a line that says which one
+// ran out, and changes nothing.
+TEST_P(SelfUpdateAgainstABrokenServer, GivesUpWithinItsLimitsChangingNothing)
+{
+    const HostileCase& c = GetParam();
+    fs::create_directories(agentDir);
+    qvtest::WriteFile(agentDir + "/agent.exe", kOld);
+    // Two files that each fit into the memory limits below, but not both.
+    const std::string first(600 << 10, 'a');
+    const std::string second(600 << 10, 'b');
+    const std::string packed = c.compressedFiles ? "*" : "";
+    qvtest::WriteFile(www + "/static/build/agent/agent.exe", c.compressedFiles ? Deflated(first) : first);
+    qvtest::WriteFile(www + "/static/build/agent/lang.xml", c.compressedFiles ? Deflated(second) : second);
+    // A line that is no entry makes the list long enough that, trickled, it
+    // would take minutes.
+    qvtest::WriteFile(www + "/static/build/agent/files", std::string(300, '#') + "\nagent.exe=" + Md5(first) +
+                                                             packed + "\nlang.xml=" + Md5(second) + packed + "\n");
+    qvtest::LocalUpdateServer server(www, 12180);
+    server.SetRules({c.rule});
+    SetSelfUpdateLimits(c.limits);
+    AgentFlags::isAdmin = true;
+
+    const auto started = std::chrono::steady_clock::now();
+    Server::check_self_update();
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    // Far inside what the broken answers would take without the limits (minutes,
+    // or never); the limits themselves are seconds.
+    EXPECT_LT(took, std::chrono::seconds(40));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, c.logged)) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(qvtest::ReadFile(agentDir + "/agent.exe"), kOld);
+    EXPECT_FALSE(fs::exists(agentDir + "/lang.xml"));
+    EXPECT_FALSE(fs::exists(agentDir + "/agent.exe.new"));
+    EXPECT_FALSE(AgentFlags::relaunchRequested);
+    EXPECT_FALSE(AgentFlags::wasCopied);
+}
+
+constexpr int64_t kMiB = 1 << 20;
+const char kOutOfTime[] = "Self-Update skipped: the check ran out of time";
+const char kOutOfMemory[] = "Self-Update skipped: the update does not fit in memory";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SelfUpdateAgainstABrokenServer,
+    ::testing::Values(
+        HostileCase{"TrickledList", Trickled("/static/build/agent/files"), {3000, 256 * kMiB}, kOutOfTime},
+        HostileCase{"TrickledFile", Trickled("/static/build/agent/lang.xml"), {3000, 256 * kMiB}, kOutOfTime},
+        HostileCase{"EndlessList", Endless("/static/build/agent/files"), {60000, kMiB}, kOutOfMemory},
+        HostileCase{"EndlessFile", Endless("/static/build/agent/agent.exe"), {60000, kMiB}, kOutOfMemory},
+        HostileCase{"FilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory},
+        HostileCase{"InflatedFilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory, true}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 }  // namespace
