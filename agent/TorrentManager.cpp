@@ -332,6 +332,7 @@ bool TorrentManager::OnAlert(lt::alert* alert)
         if (!info) return true;
         const lt::file_storage& files = info->files();
         for (lt::file_index_t f : files.file_range()) {
+            if (files.pad_file_at(f)) continue;  // alignment only: no data of the game's
             const int64_t size = files.file_size(f);
             const int first = static_cast<int>(files.map_file(f, 0, 0).piece);
             const int last = size > 0 ? static_cast<int>(files.map_file(f, size - 1, 1).piece) : first;
