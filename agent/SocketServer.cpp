@@ -1,5 +1,6 @@
 #include "agent/SocketServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/Core.h"
@@ -192,12 +193,13 @@ void SocketServer::ForgetClient(int64_t id, SocketClient& socketClient)
 bool SocketServer::MakeRoomForClient()
 {
     platform::ScopedRecursiveLock lock(clientsLock_);
-    if (clients_.size() < clientLimit_) {
+    const size_t limit = std::min(clientLimit_, platform::OpenHandleLimit() / kDescriptorShare);
+    if (clients_.size() < limit) {
         limitReported_ = false;
         return true;
     }
     if (!limitReported_) {
-        LOG_WARNING << "SocketServer::AcceptConnection: client limit reached: " << static_cast<uint64_t>(clientLimit_)
+        LOG_WARNING << "SocketServer::AcceptConnection: client limit reached: " << static_cast<uint64_t>(limit)
                     << ", silent clients make room";
         limitReported_ = true;
     }

@@ -38,11 +38,14 @@ public:
     static constexpr int64_t kRemovalCheckMs = 1000;
     static constexpr int64_t kStatisticsMs = 3600000;
     static constexpr int kDisconnectFlushPasses = 10;
-    // Connections held at most. At the limit the oldest connection that has not
-    // sent a whole datagram makes room for the newcomer (a launcher registers
-    // as soon as it connects), so idle connections can neither crowd a launcher
-    // out nor use up the process's descriptors.
+    // Connections held at most, and never more than a quarter of the process's
+    // descriptors (the rest stay for the torrents, the log and the downloads).
+    // At the limit the oldest connection that has not sent a whole datagram
+    // makes room for the newcomer (a launcher registers as soon as it
+    // connects), so idle connections can neither crowd a launcher out nor use
+    // up the descriptors.
     static constexpr size_t kMaxClients = 256;
+    static constexpr size_t kDescriptorShare = 4;
     // After a failing accept (no descriptor left) the listener is left alone
     // this long: the connection stays queued, and retrying at once would spin.
     static constexpr int64_t kAcceptRetryMs = 1000;
