@@ -227,7 +227,7 @@ TEST_F(ServerTest, AFailingAcceptIsLoggedOnceAndWaitedOutNotSpunOn)
     ASSERT_TRUE(Pump([&] { return sockets.AcceptCalls() > 0; }));
     Passes(50);  // half a second of passes
     EXPECT_EQ(sockets.AcceptCalls(), 1u);
-    clock.Advance(SocketServer::kAcceptRetryMs);
+    clock.AdvanceMs(SocketServer::kAcceptRetryMs);
     ASSERT_TRUE(Pump([&] { return sockets.AcceptCalls() == 2; }));
     EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "SocketServer::AcceptConnection: accept failed: winsock error #24"), 1);
     EXPECT_TRUE(connected.empty());
