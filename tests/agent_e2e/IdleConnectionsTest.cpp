@@ -118,7 +118,16 @@ int OpenDescriptors(pid_t pid)
     return count;
 }
 
-class IdleConnectionsTest : public ::testing::Test {
+struct CrowdCase {
+    const char* name;
+    int descriptors;     // the agent's limit
+    size_t connections;  // idle ones, more than the agent could hold
+    size_t clientLimit;  // what the agent keeps: 256, or a quarter of its descriptors
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleConnectionsTest : public ::testing::TestWithParam<CrowdCase> {
 protected:
     void SetUp() override
     {
@@ -144,37 +153,29 @@ protected:
     pid_t agent = 0;
 };
 
-// As many idle connections as the agent has descriptors: the client limit
-// keeps it far from running out, the oldest idle ones make room, and a
+// More idle connections than the agent has descriptors: the client limit keeps
+// it far from running out (accept never fails, and the log file, opened for
+// each line, can still be written), the oldest idle ones make room, and a
 // launcher that comes after them all is served.
-TEST_F(IdleConnectionsTest, MoreThanTheAgentHasDescriptorsLeaveRoomForTheLauncher)
+TEST_P(IdleConnectionsTest, MoreThanTheAgentHasDescriptorsLeaveRoomForTheLauncher)
 {
-    StartAgent(1024);
+    const CrowdCase& c = GetParam();
+    StartAgent(c.descriptors);
     IdleConnections idle;
-    ASSERT_EQ(idle.Open(1030), 1030u) << sandbox.ReadLog();
-    ASSERT_TRUE(WaitFor([&] { return sandbox.LogHas("SocketServer::AcceptConnection: client limit reached: 256"); }))
-        << sandbox.ReadLog();
+    ASSERT_EQ(idle.Open(c.connections), c.connections) << sandbox.ReadLog();
+    const std::string limit = "SocketServer::AcceptConnection: client limit reached: " + std::to_string(c.clientLimit);
+    ASSERT_TRUE(WaitFor([&] { return sandbox.LogHas(limit); })) << sandbox.ReadLog();
 
     EXPECT_TRUE(ServedAsALauncher()) << sandbox.ReadLog();
-    EXPECT_LT(OpenDescriptors(agent), 512);
+    EXPECT_LT(OpenDescriptors(agent), c.descriptors / 2);
     EXPECT_EQ(sandbox.CountInLog("client limit reached"), 1);
-    EXPECT_FALSE(sandbox.LogHas("accept failed"));
-}
-
-// With few descriptors the client limit follows them (a quarter of them),
-// so accept never runs out of descriptors (where the log file, opened for
-// each line, would run out as well) and a launcher is served at once.
-TEST_F(IdleConnectionsTest, WithFewDescriptorsTheLimitFollowsThemAndTheLauncherIsServed)
-{
-    StartAgent(128);
-    IdleConnections idle;
-    ASSERT_EQ(idle.Open(200), 200u) << sandbox.ReadLog();
-    ASSERT_TRUE(WaitFor([&] { return sandbox.LogHas("SocketServer::AcceptConnection: client limit reached: 32"); }))
-        << sandbox.ReadLog();
-
-    EXPECT_TRUE(ServedAsALauncher()) << sandbox.ReadLog();
     EXPECT_FALSE(sandbox.LogHas("accept failed"));
     EXPECT_EQ(sandbox.InstalledAgents().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Crowds, IdleConnectionsTest,
+                         ::testing::Values(CrowdCase{"AThousand", 1024, 1030, 256},
+                                           CrowdCase{"FewDescriptors", 128, 200, 32}),
+                         [](const ::testing::TestParamInfo<CrowdCase>& info) { return info.param.name; });
 
 }  // namespace
