@@ -52,7 +52,11 @@ public:
     void OnStatus(const Agent::TaskStatus& status)
     {
         statuses.push_back(status);
-        if (autoDownload && status.is_upload_mode && status.bytes_done < status.bytes_total && !downloadAsked) {
+        // Asked once the check is over: a request made on a status from the
+        // check can reach the agent after the check found the data complete,
+        // and switching a finished torrent on removes its marker for good.
+        if (autoDownload && status.status != 0 && status.is_upload_mode && status.bytes_done < status.bytes_total &&
+            !downloadAsked) {
             downloadAsked = true;
             downloadAskedAt = statuses.size();
             Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
