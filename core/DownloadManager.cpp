@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 
+#include "core/CurlOptions.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
@@ -39,43 +40,44 @@ private:
     CURL* handle_ = nullptr;
 };
 
-// A whole exchange's time limit, counted from its start; none for 0.
+// The end of a blocking call that has a total time-out: each request of the
+// call gets what is left of it (at least 1 ms, or libcurl would wait for ever).
 class Deadline {
 public:
-    explicit Deadline(int64_t limitMs)
-        : limited_(limitMs > 0), end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
+    explicit Deadline(int64_t totalMs)
+        : bounded_(totalMs > 0), end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs))
     {
     }
-    // Sets what is left as the next request's time-out (at least 1 ms, as 0 is
-    // libcurl's "no limit").
     void Apply(CURL* curl) const
     {
-        if (!limited_) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+        if (!bounded_) return;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left)));
     }
 
 private:
-    bool limited_;
+    bool bounded_;
     std::chrono::steady_clock::time_point end_;
 };
 
-// The HEAD request both calls start with; then its status: 78 when it is not 200.
-CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, const Deadline& deadline = Deadline(0))
+// The stall limits' total time-out and the caller's own, whichever is
+// shorter (0: none).
+int64_t TotalTimeoutMs(int64_t callerMs)
 {
-    const DownloadManager::StallLimits bounds = DownloadManager::GetStallLimits();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    // URLs also come from downloaded documents (the news feed's images): only web
-    // addresses are fetched, never local files or other schemes.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    const int64_t configured = int64_t{DownloadManager::GetStallLimits().totalTimeoutSeconds} * 1000;
+    if (configured <= 0) return callerMs;
+    if (callerMs <= 0) return configured;
+    return std::min(configured, callerMs);
+}
+
+// The HEAD request both calls start with; then its status: 78 when it is not 200.
+CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, const Deadline& deadline)
+{
+    ApplyCommonCurlOptions(curl, url, DownloadManager::GetStallLimits());
     curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardWriteCallback);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds);
     if (wantFileTime) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
     deadline.Apply(curl);
     CURLcode result = curl_easy_perform(curl);
@@ -123,8 +125,8 @@ bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target) { ret
 bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs)
 {
     const std::string escaped = EscapeSpaces(url);
-    const Deadline deadline(timeLimitMs);
     CURLcode result = CURLE_FAILED_INIT;
+    const Deadline deadline(TotalTimeoutMs(timeLimitMs));
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
@@ -156,10 +158,11 @@ bool DownloadManager::GetUrlInfo(const std::string& url, int32_t& size, long& fi
     fileTime = 0;
     const std::string escaped = EscapeSpaces(url);
     CURLcode result = CURLE_FAILED_INIT;
+    const Deadline deadline(TotalTimeoutMs(0));
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
-            result = PerformHead(curl, escaped, true);
+            result = PerformHead(curl, escaped, true, deadline);
             if (result == CURLE_OK) {
                 curl_off_t length = -1;
                 result = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
