@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AgentRecords.h"
+#include "core/protocol/AgentRecords.h"
 #include "core/Constants.h"
-#include "core/DataGram.h"
-#include "core/FastExpireHash.h"
-#include "core/NetDatagram.h"
+#include "core/protocol/DataGram.h"
+#include "core/protocol/FastExpireHash.h"
+#include "core/protocol/NetDatagram.h"
 #include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/protocol/ProtocolFixture.h"
 #include "tests/support/ChildProcess.h"

@@ -11,7 +11,7 @@
 
 #include "AgentReceive.h"
 #include "ProtocolFixture.h"
-#include "core/AgentRecords.h"
+#include "core/protocol/AgentRecords.h"
 #include "platform/Paths.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDir.h"
@@ -65,10 +65,10 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
     // The port is open on loopback alone: another address of this machine
     // (the namespace's lo answers for all of 127/8) finds nothing listening.
     RawPeer elsewhere;
-    EXPECT_FALSE(elsewhere.Connect(kAgentPort, "127.0.0.2"));
+    EXPECT_FALSE(elsewhere.Connect(Agent::kPort, "127.0.0.2"));
 
     RawPeer stranger("127.0.0.2");
-    ASSERT_TRUE(stranger.Connect(kAgentPort));
+    ASSERT_TRUE(stranger.Connect(Agent::kPort));
     ASSERT_TRUE(stranger.SendBytes(GoodRequest()));
     ASSERT_TRUE(Pump([&] { return log.Has(LOG_LEVEL_WARNING, "Untrusted connect rejected: 127.0.0.2"); }));
     EXPECT_TRUE(stranger.WaitClosed());
@@ -80,7 +80,7 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
     std::vector<std::unique_ptr<RawPeer>> locals;
     for (size_t i = 0; i < 25; ++i) {
         locals.push_back(std::make_unique<RawPeer>());
-        ASSERT_TRUE(locals.back()->Connect(kAgentPort));
+        ASSERT_TRUE(locals.back()->Connect(Agent::kPort));
         ASSERT_TRUE(Pump([&] { return server->GetClientCount() == i + 1; }));
     }
     EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "rejected"), 1);
@@ -96,7 +96,7 @@ TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
     // One attempt per millisecond of the test's clock, each seen by the server.
     auto attempt = [&] {
         peers.push_back(std::make_unique<RawPeer>("127.0.0.2"));
-        EXPECT_TRUE(peers.back()->Connect(kAgentPort));
+        EXPECT_TRUE(peers.back()->Connect(Agent::kPort));
         const size_t before = sockets.Accepts();
         EXPECT_TRUE(PumpUntil([&] { return sockets.Accepts() > before; }, &clock, 1));
     };
@@ -148,7 +148,7 @@ TEST_F(ServerTest, SilentPeersAreTimedOutWhetherTheySpokeOnceOrNever)
     RawPeer keepsAlive;
     for (RawPeer* peer : {&talker, &mute, &halfADatagram, &keepsAlive}) {
         const size_t before = connected.size();
-        ASSERT_TRUE(peer->Connect(kAgentPort));
+        ASSERT_TRUE(peer->Connect(Agent::kPort));
         ASSERT_TRUE(Pump([&] { return connected.size() == before + 1; }));
     }
     ASSERT_TRUE(talker.SendBytes(GoodRequest()));
@@ -185,7 +185,7 @@ TEST_F(ServerTest, AtTheClientLimitSilentConnectionsMakeRoomForNewcomers)
     std::vector<std::unique_ptr<RawPeer>> peers;
     auto connect = [&] {
         peers.push_back(std::make_unique<RawPeer>());
-        EXPECT_TRUE(peers.back()->Connect(kAgentPort));
+        EXPECT_TRUE(peers.back()->Connect(Agent::kPort));
         const size_t before = sockets.Accepts();
         EXPECT_TRUE(Pump([&] { return sockets.Accepts() > before; }));
     };
@@ -223,7 +223,7 @@ TEST_F(ServerTest, AFailingAcceptIsLoggedOnceAndWaitedOutNotSpunOn)
     StartServer();
     sockets.FailAcceptsWith(EMFILE);
     RawPeer waiting;
-    ASSERT_TRUE(waiting.Connect(kAgentPort));
+    ASSERT_TRUE(waiting.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return sockets.AcceptCalls() > 0; }));
     Passes(50);  // half a second of passes
     EXPECT_EQ(sockets.AcceptCalls(), 1u);
@@ -271,9 +271,9 @@ TEST_P(BadPeerTest, ClosesThatConnectionAndServesTheOthers)
     StartServer();
     RawPeer good;
     RawPeer bad;
-    ASSERT_TRUE(good.Connect(kAgentPort));
+    ASSERT_TRUE(good.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
-    ASSERT_TRUE(bad.Connect(kAgentPort));
+    ASSERT_TRUE(bad.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
 
     // A good request ahead of the bad bytes in the same read is still served.
@@ -313,7 +313,7 @@ TEST_F(ServerTest, ServesClientsInTurnOneDatagramAtATime)
     StartServer();
     RawPeer peers[3];
     for (size_t i = 0; i < 3; ++i) {
-        ASSERT_TRUE(peers[i].Connect(kAgentPort));
+        ASSERT_TRUE(peers[i].Connect(Agent::kPort));
         ASSERT_TRUE(Pump([&] { return connected.size() == i + 1; }));
     }
     for (size_t i = 0; i < 3; ++i) {
@@ -342,9 +342,9 @@ TEST_F(ServerTest, ServesClientsInTurnOneDatagramAtATime)
 TEST_F(ServerTest, SendsByIdAndWarnsOfUnknownOnes)
 {
     StartServer();
-    EXPECT_FALSE(server->start(kAgentPort, false));
+    EXPECT_FALSE(server->start(Agent::kPort, false));
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     ASSERT_TRUE(server->SetDatagram(connected[0], DatagramOf(std::vector<uint8_t>(80, 3)), 3));
     std::vector<uint8_t> got;
@@ -366,7 +366,7 @@ TEST_F(ServerTest, StatisticsLineHourlyAndTrafficTotalsWhenItGoes)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     ASSERT_TRUE(peer.SendBytes(Join({GoodRequest(), GoodRequest()})));
     ASSERT_TRUE(Pump([&] { return server->FindClient(connected[0])->GetQueueStats().queuedDatagrams == 2; }));
@@ -391,7 +391,7 @@ TEST_F(ServerTest, StartsAgainOnItsPortRightAfterStopping)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     // The server closes first, so its side of the connection lingers.
     server.reset();
@@ -404,7 +404,7 @@ TEST_F(ServerTest, ThreadedServerAcceptsAndRemovesOnItsOwnThreads)
 {
     StartServer(true, true);
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(peer.SendBytes(GoodRequest()));
     auto got = Receive(1);
     ASSERT_EQ(got.size(), 1u);
@@ -418,7 +418,7 @@ TEST_F(ServerTest, ATimeOutWinsOverKeepAlivesWaitingUnread)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     ASSERT_TRUE(peer.SendBytes(GoodRequest()));
     ASSERT_EQ(Receive(1).size(), 1u);
@@ -445,7 +445,7 @@ TEST_F(ServerTest, AFloodingPeerIsHeldBackByItsSocketNotQueuedWithoutBound)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     NetClientPtr atAgent = server->FindClient(connected[0]);
 
@@ -489,7 +489,7 @@ TEST_F(ServerTest, APeerThatReadsNothingIsGivenUpRatherThanBufferedForEver)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1 && !server->FindClient(connected[0])->HasOutgoingData(); }));
 
     // Incompressible payloads of 20000 bytes, queued while the socket takes nothing.
@@ -511,7 +511,7 @@ TEST_F(ServerTest, NothingMoreIsHandedOutFromAPeerTheOwnerDropped)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     // A request the agent refuses, then one it would serve, in one read.
     ASSERT_TRUE(peer.SendBytes(Join({Frame(Message(8003, nullptr), kLauncherFlags), GoodRequest()})));
