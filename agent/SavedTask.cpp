@@ -38,21 +38,8 @@ std::string Encode(const std::vector<SavedTask>& tasks)
 
 bool Write(const std::string& path, const std::vector<SavedTask>& tasks)
 {
-    const std::string bytes = Encode(tasks);
     const std::string fresh = path + ".new";
-    bool written = false;
-    {
-        File file;
-        if (file.Open(fresh, File::kWriteNew)) {
-            written = file.Write(bytes.data(), static_cast<int32_t>(bytes.size())) ==
-                      static_cast<int32_t>(bytes.size());
-            file.Close();
-        }
-    }
-    if (!written) {
-        platform::Files().DeleteFile(fresh);
-        return false;
-    }
+    if (!WriteWholeFile(fresh, Encode(tasks))) return false;
     if (uint32_t error = platform::Files().MoveFile(fresh, path, true)) {
         LOG_ERROR << "Cannot replace " << path << " " << Win32Error(error);
         platform::Files().DeleteFile(fresh);

@@ -1,5 +1,10 @@
 #include "agent/SelfUpdate.h"
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "agent/AgentFlags.h"
@@ -20,14 +25,80 @@ namespace {
 
 std::string AgentFolder() { return Singleton<Core>::Instance()->storagePath; }
 
-// The body of a URL; false when the download failed.
-bool Download(const std::string& url, std::string& content)
+std::mutex g_limitsLock;
+SelfUpdateLimits g_limits;
+
+// What is left of one check's limits.
+class UpdateBudget {
+public:
+    explicit UpdateBudget(const SelfUpdateLimits& limits)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeMs)),
+          bytesLeft_(limits.memoryBytes)
+    {
+    }
+    int64_t TimeLeftMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    }
+    bool OutOfTime() const { return TimeLeftMs() <= 0; }
+    int64_t BytesLeft() const { return bytesLeft_; }
+    void Hold(size_t bytes) { bytesLeft_ -= static_cast<int64_t>(bytes); }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+    int64_t bytesLeft_;
+};
+
+// A body collected into a string, refusing what would pass its cap (libcurl
+// then fails the transfer): an endless reply stops there.
+class CappedBody : public BaseFile {
+public:
+    explicit CappedBody(int64_t cap) : cap_(cap) { opened_ = true; }
+    int32_t Write(const void* source, int32_t count) override
+    {
+        if (count <= 0) return 0;
+        if (static_cast<int64_t>(text.size()) + count > cap_) {
+            refused = true;
+            return 0;
+        }
+        text.append(static_cast<const char*>(source), static_cast<size_t>(count));
+        return BaseFile::Write(source, count);
+    }
+
+    std::string text;
+    bool refused = false;
+
+private:
+    int64_t cap_;
+};
+
+enum class Fetched { kOk, kFailed, kOutOfTime, kTooLarge };
+
+// The body of a URL within what is left of the budget.
+Fetched Download(const std::string& url, const UpdateBudget& budget, std::string& content)
 {
-    IntrusivePtr<MemoryFile> target(new MemoryFile(0));
-    target->Open();
-    if (!DownloadManager::GetUrlFile(url, target.get())) return false;
-    content.assign(target->GetData() ? target->GetData() : "", static_cast<size_t>(target->GetSize()));
-    return true;
+    if (budget.OutOfTime()) return Fetched::kOutOfTime;
+    IntrusivePtr<CappedBody> body(new CappedBody(budget.BytesLeft()));
+    if (!DownloadManager::GetUrlFile(url, body.get(), budget.TimeLeftMs())) {
+        if (body->refused) return Fetched::kTooLarge;
+        return budget.OutOfTime() ? Fetched::kOutOfTime : Fetched::kFailed;
+    }
+    content.swap(body->text);
+    return Fetched::kOk;
+}
+
+// The line of a check given up at its limits; true when it was.
+bool GivenUp(Fetched fetched)
+{
+    if (fetched == Fetched::kOutOfTime) {
+        LOG_WARNING << "Self-Update skipped: the check ran out of time";
+        return true;
+    }
+    if (fetched == Fetched::kTooLarge) {
+        LOG_WARNING << "Self-Update skipped: the update does not fit in memory";
+        return true;
+    }
+    return false;
 }
 
 std::string MD5Of(const std::string& content) { return MD5().Hash(content); }
@@ -98,20 +169,46 @@ std::map<std::string, AgentFileHash> ParseAgentFileList(const std::string& text)
     return entries;
 }
 
-namespace Tools {
+SelfUpdateLimits GetSelfUpdateLimits()
+{
+    std::lock_guard<std::mutex> lock(g_limitsLock);
+    return g_limits;
+}
 
-std::string GetAgentFilesToUpdate(const std::string& folder, std::map<std::string, AgentFileHash>& files)
+void SetSelfUpdateLimits(const SelfUpdateLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(g_limitsLock);
+    g_limits = limits;
+}
+
+namespace {
+
+// The list's part of the check; how its download ended.
+Fetched FilesToUpdate(const std::string& folder, const UpdateBudget& budget,
+                      std::map<std::string, AgentFileHash>& files)
 {
     const std::string url = std::string(ServerEndpoints::kAgentUpdateFolder) + "files";
     LOG_INFO << "Tools::GetAgentFilesToUpdate: try URL: " << url;
     std::string list;
-    if (!Download(url, list) || list.empty()) return std::string();
+    const Fetched fetched = Download(url, budget, list);
+    if (fetched != Fetched::kOk) return fetched;
+    if (list.empty()) return Fetched::kFailed;
     for (const auto& entry : ParseAgentFileList(list)) {
         bool differs = !IsSafeAgentFileName(entry.first) ||
                        ToLowerAscii(GetFileMD5(folder + entry.first)) != entry.second.md5;
         if (differs) files[entry.first] = entry.second;
     }
-    return ServerEndpoints::kAgentUpdateFolder;
+    return Fetched::kOk;
+}
+
+}  // namespace
+
+namespace Tools {
+
+std::string GetAgentFilesToUpdate(const std::string& folder, std::map<std::string, AgentFileHash>& files)
+{
+    const UpdateBudget budget(GetSelfUpdateLimits());
+    return FilesToUpdate(folder, budget, files) == Fetched::kOk ? ServerEndpoints::kAgentUpdateFolder : std::string();
 }
 
 std::string GetAgentFilesToUpdate(std::map<std::string, AgentFileHash>& files)
@@ -125,12 +222,15 @@ void Server::check_self_update()
 {
     LOG_INFO << "Server::check_self_update";
     const std::string folder = AgentFolder();
+    UpdateBudget budget(GetSelfUpdateLimits());
     std::map<std::string, AgentFileHash> wanted;
-    const std::string source = Tools::GetAgentFilesToUpdate(folder, wanted);
-    if (source.empty()) {
+    const Fetched list = FilesToUpdate(folder, budget, wanted);
+    if (GivenUp(list)) return;
+    if (list != Fetched::kOk) {
         LOG_WARNING << "Self-Update failed: unable to download settings";
         return;
     }
+    const std::string source = ServerEndpoints::kAgentUpdateFolder;
     if (wanted.empty()) {
         LOG_INFO << "Self-Update: nothing to update.";
         return;
@@ -143,7 +243,7 @@ void Server::check_self_update()
     }
     // Without a storage folder there is no installed copy to update.
     if (folder.empty()) {
-        LOG_WARNING << "Self-Update failed: not all required files loaded!";
+        LOG_WARNING << "Self-Update failed: no storage folder";
         return;
     }
 
@@ -154,16 +254,26 @@ void Server::check_self_update()
         const std::string url = source + name;
         LOG_INFO << "Self-Update: downloading file: " << url;
         std::string content;
-        if (!Download(url, content)) continue;
+        const Fetched fetched = Download(url, budget, content);
+        if (GivenUp(fetched)) return;
+        if (fetched != Fetched::kOk) continue;
         if (entry.second.compressed) {
+            // The inflated form is held beside the packed one while it is made.
+            const int64_t memoryRoom = budget.BytesLeft() - static_cast<int64_t>(content.size());
+            const bool memoryBound = memoryRoom < static_cast<int64_t>(kSelfUpdateInflateLimit);
+            const size_t limit =
+                memoryBound ? static_cast<size_t>(std::max<int64_t>(memoryRoom, 0)) : kSelfUpdateInflateLimit;
             std::string inflated;
-            if (InflateBounded(content.data(), content.size(), kSelfUpdateInflateLimit, inflated) != kInflateOk) {
+            const int unpacked = InflateBounded(content.data(), content.size(), limit, inflated);
+            if (unpacked == kInflateTooLarge && memoryBound && GivenUp(Fetched::kTooLarge)) return;
+            if (unpacked != kInflateOk) {
                 LOG_ERROR << "Self-Update: unable to unpack file: " << name;
                 continue;
             }
             content.swap(inflated);
         }
         if (MD5Of(content) != entry.second.md5) continue;
+        budget.Hold(content.size());
         loaded[name] = std::move(content);
     }
     if (loaded.size() < wanted.size()) {
@@ -171,25 +281,35 @@ void Server::check_self_update()
         return;
     }
 
-    bool succeeded = true;
+    // Every new file is written whole beside its old one before anything is
+    // swapped: a full disk (a failed open, a short write, a failed flush) leaves
+    // every old file in place and the update failed.
+    platform::FileSystem& files = platform::Files();
+    std::vector<std::string> written;
     for (const auto& entry : loaded) {
         const std::string path = folder + entry.first;
         LOG_INFO << "Self-Update: replacing file: " << path;
-        {
-            File fresh;
-            if (fresh.Open(path + ".new", File::kWriteNew)) {
-                fresh.Write(entry.second.data(), static_cast<int32_t>(entry.second.size()));
-                fresh.Close();
-            }
+        if (!WriteWholeFile(path + ".new", entry.second)) {
+            LOG_ERROR << "Self-Update: unable to write file: " << path + ".new";
+            for (const std::string& done : written) files.DeleteFile(done + ".new");
+            LOG_WARNING << "Self-Update failed: files not written, nothing replaced";
+            return;
         }
         ApplyFileSecurity(path + ".new");
         CopyMode(path, path + ".new");
-        platform::FileSystem& files = platform::Files();
+        written.push_back(path);
+    }
+
+    bool succeeded = true;
+    for (const std::string& path : written) {
         files.DeleteFile(path + ".old");
         // The running executable keeps working under its ".old" name; a file
         // that did not exist before has nothing to move.
-        files.MoveFile(path, path + ".old", false);
-        if (files.MoveFile(path + ".new", path, false) != 0) succeeded = false;
+        const bool moved = files.MoveFile(path, path + ".old", false) == 0;
+        if (files.MoveFile(path + ".new", path, false) != 0) {
+            succeeded = false;
+            if (moved) files.MoveFile(path + ".old", path, false);  // the live file stays where it was
+        }
     }
     if (succeeded && !loaded.empty()) {
         AgentFlags::relaunchRequested = true;

@@ -1,13 +1,27 @@
 #pragma once
 // The agent's own files against the server's list of them ("name=md5" lines,
 // a trailing "*" marking a file stored zlib-compressed on the server).
+#include <cstdint>
 #include <map>
 #include <string>
+
+#include "core/Inflate.h"
 
 struct AgentFileHash {
     std::string md5;  // lower-case hexadecimal
     bool compressed = false;
 };
+
+// What one self-update check may take, so that a broken or hostile update
+// server cannot hold the agent's start-up (or its command server) for ever:
+// the whole check's time, after which it is skipped, and the bytes it holds at
+// once (the list, the downloaded files and their inflated forms together).
+struct SelfUpdateLimits {
+    int64_t timeMs = 120000;
+    int64_t memoryBytes = static_cast<int64_t>(kSelfUpdateInflateLimit);
+};
+SelfUpdateLimits GetSelfUpdateLimits();
+void SetSelfUpdateLimits(const SelfUpdateLimits& limits);
 
 // The value part of a list entry.
 AgentFileHash ParseAgentFileHash(const std::string& text);

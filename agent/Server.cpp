@@ -50,7 +50,10 @@ bool CheckTrustingData(const Agent::cmdClientRegister& record)
 void EnableItemDownload(const TorrentManager::ItemPtr& item, bool enable)
 {
     if (!item) return;
-    item->SetDownloadEnabled(enable);
+    if (TorrentManager::IsAlive())
+        Singleton<TorrentManager>::Instance()->SetDownloadEnabled(item, enable);
+    else
+        item->SetDownloadEnabled(enable);
     if (!enable) return;
     RemoveDCSFile(item->targetPath, item->GetName());
     // Protected folders need the rights: the elevated agent does the download.

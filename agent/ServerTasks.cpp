@@ -11,15 +11,14 @@
 #include "platform/FileSystem.h"
 
 namespace {
+
 std::string TaskListPath() { return Singleton<Core>::Instance()->storagePath + TaskListFile::kFileName; }
-}  // namespace
 
-void Server::OnItemChanged(TorrentManager::ItemPtr item)
-{
-    if (item) CreateDCSFile(item->targetPath, item->GetName());
-}
+// While the saved list is being re-added its file stays as it was: a kill in
+// the middle must not leave a list holding only the entries re-added so far.
+bool g_loadingItems = false;
 
-void Server::save_items()
+void SaveTaskList()
 {
     LOG_INFO << "Server::save_items" << " ...";
     std::vector<SavedTask> tasks;
@@ -30,6 +29,20 @@ void Server::save_items()
     // Written beside the old list and renamed over it: an agent stopped while
     // writing keeps the previous list rather than half of the new one.
     if (!TaskListFile::Write(TaskListPath(), tasks)) LOG_ERROR << "Server::save_items: unable to write " << TaskListPath();
+}
+
+}  // namespace
+
+void Server::OnItemChanged(TorrentManager::ItemPtr item)
+{
+    if (item) CreateDCSFile(item->targetPath, item->GetName());
+}
+
+// Every change of the list or of a download switch is saved at once, so a
+// killed agent (or a power cut) still finds its downloads at the next start.
+void Server::save_items()
+{
+    if (!g_loadingItems) SaveTaskList();
 }
 
 void Server::load_items()
@@ -52,11 +65,14 @@ void Server::load_items()
         AgentFlags::relaunchRequested = true;
         return;  // the list stays for the elevated agent
     }
-    platform::Files().DeleteFile(path);
+    // The file stays until the list re-added from it replaces it.
+    g_loadingItems = true;
     TorrentManager* manager = Singleton<TorrentManager>::Instance();
     manager->RemoveAll();
     for (const SavedTask& task : tasks) {
         TorrentManager::ItemPtr item = manager->add(task.url, task.targetpath, task.id);
         if (item) EnableItemDownload(item, task.download_enabled);
     }
+    g_loadingItems = false;
+    SaveTaskList();
 }

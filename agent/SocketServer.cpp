@@ -1,5 +1,6 @@
 #include "agent/SocketServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/Core.h"
@@ -48,8 +49,11 @@ bool SocketServer::start(uint16_t port, bool threaded)
         WinsockShutdown();
         return false;
     }
+    // Every peer served is on this machine (the trusted set holds 127.0.0.1
+    // alone): listening on loopback keeps the port closed to the network, so no
+    // remote peer ever reaches the accept step.
     platform::Ipv4Endpoint local;
-    local.address = platform::kInetAddrAny;
+    local.address = platform::InetAddr(kListenAddress);
     local.port = port;
     if (!sockets.SetNonBlocking(listener, true, error) || !sockets.Bind(listener, local, error)) {
         sockets.Close(listener);
@@ -100,11 +104,23 @@ bool SocketServer::AcceptConnection()
         LOG_ERROR << "SocketServer::AcceptConnection: OnConnect handler is not specified";
         return false;
     }
+    const int64_t now = GetNetClockMs();
+    if (acceptFailing_ && now < acceptRetryAt_) return false;
     platform::Sockets& sockets = platform::GetSockets();
     platform::Ipv4Endpoint peer;
     int error = 0;
     platform::SocketHandle socket = sockets.Accept(listener_, peer, error);
-    if (socket == platform::kInvalidSocket) return false;
+    if (socket == platform::kInvalidSocket) {
+        if (!platform::IsWouldBlock(error)) {
+            if (!acceptFailing_)
+                LOG_WARNING << "SocketServer::AcceptConnection: accept failed: winsock error #"
+                            << static_cast<int32_t>(error) << ", next attempt in " << kAcceptRetryMs << " ms";
+            acceptFailing_ = true;
+            acceptRetryAt_ = now + kAcceptRetryMs;
+        }
+        return false;
+    }
+    acceptFailing_ = false;
     const std::string text = platform::InetNtoa(peer.address);
 
     const bool trusted = trusted_.count(peer.address) != 0;
@@ -122,6 +138,10 @@ bool SocketServer::AcceptConnection()
     }
     if (acceptCheck_ && !acceptCheck_(*this, socket, peer)) {
         LOG_WARNING << "SocketServer::AcceptConnection: Connection rejected: " << text;
+        sockets.Close(socket);
+        return false;
+    }
+    if (!MakeRoomForClient()) {
         sockets.Close(socket);
         return false;
     }
@@ -152,17 +172,48 @@ void SocketServer::DropDisconnected(bool force)
     for (auto& entry : clients_) {
         if (!entry.second->IsClosed()) continue;
         removed.push_back(entry.first);
-        const NetClientPtr& client = entry.second->GetNetClient();
-        if (!client) continue;
-        AddStatistics(totals_, client->GetStatistics());
-        if (logFlags_ & kLogRemoved)
-            LOG_INFO << "* SocketServer: client disconnected. IP: " << client->GetIP() << ", ID: " << entry.first;
-        if (onDisconnect_) onDisconnect_(*this, client);
+        ForgetClient(entry.first, *entry.second);
     }
     for (int64_t id : removed) clients_.erase(id);
     if (!removed.empty() && (logFlags_ & kLogClientCount))
         LOG_INFO << "* SocketServer: client count: " << static_cast<uint64_t>(clients_.size());
     clientsLock_.Unlock();
+}
+
+void SocketServer::ForgetClient(int64_t id, SocketClient& socketClient)
+{
+    const NetClientPtr& client = socketClient.GetNetClient();
+    if (!client) return;
+    AddStatistics(totals_, client->GetStatistics());
+    if (logFlags_ & kLogRemoved)
+        LOG_INFO << "* SocketServer: client disconnected. IP: " << client->GetIP() << ", ID: " << id;
+    if (onDisconnect_) onDisconnect_(*this, client);
+}
+
+bool SocketServer::MakeRoomForClient()
+{
+    platform::ScopedRecursiveLock lock(clientsLock_);
+    const size_t limit = std::min(clientLimit_, platform::OpenHandleLimit() / kDescriptorShare);
+    if (clients_.size() < limit) {
+        limitReported_ = false;
+        return true;
+    }
+    if (!limitReported_) {
+        LOG_WARNING << "SocketServer::AcceptConnection: client limit reached: " << static_cast<uint64_t>(limit)
+                    << ", silent clients make room";
+        limitReported_ = true;
+    }
+    // The oldest first; one that is closed already goes as well. It leaves at
+    // once, so its descriptor is free before the next one is taken.
+    for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+        const NetClientPtr& client = it->second->GetNetClient();
+        if (client && !it->second->IsClosed() && client->GetLastReceive() != 0) continue;
+        if (client) client->SetState(NetClient::kStateClosed);
+        ForgetClient(it->first, *it->second);
+        clients_.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void SocketServer::PollClients()

@@ -34,9 +34,21 @@ public:
     };
 
     static constexpr int kListenBacklog = 20;
+    static constexpr const char* kListenAddress = "127.0.0.1";
     static constexpr int64_t kRemovalCheckMs = 1000;
     static constexpr int64_t kStatisticsMs = 3600000;
     static constexpr int kDisconnectFlushPasses = 10;
+    // Connections held at most, and never more than a quarter of the process's
+    // descriptors (the rest stay for the torrents, the log and the downloads).
+    // At the limit the oldest connection that has not sent a whole datagram
+    // makes room for the newcomer (a launcher registers as soon as it
+    // connects), so idle connections can neither crowd a launcher out nor use
+    // up the descriptors.
+    static constexpr size_t kMaxClients = 256;
+    static constexpr size_t kDescriptorShare = 4;
+    // After a failing accept (no descriptor left) the listener is left alone
+    // this long: the connection stays queued, and retrying at once would spin.
+    static constexpr int64_t kAcceptRetryMs = 1000;
 
     class ServerTask : public Task {
     public:
@@ -70,6 +82,7 @@ public:
     void SetDisconnectHandler(DisconnectHandler handler) { onDisconnect_ = std::move(handler); }
     void SetLogFlags(uint16_t flags) { logFlags_ = flags; }
     void SetTrustedOnly(bool trustedOnly) { trustedOnly_ = trustedOnly; }
+    void SetClientLimit(size_t limit) { clientLimit_ = limit; }
     // The connect history is written to path every intervalMs (0: never).
     void SetDump(const std::string& path, int intervalMs);
 
@@ -80,6 +93,10 @@ public:
 
 private:
     void DropDisconnected(bool force);
+    // False when the limit is reached and every client has spoken.
+    bool MakeRoomForClient();
+    // A removed client's totals, log line and disconnect handler.
+    void ForgetClient(int64_t id, SocketClient& client);
     void AcceptThreadProc();
     void ProcessThreadProc();
 
@@ -89,6 +106,10 @@ private:
     uint16_t logFlags_ = kLogAccepted | kLogRemoved | kLogClientCount;
     uint16_t port_ = 0;
     bool trustedOnly_ = false;
+    size_t clientLimit_ = kMaxClients;
+    bool limitReported_ = false;
+    bool acceptFailing_ = false;
+    int64_t acceptRetryAt_ = 0;
     ConnectHistory history_;
     std::set<uint32_t> trusted_;
     NetClient::Statistics totals_;

@@ -196,7 +196,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
             return nullptr;
         }
 
-        if (existing) RemoveItem(existing);
+        if (existing) Forget(existing);
 
         item = new Item(url, targetPath, id);
         lt::add_torrent_params params;
@@ -221,6 +221,8 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
 
     LOG_INFO << "TorrentManager::add" << ": success: " << url;
     lastError_.clear();
+    // A new item, or one back in upload mode: the saved list follows at once.
+    ListChanged();
     return item;
 }
 
@@ -229,16 +231,37 @@ void TorrentManager::AddItem(const ItemPtr& item)
     if (item && !item->url.empty()) items_.push_back(item);
 }
 
-void TorrentManager::RemoveItem(const ItemPtr& item)
+void TorrentManager::Forget(const ItemPtr& item)
 {
     if (!item) return;
     if (session_ && item->handle.is_valid()) session_->remove_torrent(item->handle);
     items_.remove(item);
 }
 
+void TorrentManager::RemoveItem(const ItemPtr& item)
+{
+    if (!item) return;
+    Forget(item);
+    ListChanged();
+}
+
 void TorrentManager::RemoveAll()
 {
-    while (!items_.empty()) RemoveItem(items_.front());
+    if (items_.empty()) return;
+    while (!items_.empty()) Forget(items_.front());
+    ListChanged();
+}
+
+void TorrentManager::SetDownloadEnabled(const ItemPtr& item, bool enabled)
+{
+    if (!item) return;
+    item->SetDownloadEnabled(enabled);
+    ListChanged();
+}
+
+void TorrentManager::ListChanged()
+{
+    if (session_) itemsChanged();
 }
 
 TorrentManager::ItemPtr TorrentManager::FindByUrl(const std::string& url) const
@@ -309,6 +332,7 @@ bool TorrentManager::OnAlert(lt::alert* alert)
         if (!info) return true;
         const lt::file_storage& files = info->files();
         for (lt::file_index_t f : files.file_range()) {
+            if (files.pad_file_at(f)) continue;  // alignment only: no data of the game's
             const int64_t size = files.file_size(f);
             const int first = static_cast<int>(files.map_file(f, 0, 0).piece);
             const int last = size > 0 ? static_cast<int>(files.map_file(f, size - 1, 1).piece) : first;

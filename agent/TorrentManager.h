@@ -55,6 +55,9 @@ public:
     // Takes the torrent out of the session (its files stay on disk) and drops the item.
     void RemoveItem(const ItemPtr& item);
     void RemoveAll();
+    // The item's download switch (Item::SetDownloadEnabled), announced as a
+    // change of the list.
+    void SetDownloadEnabled(const ItemPtr& item, bool enabled);
     ItemPtr FindByUrl(const std::string& url) const;
     // utf8: compare the save path instead of the target path. Letter case and
     // a trailing separator do not matter.
@@ -73,10 +76,16 @@ public:
 
     // A torrent of an item finished (also after a recheck that found it complete).
     sigslot::signal1<ItemPtr> itemChanged;
-    // The item list must be saved (emitted on shutdown).
+    // The item list must be saved: an item came, went or was added again, a
+    // download was switched, or the manager shuts down.
     sigslot::signal0 itemsChanged;
 
 private:
+    // Takes the item out without announcing it.
+    void Forget(const ItemPtr& item);
+    // itemsChanged while the session runs (the list saved at shutdown is final).
+    void ListChanged();
+
     lt::error_code lastError_;
     std::list<ItemPtr> items_;
     std::unique_ptr<lt::session> session_;

@@ -121,6 +121,15 @@ bool File::Close()
     return false;
 }
 
+bool File::Flush()
+{
+    if (!opened_) return false;
+    uint32_t error = platform::Files().Flush(handle_);
+    if (error == platform::kErrorSuccess) return true;
+    LOG_ERROR << "File::Flush failed: \"" << path_ << "\" " << Win32Error(error);
+    return false;
+}
+
 int32_t File::Read(void* destination, int32_t count)
 {
     if (!opened_) {
@@ -412,4 +421,23 @@ bool ApplyFileSecurity(const std::string& path)
     if (error == platform::kErrorSuccess) return true;
     LOG_ERROR << "Unable to apply the file security to \"" << path << "\" " << Win32Error(error);
     return false;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+    bool written = false;
+    {
+        File file;
+        if (!file.Open(path, File::kWriteNew)) return false;  // nothing was made
+        const auto size = static_cast<int32_t>(bytes.size());
+        const int32_t got = file.Write(bytes.data(), size);
+        written = got == size;
+        if (!written)
+            LOG_ERROR << "Unable to write file \"" << file.GetPath() << "\": " << got << " of " << size << " bytes written";
+        written = written && file.Flush();
+        written = file.Close() && written;
+    }
+    if (!written) platform::Files().DeleteFile(path);
+    return written;
 }

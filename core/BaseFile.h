@@ -71,6 +71,8 @@ public:
     int32_t Seek(int32_t offset, Origin origin) override;
 
     bool Open(const std::string& name, int32_t mode);
+    // Hands what was written to the disk; false (with an error line) when it fails.
+    bool Flush();
     std::string GetPath() const { return path_; }
 
 private:
@@ -154,3 +156,9 @@ std::string NormalizePath(const std::string& name);
 // Gives an existing file or folder the programs' file security; logs and
 // returns false when that fails.
 bool ApplyFileSecurity(const std::string& path);
+
+// Creates (or empties) path and writes all of bytes into it, flushed to the
+// disk and closed. A failed open, a short write (a full disk), a failed flush
+// or close removes what was made and gives false: no caller ever takes half a
+// file for the whole.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);

@@ -44,9 +44,8 @@ private:
 // call gets what is left of it (at least 1 ms, or libcurl would wait for ever).
 class Deadline {
 public:
-    explicit Deadline(long totalSeconds)
-        : bounded_(totalSeconds > 0),
-          end_(std::chrono::steady_clock::now() + std::chrono::seconds(totalSeconds))
+    explicit Deadline(int64_t totalMs)
+        : bounded_(totalMs > 0), end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs))
     {
     }
     void Apply(CURL* curl) const
@@ -61,6 +60,16 @@ private:
     bool bounded_;
     std::chrono::steady_clock::time_point end_;
 };
+
+// The stall limits' total time-out and the caller's own, whichever is
+// shorter (0: none).
+int64_t TotalTimeoutMs(int64_t callerMs)
+{
+    const int64_t configured = int64_t{DownloadManager::GetStallLimits().totalTimeoutSeconds} * 1000;
+    if (configured <= 0) return callerMs;
+    if (callerMs <= 0) return configured;
+    return std::min(configured, callerMs);
+}
 
 // The HEAD request both calls start with; then its status: 78 when it is not 200.
 CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, const Deadline& deadline)
@@ -111,11 +120,13 @@ size_t DownloadManager::MemoryWriteCallback(char* bytes, size_t size, size_t cou
     return written > 0 ? static_cast<size_t>(written) : 0;
 }
 
-bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target)
+bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target) { return GetUrlFile(url, target, 0); }
+
+bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs)
 {
     const std::string escaped = EscapeSpaces(url);
     CURLcode result = CURLE_FAILED_INIT;
-    const Deadline deadline(GetStallLimits().totalTimeoutSeconds);
+    const Deadline deadline(TotalTimeoutMs(timeLimitMs));
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
@@ -147,7 +158,7 @@ bool DownloadManager::GetUrlInfo(const std::string& url, int32_t& size, long& fi
     fileTime = 0;
     const std::string escaped = EscapeSpaces(url);
     CURLcode result = CURLE_FAILED_INIT;
-    const Deadline deadline(GetStallLimits().totalTimeoutSeconds);
+    const Deadline deadline(TotalTimeoutMs(0));
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {

@@ -29,6 +29,9 @@ public:
     // and the GET answered 200 and the whole body was stored. A target may hold part of
     // a body after a failure.
     static bool GetUrlFile(const std::string& url, BaseFile* target);
+    // The same within timeLimitMs for the whole exchange (HEAD and GET); a
+    // call past it fails with libcurl's code 28. 0: no limit beyond the stall limits.
+    static bool GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs);
     static bool GetUrlFile(const std::string& url, const IntrusivePtr<BaseFile>& target)
     {
         return GetUrlFile(url, target.get());

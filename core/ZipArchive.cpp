@@ -1,6 +1,7 @@
 #include "core/ZipArchive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "platform/CrashHandler.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -60,8 +62,18 @@ bool ZipArchive::AddFile(const std::string& source, const std::string& nameInArc
 bool ZipArchive::ZipIt()
 {
     if (files_.empty()) return false;
-    zipFile archive = zipOpen(platform::ToNative(archivePath_).c_str(), APPEND_STATUS_CREATE);
-    if (!archive) return false;
+    const std::string native = platform::ToNative(archivePath_);
+    // The archive carries a dump of the process's memory: it is made owner-only
+    // before minizip opens it (its own open would give it the default mode, and
+    // reopening an existing file keeps the mode it has).
+    const int created = platform::CreateCrashFile(native.c_str());
+    if (created < 0) return false;
+    platform::CloseCrashFile(created);
+    zipFile archive = zipOpen(native.c_str(), APPEND_STATUS_CREATE);
+    if (!archive) {
+        ::unlink(native.c_str());
+        return false;
+    }
     std::vector<char> buffer(kCopyBufferSize);
     bool lastAdded = false;
     for (const auto& entry : files_) {

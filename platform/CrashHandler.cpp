@@ -1,6 +1,7 @@
 #include "platform/CrashHandler.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -359,9 +360,11 @@ bool PrepareThreadForCrashes()
 
 int CreateCrashFile(const char* nativePath)
 {
-    // Owner-only: a dump holds the process's memory.
+    // Owner-only: a dump holds the process's memory. An existing file keeps its
+    // mode through O_TRUNC, so it is set again.
     for (;;) {
         int fd = ::open(nativePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) ::fchmod(fd, 0600);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }

@@ -199,6 +199,14 @@ public:
         return result;
     }
 
+    uint32_t Flush(FileHandle handle) override
+    {
+        for (;;) {
+            if (::fsync(handle) == 0) return kErrorSuccess;
+            if (errno != EINTR) return LastError();
+        }
+    }
+
     uint32_t Close(FileHandle handle) override
     {
         // The descriptor is gone even when close reports an error (Linux).

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,6 +29,13 @@ std::string InetNtoa(uint32_t address)
     char text[INET_ADDRSTRLEN] = {};
     if (!inet_ntop(AF_INET, &in, text, sizeof(text))) return std::string();
     return text;
+}
+
+size_t OpenHandleLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return static_cast<size_t>(limit.rlim_cur);
 }
 
 bool IsWouldBlock(int error)

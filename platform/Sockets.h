@@ -9,6 +9,7 @@
 // FD_SETSIZE in a process that also runs a BitTorrent session.
 // Sends never raise SIGPIPE: a peer that has gone shows as an error instead.
 // Error numbers are the system's own (errno); a would-block is no error.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ constexpr uint32_t kInetAddrAny = 0;
 
 // True for the error numbers that mean "try again later", never a failure.
 bool IsWouldBlock(int error);
+
+// How many sockets and files the process may hold open at once (its
+// descriptor limit); SIZE_MAX when there is no limit.
+size_t OpenHandleLimit();
 
 // One socket's entry in a readiness check.
 struct PollEntry {

@@ -7,6 +7,7 @@ NetClient::NetClient(platform::SocketHandle socket, const platform::Ipv4Endpoint
     : socket_(socket),
       address_(address),
       id_(id),
+      created_(GetNetClockMs()),
       sendBuffer_(new MemoryFile(kBufferCapacity)),
       receiveBuffer_(new MemoryFile(kBufferCapacity))
 {
@@ -120,8 +121,11 @@ void NetClient::CheckAlive()
     if (keepAlive != 0 && lastSend_.load() + keepAlive < now)
         Send(std::make_shared<NetDatagram>(), NetDatagram::kFlagKeepAlive);
     const int64_t timeout = receiveTimeout_.load();
+    // A connection that has not sent one whole datagram counts from its start:
+    // otherwise a silent peer would hold its descriptor for ever.
     const int64_t lastReceive = lastReceive_.load();
-    if (timeout != 0 && lastReceive != 0 && lastReceive + timeout < now) {
+    const int64_t since = lastReceive != 0 ? lastReceive : created_;
+    if (timeout != 0 && since + timeout < now) {
         LOG_WARNING << "NetClient::CheckAlive" << ": disconnected by timeout. ID: " << id_ << ", IP: " << GetIP();
         SetState(kStateClosed);
     }

@@ -71,6 +71,8 @@ public:
     uint16_t GetPort() const { return address_.port; }
     uint32_t GetAddress() const { return address_.address; }
 
+    // Closes the connection when nothing arrived for longer than ms; a peer
+    // that never completes a datagram is timed out from its connection's start.
     void SetReceiveTimeout(int64_t ms) { receiveTimeout_.store(ms); }
     void SetKeepAliveInterval(int64_t ms) { keepAliveInterval_.store(ms); }
     int64_t GetReceiveTimeout() const { return receiveTimeout_.load(); }
@@ -93,6 +95,7 @@ private:
     platform::Ipv4Endpoint address_;
     std::atomic<int> state_{kStateOpen};
     int64_t id_;
+    int64_t created_;  // net clock ms
     std::atomic<int64_t> receiveTimeout_{0};
     std::atomic<int64_t> keepAliveInterval_{0};
     Statistics statistics_;

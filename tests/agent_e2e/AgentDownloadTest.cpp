@@ -52,7 +52,11 @@ public:
     void OnStatus(const Agent::TaskStatus& status)
     {
         statuses.push_back(status);
-        if (autoDownload && status.is_upload_mode && status.bytes_done < status.bytes_total && !downloadAsked) {
+        // Asked once the check is over: a request made on a status from the
+        // check can reach the agent after the check found the data complete,
+        // and switching a finished torrent on removes its marker for good.
+        if (autoDownload && status.status != 0 && status.is_upload_mode && status.bytes_done < status.bytes_total &&
+            !downloadAsked) {
             downloadAsked = true;
             downloadAskedAt = statuses.size();
             Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
@@ -240,7 +244,27 @@ TEST_F(AgentDownload, StatusesReachOnlyTheLauncherOfTheirGame)
         EXPECT_EQ(header.flags, NetDatagram::kFlagKeepAlive);
 }
 
-TEST_F(AgentDownload, StoppedMidDownloadTheAgentResumesWhereItStopped)
+// The task list as the agent stores it: one entry.
+std::string TaskListOf(const std::string& url, const std::string& target, int64_t id, bool downloadEnabled)
+{
+    MemoryFile file;
+    file.Open();
+    file << int32_t{1} << uint16_t{1} << url << target << id << downloadEnabled;
+    return std::string(file.GetData(), static_cast<size_t>(file.GetSize()));
+}
+
+struct StopCase {
+    const char* name;
+    bool kill;  // SIGKILL: no orderly stop, nothing saved on the way out
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class AgentStoppedMidDownload : public AgentDownload, public ::testing::WithParamInterface<StopCase> {};
+
+// Stopped in order or killed, the agent finds its download again: the list is
+// saved at every change, not only on the way out.
+TEST_P(AgentStoppedMidDownload, ResumesWhereItStopped)
 {
     const qvtest::SwarmTorrent& data = swarm.Torrent("data");
     swarm.SetSeederUploadLimit(1 << 20);
@@ -252,23 +276,38 @@ TEST_F(AgentDownload, StoppedMidDownloadTheAgentResumesWhereItStopped)
     })) << sandbox.ReadLog();
     ASSERT_LT(launcher.statuses.back().bytes_done, data.totalSize) << "the limit did not hold the download back";
     const int32_t doneAtStop = launcher.statuses.back().bytes_done;
+    // Saved when the download was switched on.
+    const std::string saved = TaskListOf(ToLower(data.url), platform::FromNative(target), 3, true);
+    EXPECT_EQ(qvtest::ReadFile(sandbox.TaskListPath()), saved);
 
-    launcher.autoDownload = false;  // the saved list remembers the download
+    // The launcher asks again as it would after any restart of the agent.
+    launcher.downloadAsked = false;
     const size_t before = launcher.statuses.size();
-    sandbox.StopInstalledAgents();
-    ASSERT_TRUE(fs::exists(sandbox.TaskListPath())) << sandbox.ReadLog();
+    if (GetParam().kill)
+        sandbox.KillInstalledAgents();
+    else
+        sandbox.StopInstalledAgents();
+    EXPECT_EQ(qvtest::ReadFile(sandbox.TaskListPath()), saved) << sandbox.ReadLog();
+    EXPECT_FALSE(fs::exists(sandbox.TaskListPath() + ".new"));
     swarm.SetSeederUploadLimit(0);
 
     // The client starts the agent again, which reloads ".tasks".
     ASSERT_TRUE(RunLoopUntil([&] { return launcher.Complete(); })) << sandbox.ReadLog();
     EXPECT_TRUE(sandbox.LogHas("Server::load_items ..."));
+    // A kill may lose the few pieces still on their way to the disk.
+    const int64_t lost = GetParam().kill ? 4 * int64_t{data.pieceSize} : 0;
     for (size_t i = before; i < launcher.statuses.size(); ++i) {
         const Agent::TaskStatus& s = launcher.statuses[i];
         if (s.status == 0) continue;  // the recheck of what is on disk
-        EXPECT_GE(s.bytes_done, doneAtStop) << i;
+        EXPECT_GE(s.bytes_done, doneAtStop - lost) << i;
     }
     EXPECT_TRUE(fs::exists(target + "/" + data.name + "/complete.sign"));
+    EXPECT_TRUE(fs::exists(sandbox.TaskListPath()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, AgentStoppedMidDownload,
+                         ::testing::Values(StopCase{"Stopped", false}, StopCase{"Killed", true}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace
 

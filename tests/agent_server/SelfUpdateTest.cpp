@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "agent/AgentFlags.h"
 #include "agent/SelfUpdate.h"
@@ -13,7 +15,11 @@
 #include "core/Log.h"
 #include "core/MD5.h"
 #include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/Seam.h"
+#include "platform/WinError.h"
 #include "tests/protocol/ProtocolSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/TempDir.h"
@@ -132,7 +138,8 @@ struct UpdateCase {
 
 void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
-class SelfUpdate : public ::testing::TestWithParam<UpdateCase> {
+// An agent folder and a served folder of the update server's.
+class SelfUpdateFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -146,6 +153,8 @@ protected:
     std::string agentDir = root / "agent";
     protocol_test::LogRecorder log;
 };
+
+class SelfUpdate : public SelfUpdateFolders, public ::testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(SelfUpdate, SwapsInWhatChangedOrNothingAtAll)
 {
@@ -310,5 +319,205 @@ INSTANTIATE_TEST_SUITE_P(Names, SelfUpdateUnsafeName,
                          ::testing::Values("..\\evil.exe", "..\\..\\evil.exe", "\\evil.exe", "z:\\tmp\\evil.exe",
                                            "\\\\127.0.0.1\\share\\evil.exe", "agent.exe:evil", "../evil.exe",
                                            "sub/evil.exe"));
+
+// ---- a disk that fails while the new files are written ---------------------
+
+enum class DiskFault { kOpenFails, kDiskFull, kShortWrite, kFlushFails };
+
+struct DiskFaultCase {
+    const char* name;
+    DiskFault fault;
+};
+
+void PrintTo(const DiskFaultCase& c, std::ostream* os) { *os << c.name; }
+
+// Short writes and failing flushes of one file, as a disk that fills up or
+// fails under it gives them; everything else goes to the real disk.
+class FailingFile : public platform::FileSystemPassThrough {
+public:
+    FailingFile(std::string suffix, DiskFault fault) : suffix_(std::move(suffix)), fault_(fault) {}
+
+    platform::FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) override
+    {
+        platform::FileOpenResult opened = real().Open(path, access, creation);
+        const std::string lower = ToLowerAscii(path);
+        if (lower.size() >= suffix_.size() && lower.compare(lower.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
+            victim_ = opened.handle;
+        return opened;
+    }
+    platform::FileIoResult Write(platform::FileHandle handle, const void* buffer, uint32_t count) override
+    {
+        if (handle != victim_ || fault_ != DiskFault::kShortWrite) return real().Write(handle, buffer, count);
+        platform::FileIoResult result = real().Write(handle, buffer, count / 2);
+        result.error = platform::kErrorDiskFull;
+        return result;
+    }
+    uint32_t Flush(platform::FileHandle handle) override
+    {
+        if (handle == victim_ && fault_ == DiskFault::kFlushFails) return platform::kErrorDiskFull;
+        return real().Flush(handle);
+    }
+
+private:
+    std::string suffix_;
+    DiskFault fault_;
+    platform::FileHandle victim_ = platform::kNoFile;
+};
+
+class SelfUpdateOnAFailingDisk : public SelfUpdateFolders, public ::testing::WithParamInterface<DiskFaultCase> {};
+
+// Two changed files, the second failing: neither is swapped in, no new file is
+// left behind, and the agent does not restart as after an update.
+TEST_P(SelfUpdateOnAFailingDisk, KeepsEveryOldFileAndCountsAsFailed)
+{
+    const DiskFault fault = GetParam().fault;
+    fs::create_directories(agentDir);
+    qvtest::WriteFile(agentDir + "/agent.exe", kOld);
+    qvtest::WriteFile(agentDir + "/lang.xml", "<old/>");
+    const std::string bigger(200000, 'n');
+    qvtest::WriteFile(www + "/static/build/agent/agent.exe", kNew);
+    qvtest::WriteFile(www + "/static/build/agent/lang.xml", bigger);
+    qvtest::WriteFile(www + "/static/build/agent/files",
+                      "agent.exe=" + Md5(kNew) + "\nlang.xml=" + Md5(bigger) + "\n");
+    qvtest::LocalUpdateServer server(www, 12180);
+    const std::string victim = agentDir + "/lang.xml.new";
+    if (fault == DiskFault::kOpenFails) fs::create_directories(victim + "/in-the-way");
+    if (fault == DiskFault::kDiskFull) fs::create_symlink("/dev/full", victim);  // every write: ENOSPC
+    FailingFile disk("lang.xml.new", fault);
+    platform::ScopedSeam<platform::FileSystem> seam(disk);
+    AgentFlags::isAdmin = true;
+
+    Server::check_self_update();
+
+    EXPECT_EQ(qvtest::ReadFile(agentDir + "/agent.exe"), kOld);
+    EXPECT_EQ(qvtest::ReadFile(agentDir + "/lang.xml"), "<old/>");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(agentDir)) names.insert(entry.path().filename().string());
+    std::set<std::string> expected{"agent.exe", "lang.xml"};
+    if (fault == DiskFault::kOpenFails) expected.insert("lang.xml.new");  // the folder that was in the way
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(AgentFlags::relaunchRequested);
+    EXPECT_FALSE(AgentFlags::wasCopied);
+    EXPECT_TRUE(log.Has(LOG_LEVEL_ERROR, "Self-Update: unable to write file: "));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "Self-Update failed: files not written, nothing replaced"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SelfUpdateOnAFailingDisk,
+                         ::testing::Values(DiskFaultCase{"OpenFails", DiskFault::kOpenFails},
+                                           DiskFaultCase{"DiskFull", DiskFault::kDiskFull},
+                                           DiskFaultCase{"ShortWrite", DiskFault::kShortWrite},
+                                           DiskFaultCase{"FlushFails", DiskFault::kFlushFails}),
+                         [](const ::testing::TestParamInfo<DiskFaultCase>& info) { return info.param.name; });
+
+// Without a storage folder there is no installed copy: nothing is fetched, and
+// the line says why.
+TEST_F(SelfUpdateFolders, WithoutAStorageFolderIsSkippedWithALineOfItsOwn)
+{
+    qvtest::WriteFile(www + "/static/build/agent/agent.exe", kNew);
+    qvtest::WriteFile(www + "/static/build/agent/files", "agent.exe=" + Md5(kNew) + "\n");
+    qvtest::LocalUpdateServer server(www, 12180);
+    Singleton<Core>::Instance()->storagePath.clear();
+    AgentFlags::isAdmin = true;
+
+    Server::check_self_update();
+
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "Self-Update failed: no storage folder"));
+    EXPECT_FALSE(log.Has(LOG_LEVEL_WARNING, "not all required files loaded"));
+    EXPECT_TRUE(server.RequestsTo("/static/build/agent/agent.exe").empty());
+    EXPECT_FALSE(AgentFlags::relaunchRequested);
+}
+
+// ---- a broken or hostile update server ------------------------------------
+
+struct HostileCase {
+    const char* name;
+    qvtest::ServerRule rule;
+    SelfUpdateLimits limits;
+    const char* logged;
+    bool compressedFiles = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+qvtest::ServerRule Trickled(const std::string& path)
+{
+    qvtest::ServerRule rule;
+    rule.path = path;
+    rule.method = "GET";
+    rule.trickleBytesPerSecond = 2;  // above the stall limit of 1 byte a second
+    return rule;
+}
+
+qvtest::ServerRule Endless(const std::string& path)
+{
+    qvtest::ServerRule rule;
+    rule.path = path;
+    rule.method = "GET";
+    rule.endless = true;
+    return rule;
+}
+
+qvtest::ServerRule Untouched() { return qvtest::ServerRule::Status("/nothing/at/all", 404); }
+
+class SelfUpdateAgainstABrokenServer : public SelfUpdateFolders, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void TearDown() override
+    {
+        SetSelfUpdateLimits(SelfUpdateLimits());
+        SelfUpdateFolders::TearDown();
+    }
+};
+
+// The check ends within its limits, is skipped with a line that says which one
+// ran out, and changes nothing.
+TEST_P(SelfUpdateAgainstABrokenServer, GivesUpWithinItsLimitsChangingNothing)
+{
+    const HostileCase& c = GetParam();
+    fs::create_directories(agentDir);
+    qvtest::WriteFile(agentDir + "/agent.exe", kOld);
+    // Two files that each fit into the memory limits below, but not both.
+    const std::string first(600 << 10, 'a');
+    const std::string second(600 << 10, 'b');
+    const std::string packed = c.compressedFiles ? "*" : "";
+    qvtest::WriteFile(www + "/static/build/agent/agent.exe", c.compressedFiles ? Deflated(first) : first);
+    qvtest::WriteFile(www + "/static/build/agent/lang.xml", c.compressedFiles ? Deflated(second) : second);
+    // A line that is no entry makes the list long enough that, trickled, it
+    // would take minutes.
+    qvtest::WriteFile(www + "/static/build/agent/files", std::string(300, '#') + "\nagent.exe=" + Md5(first) +
+                                                             packed + "\nlang.xml=" + Md5(second) + packed + "\n");
+    qvtest::LocalUpdateServer server(www, 12180);
+    server.SetRules({c.rule});
+    SetSelfUpdateLimits(c.limits);
+    AgentFlags::isAdmin = true;
+
+    const auto started = std::chrono::steady_clock::now();
+    Server::check_self_update();
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    // Far inside what the broken answers would take without the limits (minutes,
+    // or never); the limits themselves are seconds.
+    EXPECT_LT(took, std::chrono::seconds(40));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, c.logged)) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(qvtest::ReadFile(agentDir + "/agent.exe"), kOld);
+    EXPECT_FALSE(fs::exists(agentDir + "/lang.xml"));
+    EXPECT_FALSE(fs::exists(agentDir + "/agent.exe.new"));
+    EXPECT_FALSE(AgentFlags::relaunchRequested);
+    EXPECT_FALSE(AgentFlags::wasCopied);
+}
+
+constexpr int64_t kMiB = 1 << 20;
+const char kOutOfTime[] = "Self-Update skipped: the check ran out of time";
+const char kOutOfMemory[] = "Self-Update skipped: the update does not fit in memory";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SelfUpdateAgainstABrokenServer,
+    ::testing::Values(
+        HostileCase{"TrickledList", Trickled("/static/build/agent/files"), {3000, 256 * kMiB}, kOutOfTime},
+        HostileCase{"TrickledFile", Trickled("/static/build/agent/lang.xml"), {3000, 256 * kMiB}, kOutOfTime},
+        HostileCase{"EndlessList", Endless("/static/build/agent/files"), {60000, kMiB}, kOutOfMemory},
+        HostileCase{"EndlessFile", Endless("/static/build/agent/agent.exe"), {60000, kMiB}, kOutOfMemory},
+        HostileCase{"FilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory},
+        HostileCase{"InflatedFilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory, true}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_P(CrashKinds, DumpGoesIntoTheZipWithTheLogs)
     ASSERT_TRUE(std::regex_match(reports[0], name, std::regex(R"((crash-launcher-\d{8}-\d{6})\.zip)"))) << reports[0];
     std::string dumpName = name[1].str() + ".dmp";
 
+    EXPECT_EQ(crashtest::ModeOf(folders.Launcher(reports[0])), 0600);
     auto entries = crashtest::ReadZip(folders.Launcher(reports[0]));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_NE(entries["log_engine.txt"].find("engine started"), std::string::npos);

@@ -113,12 +113,13 @@ TEST(ExceptionFilter, InstalledOnAnAlternateStackAndRemovedAgain)
     EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), IgnoringFilter);
     struct sigaction after {};
     ::sigaction(SIGFPE, nullptr, &after);
+    // What the filter changed comes back as it was; glibc adds SA_RESTORER to
+    // whatever action it installs, so the flags are compared where the filter
+    // set them.
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
-    // glibc hands every action to the kernel with its return trampoline flag
-    // (SA_RESTORER, 0x04000000 on x86-64), so the restored action reads back with
-    // it even where the untouched default had none.
-    constexpr int kRestorerFlag = 0x04000000;
-    EXPECT_EQ(after.sa_flags & ~kRestorerFlag, before.sa_flags & ~kRestorerFlag);
+    constexpr int kFilterFlags = SA_SIGINFO | SA_ONSTACK;
+    EXPECT_EQ(after.sa_flags & kFilterFlags, before.sa_flags & kFilterFlags);
+    for (int s = 1; s < NSIG; ++s) EXPECT_EQ(sigismember(&after.sa_mask, s), sigismember(&before.sa_mask, s)) << s;
 }
 
 TEST(MiniDump, HoldsTheCrashRegistersStackAndMemoryMap)

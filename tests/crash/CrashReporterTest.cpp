@@ -96,6 +96,7 @@ TEST_F(CrashReporterTest, DivisionByZeroGivesTheNamedZipWithDumpAndLogs)
     std::string zip = Storage() + "crash-launcher-20190219-140509.zip";
     ASSERT_EQ(calls, std::vector<std::string>{"0000000000005000|" + zip});
     EXPECT_FALSE(fs::exists(folders.Launcher("crash-launcher-20190219-140509.dmp")));
+    EXPECT_EQ(crashtest::ModeOf(folders.Launcher("crash-launcher-20190219-140509.zip")), 0600);
     auto entries = crashtest::ReadZip(folders.Launcher("crash-launcher-20190219-140509.zip"));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries["log.txt"], "the log\n");
@@ -196,6 +197,9 @@ TEST(ZipArchive, EntriesUnderTheirGivenOrOwnNames)
     qvtest::TempDir temp;
     WriteFile(temp / "a.txt", "alpha");
     WriteFile(temp / "b.txt", "beta");
+    // An archive of that name made earlier by anyone's rules becomes owner-only.
+    WriteFile(temp / "out.zip", "older");
+    ::chmod((temp / "out.zip").c_str(), 0644);
     ZipArchive zip(platform::FromNative(temp / "out.zip"));
     zip.AddFile(platform::FromNative(temp / "a.txt"), "renamed.txt");
     zip.AddFile(platform::FromNative(temp / "b.txt"));
@@ -204,6 +208,7 @@ TEST(ZipArchive, EntriesUnderTheirGivenOrOwnNames)
     EXPECT_FALSE(zip.ZipIt());
     auto entries = crashtest::ReadZip(temp / "out.zip");
     EXPECT_EQ(entries, (std::map<std::string, std::string>{{"renamed.txt", "alpha"}, {"b.txt", "beta"}}));
+    EXPECT_EQ(crashtest::ModeOf(temp / "out.zip"), 0600);
     EXPECT_TRUE(log.Contains("ZipArchive::ZipIt: fopen failed for: "));
 }
 

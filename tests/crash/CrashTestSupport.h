@@ -1,6 +1,7 @@
 #pragma once
 // What the crash tests share: the candidate folders in a temporary folder, and a
 // look into zip archives.
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unzip.h>
 
@@ -38,6 +39,15 @@ inline std::map<std::string, std::string> ReadZip(const std::string& nativePath)
     }
     unzClose(zip);
     return entries;
+}
+
+// The permission bits of a file, -1 when it cannot be looked at. Dumps and
+// the reports that carry them must be 0600: they hold the process's memory.
+inline int ModeOf(const std::string& nativePath)
+{
+    struct stat st {};
+    if (::stat(nativePath.c_str(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 // Exception pointers as the fault handler fills them, for a fault said to be at

@@ -138,12 +138,12 @@ void RawPeer::Close()
     socket_ = -1;
 }
 
-bool RawPeer::Connect(uint16_t port)
+bool RawPeer::Connect(uint16_t port, const std::string& destination)
 {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = inet_addr("127.0.0.1");
+    sa.sin_addr.s_addr = inet_addr(destination.c_str());
     return ::connect(socket_, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
 }
 

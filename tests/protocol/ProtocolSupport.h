@@ -54,6 +54,11 @@ public:
     bool Listen(platform::SocketHandle s, int backlog, int& error) override { return real().Listen(s, backlog, error); }
     platform::SocketHandle Accept(platform::SocketHandle l, platform::Ipv4Endpoint& peer, int& error) override
     {
+        ++acceptCalls_;
+        if (int failure = acceptFailure_.load()) {
+            error = failure;
+            return platform::kInvalidSocket;
+        }
         platform::SocketHandle s = real().Accept(l, peer, error);
         if (s != platform::kInvalidSocket) ++accepts_;
         return s;
@@ -81,6 +86,11 @@ public:
     std::vector<uint8_t> SentOn(platform::SocketHandle s) const;
     // Connections taken from the listener so far.
     size_t Accepts() const { return accepts_.load(); }
+    // Calls of accept, failed ones included.
+    size_t AcceptCalls() const { return acceptCalls_.load(); }
+    // From now on accept fails with this error, as without free descriptors
+    // (0: accept works again).
+    void FailAcceptsWith(int error) { acceptFailure_ = error; }
     int ReceiveCalls() const { return receiveCalls_.load(); }
     int Startups() const { return startups_.load(); }
     int Cleanups() const { return cleanups_.load(); }
@@ -95,6 +105,8 @@ private:
     std::map<platform::SocketHandle, std::vector<uint8_t>> sent_;
     std::atomic<int> receiveCalls_{0};
     std::atomic<size_t> accepts_{0};
+    std::atomic<size_t> acceptCalls_{0};
+    std::atomic<int> acceptFailure_{0};
     std::atomic<int> startups_{0};
     std::atomic<int> cleanups_{0};
     std::atomic<size_t> sendLimit_{0};
@@ -107,7 +119,7 @@ class RawPeer {
 public:
     explicit RawPeer(const std::string& source = std::string());
     ~RawPeer();
-    bool Connect(uint16_t port);
+    bool Connect(uint16_t port, const std::string& destination = "127.0.0.1");
     bool SendBytes(const std::vector<uint8_t>& bytes);
     // Waits until the other side closed the connection (or reset it).
     bool WaitClosed();

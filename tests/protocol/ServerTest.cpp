@@ -3,6 +3,7 @@
 // its statistics lines and the connect-history dump.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -61,6 +62,11 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
     EXPECT_TRUE(log.Has(LOG_LEVEL_INFO, "Server started. Listening port 12101"));
     EXPECT_TRUE(log.Has(LOG_LEVEL_INFO, "ConnectTrust: ip: 127.0.0.1"));
 
+    // The port is open on loopback alone: another address of this machine
+    // (the namespace's lo answers for all of 127/8) finds nothing listening.
+    RawPeer elsewhere;
+    EXPECT_FALSE(elsewhere.Connect(Agent::kPort, "127.0.0.2"));
+
     RawPeer stranger("127.0.0.2");
     ASSERT_TRUE(stranger.Connect(Agent::kPort));
     ASSERT_TRUE(stranger.SendBytes(GoodRequest()));
@@ -97,6 +103,8 @@ TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
 
     attempt();
     EXPECT_EQ(server->GetClientCount(), 1u);
+    // It stays through the minutes waited below (it never sends a datagram).
+    server->FindClient(connected[0])->SetReceiveTimeout(0);
     for (int i = 2; i <= 20; ++i) attempt();
     EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "SocketServer::AcceptConnection: Repetitive connect rejected: 127.0.0.2"), 19);
     EXPECT_FALSE(log.Has(LOG_LEVEL_WARNING, "DoS: IP banned"));
@@ -128,36 +136,105 @@ TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
               std::string("                 IP:      Try:   Active:\n") + line + "Total ip: 1, try: 23, active: 2");
 }
 
-TEST_F(ServerTest, SilentPeerIsDroppedOnlyAfterAFirstDatagram)
+// The time-out runs from the last datagram, or from the connection's start
+// for a peer that never completed one: a silent connection cannot hold its
+// descriptor for ever.
+TEST_F(ServerTest, SilentPeersAreTimedOutWhetherTheySpokeOnceOrNever)
 {
     StartServer();
     RawPeer talker;
     RawPeer mute;
+    RawPeer halfADatagram;
     RawPeer keepsAlive;
-    ASSERT_TRUE(talker.Connect(Agent::kPort));
-    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
-    ASSERT_TRUE(mute.Connect(Agent::kPort));
-    ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
-    ASSERT_TRUE(keepsAlive.Connect(Agent::kPort));
-    ASSERT_TRUE(Pump([&] { return connected.size() == 3; }));
+    for (RawPeer* peer : {&talker, &mute, &halfADatagram, &keepsAlive}) {
+        const size_t before = connected.size();
+        ASSERT_TRUE(peer->Connect(Agent::kPort));
+        ASSERT_TRUE(Pump([&] { return connected.size() == before + 1; }));
+    }
     ASSERT_TRUE(talker.SendBytes(GoodRequest()));
+    std::vector<uint8_t> half = GoodRequest();
+    half.resize(half.size() / 2);
+    ASSERT_TRUE(halfADatagram.SendBytes(half));
     ASSERT_TRUE(keepsAlive.SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
     ASSERT_EQ(Receive(1).size(), 1u);
-    ASSERT_TRUE(Pump([&] { return server->FindClient(connected[2])->GetLastReceive() != 0; }));
+    ASSERT_TRUE(Pump([&] { return server->FindClient(connected[3])->GetLastReceive() != 0; }));
 
     for (int i = 0; i < 3; ++i) {
         clock.AdvanceMs(10000);
         ASSERT_TRUE(keepsAlive.SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
-        const int32_t seen = server->FindClient(connected[2])->GetStatistics().datagramsReceived;
-        ASSERT_TRUE(Pump([&] { return server->FindClient(connected[2])->GetStatistics().datagramsReceived > seen; }));
+        const int32_t seen = server->FindClient(connected[3])->GetStatistics().datagramsReceived;
+        ASSERT_TRUE(Pump([&] { return server->FindClient(connected[3])->GetStatistics().datagramsReceived > seen; }));
     }
-    ASSERT_TRUE(Pump([&] { return WasDisconnected(connected[0]); }));
+    ASSERT_TRUE(Pump([&] { return WasDisconnected(connected[0]) && WasDisconnected(connected[1]) && WasDisconnected(connected[2]); }));
     EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::CheckAlive: disconnected by timeout. ID: 1, IP: 127.0.0.1"));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::CheckAlive: disconnected by timeout. ID: 2, IP: 127.0.0.1"));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "NetClient::CheckAlive: disconnected by timeout. ID: 3, IP: 127.0.0.1"));
     EXPECT_TRUE(log.Has(LOG_LEVEL_INFO, "* SocketServer: client disconnected. IP: 127.0.0.1, ID: 1"));
-    EXPECT_TRUE(talker.WaitClosed());
-    EXPECT_FALSE(WasDisconnected(connected[1]));
-    EXPECT_FALSE(WasDisconnected(connected[2]));
-    EXPECT_EQ(server->GetClientCount(), 2u);
+    for (RawPeer* peer : {&talker, &mute, &halfADatagram}) EXPECT_TRUE(peer->WaitClosed());
+    EXPECT_FALSE(WasDisconnected(connected[3]));
+    EXPECT_EQ(server->GetClientCount(), 1u);
+}
+
+// At the limit a newcomer takes the place of the oldest connection that has
+// sent nothing whole; a client that spoke keeps its place. With nobody silent
+// left the newcomer is turned away. The limit is logged once.
+TEST_F(ServerTest, AtTheClientLimitSilentConnectionsMakeRoomForNewcomers)
+{
+    StartServer();
+    server->SetClientLimit(3);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    auto connect = [&] {
+        peers.push_back(std::make_unique<RawPeer>());
+        EXPECT_TRUE(peers.back()->Connect(Agent::kPort));
+        const size_t before = sockets.Accepts();
+        EXPECT_TRUE(Pump([&] { return sockets.Accepts() > before; }));
+    };
+    connect();  // ID 1, silent
+    connect();  // ID 2, speaks
+    ASSERT_TRUE(peers[1]->SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
+    ASSERT_TRUE(Pump([&] { return server->FindClient(2)->GetLastReceive() != 0; }));
+    connect();  // ID 3, silent
+    EXPECT_EQ(server->GetClientCount(), 3u);
+
+    connect();  // ID 4 takes the place of 1
+    EXPECT_EQ(disconnected, std::vector<int64_t>{1});
+    EXPECT_TRUE(peers[0]->WaitClosed());
+    connect();  // ID 5 takes the place of 3
+    EXPECT_EQ(disconnected, (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(server->GetClientCount(), 3u);
+    EXPECT_TRUE(server->FindClient(2));
+
+    for (int id : {4, 5}) {
+        ASSERT_TRUE(peers[static_cast<size_t>(id - 1)]->SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
+        ASSERT_TRUE(Pump([&] { return server->FindClient(id)->GetLastReceive() != 0; }));
+    }
+    connect();  // everyone speaks: turned away
+    EXPECT_TRUE(peers.back()->WaitClosed());
+    EXPECT_EQ(connected.size(), 5u);
+    EXPECT_EQ(server->GetClientCount(), 3u);
+    EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "SocketServer::AcceptConnection: client limit reached: 3"), 1);
+}
+
+// Without a free descriptor accept fails while the connection stays queued: the
+// failure is logged once and the listener left alone for a second at a time,
+// and the connection is taken once accept works again.
+TEST_F(ServerTest, AFailingAcceptIsLoggedOnceAndWaitedOutNotSpunOn)
+{
+    StartServer();
+    sockets.FailAcceptsWith(EMFILE);
+    RawPeer waiting;
+    ASSERT_TRUE(waiting.Connect(Agent::kPort));
+    ASSERT_TRUE(Pump([&] { return sockets.AcceptCalls() > 0; }));
+    Passes(50);  // half a second of passes
+    EXPECT_EQ(sockets.AcceptCalls(), 1u);
+    clock.AdvanceMs(SocketServer::kAcceptRetryMs);
+    ASSERT_TRUE(Pump([&] { return sockets.AcceptCalls() == 2; }));
+    EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "SocketServer::AcceptConnection: accept failed: winsock error #24"), 1);
+    EXPECT_TRUE(connected.empty());
+
+    sockets.FailAcceptsWith(0);
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "accept failed"), 1);
 }
 
 struct BadPeerCase {

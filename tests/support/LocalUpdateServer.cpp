@@ -91,6 +91,8 @@ std::string ServerRule::ToJson() const {
   if (noContentLength) out << ",\"no_content_length\":true";
   if (brokenBody) out << ",\"broken_body\":true";
   if (missingBytes >= 0) out << ",\"missing_bytes\":" << missingBytes;
+  if (trickleBytesPerSecond) out << ",\"trickle_bytes_per_second\":" << trickleBytesPerSecond;
+  if (endless) out << ",\"endless\":true";
   if (body) out << ",\"body\":" << JsonValue::Quote(*body);
   if (times >= 0) out << ",\"times\":" << times;
   out << "}";

@@ -25,6 +25,8 @@ struct ServerRule {
   bool noContentLength = false;  // body without Content-Length, ended by closing
   bool brokenBody = false;       // Content-Length larger than what is sent, then close
   int64_t missingBytes = -1;     // with brokenBody: how many bytes are promised but never sent
+  int trickleBytesPerSecond = 0;  // the body this many bytes a second (0: at once)
+  bool endless = false;           // the body without Content-Length, repeated until the client closes
   std::optional<std::string> body;  // answer with this body instead of the file
   int times = -1;                   // apply to this many requests only; -1 for all
 

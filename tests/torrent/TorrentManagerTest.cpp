@@ -380,39 +380,63 @@ protected:
     {
         qvtest::LocalSwarm::Options options;
         options.startSeeder = false;
+        // Pad files share the pieces of the files they follow: with 64 KiB
+        // pieces the first holds a file of size 0, a map file and its pad.
+        options.extraContentArgs = {"--pad-files"};
+        options.pieceSize = 64 << 10;
         StartSwarm(options);
     }
 };
 
-TEST_F(TorrentManagerCorruptSeederTest, DamagedPiecesAreLoggedWithTheirFiles)
+// The files a piece touches, as the agent lists them: pad files left out.
+std::vector<std::string> ListedFilesOf(const qvtest::SwarmTorrent& t, int64_t piece)
 {
-    const qvtest::SwarmTorrent& t = Torrent("data");
-    swarm_->StartCorruptSeeder("0");
-    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
-    ASSERT_TRUE(item);
-    item->SetDownloadEnabled(true);
-    ASSERT_TRUE(RunLoopUntil([&] { return HasLogLineStartingWith("HASH_FAILED_ALERT: piece: 0, files: "); }))
-        << ::testing::PrintToString(LogLines());
-
-    // The files the first piece touches, a file of size 0 lying in its first piece.
-    std::vector<std::string> expected;
+    std::vector<std::string> files;
     int64_t offset = 0;
     for (const qvtest::SwarmFile& f : t.files) {
         const int64_t first = offset / t.pieceSize;
         const int64_t last = f.size > 0 ? (offset + f.size - 1) / t.pieceSize : first;
-        if (first <= 0 && 0 <= last && f.path.find("/.pad/") == std::string::npos) {
+        if (first <= piece && piece <= last && f.path.find("/.pad/") == std::string::npos) {
             std::string path = f.path;
             std::replace(path.begin(), path.end(), '/', '\\');
-            expected.push_back("    - " + path);
+            files.push_back("    - " + path);
         }
         offset += f.size;
     }
+    return files;
+}
+
+// The first piece that holds a pad file.
+int64_t PieceWithAPadFile(const qvtest::SwarmTorrent& t)
+{
+    int64_t offset = 0;
+    for (const qvtest::SwarmFile& f : t.files) {
+        if (f.path.find("/.pad/") != std::string::npos && f.size > 0) return offset / t.pieceSize;
+        offset += f.size;
+    }
+    return -1;
+}
+
+// The first piece holds a file of size 0, a file and the pad file after it:
+// the first two are named, the pad file never.
+TEST_F(TorrentManagerCorruptSeederTest, DamagedPiecesAreLoggedWithTheirFiles)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    ASSERT_EQ(PieceWithAPadFile(t), 0);
+    swarm_->StartCorruptSeeder("0");
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
+    ASSERT_TRUE(item);
+    item->SetDownloadEnabled(true);
+    const std::string header = "HASH_FAILED_ALERT: piece: 0, files: ";
+    ASSERT_TRUE(RunLoopUntil([&] { return HasLogLineStartingWith(header); })) << ::testing::PrintToString(LogLines());
+
+    const std::vector<std::string> expected = ListedFilesOf(t, 0);
+    EXPECT_EQ(expected.size(), 2u);
     std::vector<std::string> lines = LogLines();
-    auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("HASH_FAILED_ALERT: piece: 0, files: ", 0) == 0;
-    });
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(header, 0) == 0; });
     ASSERT_NE(lines.end(), at);
-    std::vector<std::string> listed(at + 1, std::min(lines.end(), at + 1 + static_cast<long>(expected.size())));
+    std::vector<std::string> listed;
+    for (auto line = at + 1; line != lines.end() && line->rfind("    - ", 0) == 0; ++line) listed.push_back(*line);
     EXPECT_EQ(expected, listed);
     EXPECT_TRUE(receiver_->finished.empty());
 }

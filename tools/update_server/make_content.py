@@ -187,7 +187,11 @@ class Content:
         fs = lt.file_storage()
         lt.add_files(fs, os.path.join(save_path, top))
         piece = self.args.piece_size or auto_piece_size(fs.total_size())
-        ct = lt.create_torrent(fs, piece, flags=lt.create_torrent.v1_only)
+        flags = lt.create_torrent.v1_only
+        if self.args.pad_files:
+            # Pad files after every file, so that each file starts a piece.
+            flags |= lt.create_torrent.canonical_files
+        ct = lt.create_torrent(fs, piece, flags=flags)
         for tracker in self.args.tracker:
             ct.add_tracker(tracker)
         ct.set_creator("quarvel make_content")
@@ -313,6 +317,8 @@ def main(argv=None):
     ap.add_argument("--data-files", type=int, default=8, help="number of packs in the data set")
     ap.add_argument("--files-per-folder", type=int, default=50)
     ap.add_argument("--piece-size", type=parse_size, default=0, help="0: chosen from the size")
+    ap.add_argument("--pad-files", action="store_true",
+                    help="torrents with pad files that align every file to a piece")
     ap.add_argument("--launcher-version", type=int, default=17)
     ap.add_argument("--launcher-file", help="a real launcher program published as \"%s\" in the launcher "
                     "torrent (its data_launcher folder beside it goes along)" % LAUNCHER_EXE)

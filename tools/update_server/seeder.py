@@ -215,6 +215,9 @@ class CorruptTorrent:
         fs = self.ti.files()
         out = bytearray()
         for sl in self.ti.map_block(piece, offset, length):
+            if fs.file_flags(sl.file_index) & lt.file_storage.flag_pad_file:
+                out += bytes(sl.size)  # pad files are zeros, never on disk
+                continue
             path = os.path.join(self.save_path, fs.file_path(sl.file_index))
             with open(path, "rb") as f:
                 f.seek(sl.offset)

@@ -363,6 +363,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if rule.get("endless"):
+            # A body without a length that never ends: the same bytes over and
+            # over until the client hangs up.
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            if self.command != "HEAD":
+                block = (data or b"x") * max(1, 65536 // max(1, len(data or b"x")))
+                while True:
+                    self.wfile.write(block)
+            return
+        trickle = int(rule.get("trickle_bytes_per_second") or 0)
+        if trickle > 0:
+            # The whole length promised, the bytes given a few a second.
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            if self.command != "HEAD":
+                for i in range(0, len(data), trickle):
+                    self.wfile.write(data[i:i + trickle])
+                    self.wfile.flush()
+                    time.sleep(1.0)
+            return
         if no_length:
             # HTTP/1.1 without a length and without chunking: the body ends at close.
             self.send_header("Connection", "close")
