@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/error_code.hpp>
+#include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/sha1_hash.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
@@ -82,6 +84,12 @@ std::string AlertMessageText(const lt::alert* alert)
     return Utf8ToCodePage(message.data(), static_cast<int32_t>(message.size()), 1251);
 }
 
+int HashingThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
 std::string ToText(const MemoryFile& file)
 {
     return std::string(file.GetData() ? file.GetData() : "", static_cast<size_t>(file.GetSize()));
@@ -137,8 +145,17 @@ TorrentManager::TorrentManager()
     pack.set_int(lt::settings_pack::upload_rate_limit, kUploadRateLimit);
     pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::error | lt::alert_category::status);
     pack.set_str(lt::settings_pack::dht_bootstrap_nodes, BuildSettings::kDhtBootstrapNodes);
+    // Our own connections go out over TCP: uTP reaches a fraction of a real
+    // link's rate. Peers that call in over uTP are still taken.
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+    // A full check of the game hashes on every core instead of one.
+    pack.set_int(lt::settings_pack::hashing_threads, HashingThreads());
     // session_params carries libtorrent's default plugins.
-    session_ = std::make_unique<lt::session>(lt::session_params(pack));
+    lt::session_params params(pack);
+    // Plain reads and writes: the memory-mapped store counts every page of a
+    // checked file towards the agent's resident memory.
+    params.disk_io_constructor = lt::posix_disk_io_constructor;
+    session_ = std::make_unique<lt::session>(std::move(params));
 
     task_ = new TorrentManagerTask(this);
     Singleton<Core>::Instance()->GetTaskList().Add(task_, 0);
