@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "agent/ConnectHistory.h"
 #include "core/NetClient.h"
@@ -79,6 +80,17 @@ public:
     size_t GetClientCount();
 
 private:
+    // Which sockets have something to read (or an error) after one poll of
+    // them all; all: the poll itself failed, so every client is polled.
+    struct Readiness {
+        bool listener = false;
+        bool all = false;
+        std::set<platform::SocketHandle> sockets;
+    };
+    Readiness WatchSockets(int timeoutMs, bool withListener);
+    // A pass over the clients that leaves the quiet ones to their keep-alive
+    // and time-out check.
+    void PollClients(const Readiness& ready);
     void DropDisconnected(bool force);
     void AcceptThreadProc();
     void ProcessThreadProc();
@@ -102,6 +114,7 @@ private:
     int64_t lastRemovalCheck_ = 0;
     int64_t lastStatistics_ = 0;
     platform::SocketSet sockets_;
+    std::vector<platform::PollEntry> watched_;
     platform::RecursiveLock clientsLock_;
     platform::RecursiveLock dumpLock_;
     std::atomic<bool> running_{false};

@@ -8,7 +8,6 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/error_code.hpp>
-#include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/sha1_hash.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
@@ -36,6 +35,9 @@ constexpr char kUserAgent[] = "QuarvelTorrentManager/1.2.0.0";
 constexpr int32_t kUploadRateLimit = 51200;
 constexpr int32_t kHashDownloadCapacity = 64;
 constexpr int32_t kTorrentDownloadCapacity = 500000;
+// Files smaller than this many 16 KiB blocks are read and written without a
+// mapping: 16 TiB, so every file.
+constexpr int kNeverMapped = 1 << 30;
 
 class TorrentManagerTask : public Task {
 public:
@@ -150,12 +152,14 @@ TorrentManager::TorrentManager()
     pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
     // A full check of the game hashes on every core instead of one.
     pack.set_int(lt::settings_pack::hashing_threads, HashingThreads());
+    // libtorrent's threaded disk store, but with plain reads and writes for
+    // every file: mapped files count each page read by a check towards the
+    // agent's resident memory (well over 100 MiB for the game's data), and the
+    // plain store hashes on one thread only.
+    pack.set_int(lt::settings_pack::mmap_file_size_cutoff, kNeverMapped);
+    pack.set_int(lt::settings_pack::disk_write_mode, lt::settings_pack::always_pwrite);
     // session_params carries libtorrent's default plugins.
-    lt::session_params params(pack);
-    // Plain reads and writes: the memory-mapped store counts every page of a
-    // checked file towards the agent's resident memory.
-    params.disk_io_constructor = lt::posix_disk_io_constructor;
-    session_ = std::make_unique<lt::session>(std::move(params));
+    session_ = std::make_unique<lt::session>(lt::session_params(pack));
 
     task_ = new TorrentManagerTask(this);
     Singleton<Core>::Instance()->GetTaskList().Add(task_, 0);

@@ -52,7 +52,10 @@ public:
     void OnStatus(const Agent::TaskStatus& status)
     {
         statuses.push_back(status);
-        if (autoDownload && status.is_upload_mode && status.bytes_done < status.bytes_total && !downloadAsked) {
+        // Asked once the check is over (a status taken while it still runs
+        // shows every piece missing too).
+        if (autoDownload && status.status == 1 && status.is_upload_mode && status.bytes_done < status.bytes_total &&
+            !downloadAsked) {
             downloadAsked = true;
             downloadAskedAt = statuses.size();
             Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);

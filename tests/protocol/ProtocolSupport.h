@@ -70,6 +70,7 @@ public:
     bool Listen(platform::SocketHandle s, int backlog, int& error) override { return real().Listen(s, backlog, error); }
     platform::SocketHandle Accept(platform::SocketHandle l, platform::Ipv4Endpoint& peer, int& error) override
     {
+        ++acceptCalls_;
         platform::SocketHandle s = real().Accept(l, peer, error);
         if (s != platform::kInvalidSocket) ++accepts_;
         return s;
@@ -90,6 +91,7 @@ public:
     }
     int Poll(std::vector<platform::PollEntry>& entries, int timeoutMs, int& error) override
     {
+        ++pollCalls_;
         return real().Poll(entries, timeoutMs, error);
     }
     void Close(platform::SocketHandle s) override { real().Close(s); }
@@ -97,6 +99,9 @@ public:
     std::vector<uint8_t> SentOn(platform::SocketHandle s) const;
     // Connections taken from the listener so far.
     size_t Accepts() const { return accepts_.load(); }
+    // Calls made, whatever they found.
+    int AcceptCalls() const { return acceptCalls_.load(); }
+    int PollCalls() const { return pollCalls_.load(); }
     int ReceiveCalls() const { return receiveCalls_.load(); }
     int Startups() const { return startups_.load(); }
     int Cleanups() const { return cleanups_.load(); }
@@ -111,6 +116,8 @@ private:
     std::map<platform::SocketHandle, std::vector<uint8_t>> sent_;
     std::atomic<int> receiveCalls_{0};
     std::atomic<size_t> accepts_{0};
+    std::atomic<int> acceptCalls_{0};
+    std::atomic<int> pollCalls_{0};
     std::atomic<int> startups_{0};
     std::atomic<int> cleanups_{0};
     std::atomic<size_t> sendLimit_{0};

@@ -160,6 +160,46 @@ TEST_F(ServerTest, SilentPeerIsDroppedOnlyAfterAFirstDatagram)
     EXPECT_EQ(server->GetClientCount(), 2u);
 }
 
+TEST_F(ServerTest, AQuietServerLooksAtAllItsSocketsInOneCallAPass)
+{
+    StartServer();
+    RawPeer first;
+    RawPeer second;
+    ASSERT_TRUE(first.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    ASSERT_TRUE(second.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
+    ASSERT_TRUE(first.SendBytes(GoodRequest()));
+    ASSERT_EQ(Receive(1).size(), 1u);
+
+    // Nothing pending: no accept is tried, and the two quiet clients and the
+    // listener are looked at together.
+    const int accepts = sockets.AcceptCalls();
+    const int polls = sockets.PollCalls();
+    Passes(50);
+    EXPECT_EQ(sockets.AcceptCalls(), accepts);
+    EXPECT_EQ(sockets.PollCalls(), polls + 50);
+
+    // What comes in is still taken in the pass that sees it, as are new peers.
+    ASSERT_TRUE(second.SendBytes(GoodRequest()));
+    ASSERT_EQ(Receive(1).size(), 1u);
+    RawPeer third;
+    ASSERT_TRUE(third.Connect(kAgentPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 3; }));
+    // Quiet clients still get their keep-alives.
+    while (!first.ReadSome().empty()) {
+    }
+    clock.Advance(10001);
+    std::vector<uint8_t> keepAlive;
+    ASSERT_TRUE(Pump([&] {
+        keepAlive = first.ReadSome();
+        return !keepAlive.empty();
+    }));
+    const std::vector<NetDatagramHeader> headers = HeadersIn(keepAlive);
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].flags, NetDatagram::kFlagKeepAlive);
+}
+
 struct BadPeerCase {
     const char* name;
     std::vector<uint8_t> bytes;

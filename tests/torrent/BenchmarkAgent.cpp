@@ -89,7 +89,9 @@ void LauncherDriver::OnStatus(const Agent::TaskStatus& status)
 {
     if (pending_ || status.targetpath != target_) return;
     if (status.status != 0 && status.bytes_total > 0) checked_ = true;
-    if (!download_ || downloadAsked_ || !status.is_upload_mode || status.bytes_done >= status.bytes_total) return;
+    if (!download_ || downloadAsked_ || status.status != 1 || !status.is_upload_mode ||
+        status.bytes_done >= status.bytes_total)
+        return;
     downloadAsked_ = true;
     downloadAt_ = Clock::now();
     Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
@@ -104,7 +106,8 @@ AgentProcess::~AgentProcess() { Stop(); }
 void AgentProcess::Start()
 {
     std::remove(sandbox_.TaskListPath().c_str());
-    qvtest::ChildProcess starter({sandbox_.InstalledExe()});
+    // Its console lines would fill the benchmark's table.
+    qvtest::ChildProcess starter({"/bin/sh", "-c", "exec \"$0\" 2>/dev/null", sandbox_.InstalledExe()});
     starter.CloseOutput();
     // It may update itself from the server and restart first.
     const bool up = agenttest::WaitFor(
@@ -162,15 +165,12 @@ int64_t ProcessCpuNs(pid_t pid)
     return total;
 }
 
-std::map<std::string, int64_t> ThreadCpuByName(pid_t pid)
+std::map<pid_t, int64_t> ThreadCpu(pid_t pid)
 {
-    std::map<std::string, int64_t> byName;
-    for (const std::string& folder : ThreadFolders(pid)) {
-        std::string name = ReadText(folder + "/comm");
-        while (!name.empty() && name.back() == '\n') name.pop_back();
-        byName[name] += ThreadCpuNs(folder);
-    }
-    return byName;
+    std::map<pid_t, int64_t> byThread;
+    for (const std::string& folder : ThreadFolders(pid))
+        byThread[static_cast<pid_t>(std::atoi(folder.c_str() + folder.rfind('/') + 1))] = ThreadCpuNs(folder);
+    return byThread;
 }
 
 int64_t PeakResidentBytes(pid_t pid)

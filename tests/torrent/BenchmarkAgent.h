@@ -79,8 +79,9 @@ private:
 
 // CPU time of every thread of the process (nanoseconds on a processor).
 int64_t ProcessCpuNs(pid_t pid);
-// CPU time (ns) of the process's threads, summed by thread name.
-std::map<std::string, int64_t> ThreadCpuByName(pid_t pid);
+// CPU time (ns) of each of the process's threads, by thread id (the
+// process's own id is its main thread).
+std::map<pid_t, int64_t> ThreadCpu(pid_t pid);
 // The process's peak resident memory ("VmHWM") in bytes, -1 when unknown.
 int64_t PeakResidentBytes(pid_t pid);
 

@@ -13,6 +13,7 @@
 //
 // Sections: options and figures; the namespace's link; the recheck; the
 // downloads; idle; main.
+#include <net/if.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,10 +141,14 @@ void CheckUntilChecked(LauncherDriver& launcher, const qvtest::SwarmTorrent& t, 
 // The link settings change loopback: only ever in a namespace of our own.
 void RequireOwnNamespace()
 {
-    for (const auto& entry : fs::directory_iterator("/sys/class/net"))
-        if (entry.path().filename() != "lo")
-            throw std::runtime_error("not in a loopback-only network namespace (found " +
-                                     entry.path().filename().string() + "); run through scripts/netns-run.sh");
+    // The kernel's list for this process's namespace (sysfs shows the mounter's).
+    std::vector<std::string> names;
+    if (struct if_nameindex* list = if_nameindex()) {
+        for (struct if_nameindex* i = list; i->if_index != 0; ++i) names.push_back(i->if_name);
+        if_freenameindex(list);
+    }
+    if (names != std::vector<std::string>{"lo"})
+        throw std::runtime_error("not in a loopback-only network namespace; run through scripts/netns-run.sh");
 }
 
 // A token bucket on loopback; at loopback's own 64 KiB MTU one frame would be
@@ -230,6 +235,7 @@ void MeasureDownloadsAndIdle(const Options& o, agenttest::AgentSandbox& sandbox,
     swarm.StartSeeder();
     ShapeLink(o.linkMbit);
     std::printf("download: %lld bytes over %d Mbit/s\n", static_cast<long long>(data.totalSize), o.linkMbit);
+    std::fflush(stdout);
 
     std::string lastComplete;
     for (int round = 0; round < o.rounds; ++round) {
@@ -259,10 +265,12 @@ void MeasureDownloadsAndIdle(const Options& o, agenttest::AgentSandbox& sandbox,
     swarm.StopSeeder();
     UnshapeLink();
     CheckUntilMarked(launcher, data, lastComplete, false);
-    std::printf("idle: one launcher registered, one finished torrent, %d s per round\n", o.idleSeconds);
+    std::printf("idle: one launcher registered, one finished torrent, %d s per round (agent %d)\n", o.idleSeconds,
+                static_cast<int>(agent.Pid()));
+    std::fflush(stdout);
     for (int round = 0; round < o.rounds; ++round) {
         BareSleepLoop bare;
-        const std::map<std::string, int64_t> threadsBefore = ThreadCpuByName(agent.Pid());
+        const std::map<pid_t, int64_t> threadsBefore = ThreadCpu(agent.Pid());
         const int64_t agentBefore = ProcessCpuNs(agent.Pid());
         const int64_t bareBefore = ProcessCpuNs(bare.Pid());
         const Clock::time_point start = Clock::now();
@@ -270,11 +278,12 @@ void MeasureDownloadsAndIdle(const Options& o, agenttest::AgentSandbox& sandbox,
         const int64_t agentNs = ProcessCpuNs(agent.Pid()) - agentBefore;
         const int64_t bareNs = ProcessCpuNs(bare.Pid()) - bareBefore;
         idle.values.push_back(bareNs > 0 ? static_cast<double>(agentNs) / bareNs : 0);
-        std::printf("  round %d: agent %.0f ms, bare loop %.0f ms;", round + 1, agentNs / 1e6, bareNs / 1e6);
-        for (const auto& [name, ns] : ThreadCpuByName(agent.Pid())) {
-            auto before = threadsBefore.find(name);
+        std::printf("  round %d: agent %.0f ms, bare loop %.0f ms; by thread (ms):", round + 1, agentNs / 1e6,
+                    bareNs / 1e6);
+        for (const auto& [thread, ns] : ThreadCpu(agent.Pid())) {
+            auto before = threadsBefore.find(thread);
             const int64_t used = ns - (before == threadsBefore.end() ? 0 : before->second);
-            if (used >= 1000000) std::printf(" %s %.0f", name.c_str(), used / 1e6);
+            if (used >= 1000000) std::printf(" %s %.0f", thread == agent.Pid() ? "main" : "other", used / 1e6);
         }
         std::printf("\n");
         std::fflush(stdout);

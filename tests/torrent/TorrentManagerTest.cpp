@@ -198,7 +198,11 @@ TEST_F(TorrentManagerSwarmTest, SameHashAndTargetKeepTheItemAnotherTargetReplace
     EXPECT_NE(first.get(), moved.get());
     EXPECT_EQ(1u, manager_->GetItems().size());
     EXPECT_EQ(2u, RequestCount(Torrent("game").urlPath + ".z"));
-    EXPECT_FALSE(first->handle.is_valid()) << "the old torrent left the session";
+    // The session removes a torrent on its own thread: the old handle may
+    // stay valid for a while, but the session soon holds only the new one.
+    EXPECT_TRUE(RunLoopUntil([&] {
+        return manager_->GetSession()->get_torrents() == std::vector<lt::torrent_handle>{moved->handle};
+    })) << "the old torrent left the session";
     EXPECT_TRUE(SameContent("game", Native("First"))) << "its files stay on disk";
     EXPECT_EQ(manager_->FindByTargetPath(Windows("Second") + "\\", false).get(), moved.get());
     EXPECT_EQ(manager_->FindByTargetPath(Native("second/"), true).get(), moved.get());
