@@ -33,8 +33,10 @@ public:
 
     int32_t GetPosition() const { return position_; }
     bool IsOpened() const { return opened_; }
-    // Set by a memory read that ran past the end; only the caller clears it.
+    // Set by a memory read that ran past the end, or by a reader that found a
+    // record it cannot use; only the caller clears it.
     bool HasReadError() const { return readError_; }
+    void MarkReadError() { readError_ = true; }
     void ClearReadError() { readError_ = false; }
 
     // The string reader behind operator>>: a uint16 count, then that many bytes

@@ -48,10 +48,9 @@ void ReadBencodedBlock(BaseFile& stream, std::vector<char>& block)
         if (length > 0) stream.Read(block.data(), length);
         return;
     }
-    // Reading on at the end is what marks the stream failed.
-    stream.Seek(0, 2);
-    char past = 0;
-    stream.Read(&past, 1);
+    // Marked as a read past the end would mark it, without the read's error line.
+    stream.Seek(0, BaseFile::kFromEnd);
+    stream.MarkReadError();
 }
 
 bool BdecodeBlock(const std::vector<char>& block, libtorrent::bdecode_node& node)

@@ -123,7 +123,8 @@ void Config::Save()
     const std::string text = Format();
     File file;
     file.Open(path_, File::kWriteNew);
-    // A file that did not open logs the write to a closed file as well.
+    // A file that did not open logs the write to a closed file as well; only
+    // an opened file is closed, so nothing more is reported.
     file.Write(text.data(), static_cast<int32_t>(text.size()));
-    file.Close();
+    if (file.IsOpened()) file.Close();
 }

@@ -65,26 +65,23 @@ void FlushQuadBatch(bool finish)
     }
 }
 
-void QueueSpriteQuad(const VexaSprite& sprite)
+void QueueQuad(const Quad& quad, const IntrusivePtr<VexaTexture>& texture, bool smooth, int32_t blendFlags)
 {
     QuadBatch& batch = Batch();
-    const IntrusivePtr<VexaTexture>& texture = sprite.GetTexture();
-    const int32_t flags = sprite.GetBlendMode();
     const bool textureChanges = texture != batch.texture;
-    if (flags != batch.blendFlags || textureChanges) FlushQuadBatch(false);
+    if (blendFlags != batch.blendFlags || textureChanges) FlushQuadBatch(false);
     if (textureChanges) {
         if (batch.texture) batch.texture->unbind();
         batch.texture = texture;
-        if (batch.texture) batch.texture->Bind(sprite.IsSmooth());
+        if (batch.texture) batch.texture->Bind(smooth);
         ++batch.stats.textureSwitches;
     }
-    if (flags != batch.blendFlags) {
-        batch.blendFlags = flags;
+    if (blendFlags != batch.blendFlags) {
+        batch.blendFlags = blendFlags;
         glDisable(GL_BLEND);
-        if (flags >= 0) SetBlendState(flags);
+        if (blendFlags >= 0) SetBlendState(blendFlags);
     }
-    for (int32_t corner = 0; corner < 4; ++corner) {
-        const VexaSprite::Vertex& v = sprite.GetVertex(corner);
+    for (const QuadVertex& v : quad.corners) {
         batch.colours.push_back(static_cast<float>((v.colour >> 16) & 0xFF) / 255.0f);
         batch.colours.push_back(static_cast<float>((v.colour >> 8) & 0xFF) / 255.0f);
         batch.colours.push_back(static_cast<float>(v.colour & 0xFF) / 255.0f);

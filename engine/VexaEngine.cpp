@@ -12,7 +12,10 @@
 
 namespace {
 VexaEngine* globalEngine = nullptr;
-}
+// Everything the launcher uses; not the sensors.
+constexpr Uint32 kSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+                               SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+}  // namespace
 
 IntrusivePtr<VexaEngine> VexaEngine::GetInstance()
 {
@@ -45,7 +48,7 @@ VexaEngine::~VexaEngine()
 bool VexaEngine::Start()
 {
     LOG_INFO << "VexaEngine::Start";
-    if (SDL_Init(SDL_INIT_EVERYTHING) != 0) {
+    if (SDL_Init(kSubsystems) != 0) {
         LOG_ERROR << "SDL could not initialize! SDL_Error: << " << SDL_GetError();
         return false;
     }
@@ -103,19 +106,17 @@ bool VexaEngine::Start()
             break;
         }
     }
+    // Without a renderer the window stays until Stop takes it down.
     if (driver < 0) {
         LOG_ERROR << "VexaEngine::Start" << ": OpenGL render not found";
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
         return false;
     }
     renderer_ = SDL_CreateRenderer(window_, driver, SDL_RENDERER_ACCELERATED);
     if (!renderer_) {
         LOG_ERROR << "VexaEngine::Start" << ": SDL_CreateRenderer error: " << SDL_GetError();
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
         return false;
     }
+    resources_.SetRenderer(renderer_);
 
     // Each part with its separator, only where the driver names it.
     std::string gpu = "GPU: ";
@@ -139,12 +140,14 @@ bool VexaEngine::Start()
 void VexaEngine::Stop()
 {
     if (!window_ && !renderer_) return;
-    // The renderer frees every texture made with it, so ours go first.
-    FlushQuadBatch(true);
-    VexaTexture::ReleaseAllGpuTextures();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (renderer_) {
+        // The renderer frees every texture made with it, so ours go first.
+        FlushQuadBatch(true);
+        resources_.SetRenderer(nullptr);
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
     if (window_) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
     window_ = nullptr;
     IMG_Quit();
     SDL_Quit();

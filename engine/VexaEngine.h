@@ -54,7 +54,7 @@ public:
     void HideCursor(bool hide);
     bool IsCursorShown() const;
 
-    // Frame drawing: clear, queue quads (VexaSprite::Draw), end the frame.
+    // Frame drawing: clear, queue quads (QueueQuad, VexaSprite::Draw), end the frame.
     void Clear();
     void EndFrame();
     void SetClipRect(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -14,6 +14,8 @@ VexaResourceManager::VexaResourceManager() { LOG_INFO << "VexaResourceManager::V
 
 VexaResourceManager::~VexaResourceManager()
 {
+    // A texture still held elsewhere outlives the cache but loads nothing more.
+    for (auto& entry : textures_) entry.second->DropSource();
     textures_.clear();
     LOG_INFO << "VexaResourceManager::~VexaResourceManager";
 }
@@ -74,9 +76,16 @@ IntrusivePtr<VexaTexture> VexaResourceManager::GetTexture(const std::string& nam
     const std::string key = NormalizePath(name);
     auto found = textures_.find(key);
     if (found != textures_.end()) return found->second;
-    IntrusivePtr<VexaTexture> texture(new VexaTexture(key));
+    IntrusivePtr<VexaTexture> texture(new VexaTexture(key, this));
     textures_[key] = texture;
     return texture;
+}
+
+void VexaResourceManager::SetRenderer(SDL_Renderer* renderer)
+{
+    if (renderer == renderer_) return;
+    for (auto& entry : textures_) entry.second->DestroyGpuTexture();
+    renderer_ = renderer;
 }
 
 void VexaResourceManager::TickTextures()

@@ -8,9 +8,11 @@
 #include "core/Counted.h"
 #include "engine/VexaTexture.h"
 
+struct SDL_Renderer;
 struct SDL_Surface;
 
-class VexaResourceManager {
+// The textures it makes load and upload themselves through it.
+class VexaResourceManager : public TextureSource {
 public:
     struct TextureStats {
         int32_t total = 0;
@@ -29,6 +31,12 @@ public:
     void FreeResource(uint8_t* buffer);
 
     SDL_Surface* load_surface(const std::string& name);
+    SDL_Surface* LoadSurface(const std::string& name) override { return load_surface(name); }
+    // The renderer GPU textures are made with, or none. Changing it first gives
+    // every texture's GPU side back (a renderer frees the textures made with it
+    // when it is destroyed; the pixels stay and upload again on the next bind).
+    void SetRenderer(SDL_Renderer* renderer);
+    SDL_Renderer* GetRenderer() const override { return renderer_; }
     IntrusivePtr<VexaTexture> GetTexture(const std::string& name);
     void TickTextures();
     const TextureStats& GetTextureStats() const { return stats_; }
@@ -37,4 +45,5 @@ public:
 private:
     std::map<std::string, IntrusivePtr<VexaTexture>> textures_;
     TextureStats stats_;
+    SDL_Renderer* renderer_ = nullptr;
 };

@@ -149,7 +149,15 @@ void VexaSprite::DrawVertices(float x0, float y0, float x1, float y1, float x2, 
     Draw();
 }
 
-void VexaSprite::Draw() { QueueSpriteQuad(*this); }
+void VexaSprite::Draw()
+{
+    Quad quad;
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const Vertex& from = vertices_[corner];
+        quad.corners[corner] = QuadVertex{from.x, from.y, from.u, from.v, from.colour};
+    }
+    QueueQuad(quad, texture_, smooth_, blendFlags_);
+}
 
 IntrusivePtr<VexaSprite> MakeAnimatedSprite(const IntrusivePtr<VexaTexture>& texture, float offsetX, float offsetY,
                                             float frameWidth, float frameHeight, int32_t lastFrame)

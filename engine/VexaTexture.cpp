@@ -5,21 +5,12 @@
 
 #include "core/Log.h"
 #include "engine/EngineTime.h"
-#include "engine/VexaEngine.h"
 
 bool TextureIdleUnloading = false;
 
-namespace {
-VexaTexture* liveTextures = nullptr;
-}
-
-VexaTexture::VexaTexture(const std::string& name) : name_(name)
+VexaTexture::VexaTexture(const std::string& name, TextureSource* source) : source_(source), name_(name)
 {
-    nextLive_ = liveTextures;
-    if (liveTextures) liveTextures->prevLive_ = this;
-    liveTextures = this;
-
-    surface_ = VexaEngine::GetInstance()->GetResourceManager().load_surface(name_);
+    if (source_) surface_ = source_->LoadSurface(name_);
     locked_ = !surface_ || name_.find(".dds") != std::string::npos;
     if (surface_) {
         valid_ = true;
@@ -27,13 +18,7 @@ VexaTexture::VexaTexture(const std::string& name) : name_(name)
     }
 }
 
-VexaTexture::~VexaTexture()
-{
-    Unload();
-    if (prevLive_) prevLive_->nextLive_ = nextLive_;
-    else liveTextures = nextLive_;
-    if (nextLive_) nextLive_->prevLive_ = prevLive_;
-}
+VexaTexture::~VexaTexture() { Unload(); }
 
 void VexaTexture::CreateGpuTexture()
 {
@@ -41,7 +26,7 @@ void VexaTexture::CreateGpuTexture()
     if (!surface_) return;
     width_ = surface_->w;
     height_ = surface_->h;
-    SDL_Renderer* renderer = VexaEngine::GetInstance()->GetRenderer();
+    SDL_Renderer* renderer = source_ ? source_->GetRenderer() : nullptr;
     if (renderer) {
         // Surfaces without alpha (JPEG, RGB24) would become textures whose
         // unused byte reads as alpha 0 to our own blending; with an explicit
@@ -65,9 +50,9 @@ void VexaTexture::DestroyGpuTexture()
 void VexaTexture::Load()
 {
     lastUse_ = SystemTimerNow();
-    if (valid_ && !surface_) {
+    if (valid_ && !surface_ && source_) {
         Unload();
-        surface_ = VexaEngine::GetInstance()->GetResourceManager().load_surface(name_);
+        surface_ = source_->LoadSurface(name_);
         CreateGpuTexture();
     } else if (surface_ && !gpuTexture_) {
         // The GPU side went with an earlier renderer; make it again.
@@ -119,9 +104,4 @@ void VexaTexture::unbind()
 {
     if (gpuTexture_) SDL_GL_UnbindTexture(gpuTexture_);
     lastUse_ = SystemTimerNow();
-}
-
-void VexaTexture::ReleaseAllGpuTextures()
-{
-    for (VexaTexture* t = liveTextures; t; t = t->nextLive_) t->DestroyGpuTexture();
 }

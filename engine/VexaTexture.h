@@ -6,6 +6,7 @@
 
 #include "core/Counted.h"
 
+struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 
@@ -14,9 +15,24 @@ extern bool TextureIdleUnloading;
 // System-timer milliseconds without a bind after which an idle texture unloads.
 constexpr int64_t TextureIdleLimit = 10000;
 
+// What a texture needs from the one who makes it to load and upload itself:
+// its pixels read from the data folder, and the renderer its GPU side is made
+// with (none while there is no window).
+class TextureSource {
+public:
+    // A new surface the caller owns, or null (the source logs why).
+    virtual SDL_Surface* LoadSurface(const std::string& name) = 0;
+    virtual SDL_Renderer* GetRenderer() const = 0;
+
+protected:
+    ~TextureSource() = default;
+};
+
 class VexaTexture : public Counted {
 public:
-    explicit VexaTexture(const std::string& name);
+    // Loads the image at once; the source must outlive the texture or be
+    // dropped with DropSource first.
+    VexaTexture(const std::string& name, TextureSource* source);
     ~VexaTexture() override;
     VexaTexture(const VexaTexture&) = delete;
     VexaTexture& operator=(const VexaTexture&) = delete;
@@ -42,11 +58,12 @@ public:
     const std::string& GetName() const { return name_; }
     SDL_Surface* GetSurface() const { return surface_; }
 
-    // Every live texture gives its GPU texture back; the renderer frees them all
-    // when it is destroyed, so none may outlive it (the pixels stay).
-    static void ReleaseAllGpuTextures();
+    // The source is going away: the texture keeps what it holds but can no
+    // longer load or upload anything.
+    void DropSource() { source_ = nullptr; }
 
 private:
+    TextureSource* source_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Texture* gpuTexture_ = nullptr;
     int64_t lastUse_ = 0;
@@ -55,7 +72,4 @@ private:
     bool valid_ = false;
     bool locked_ = false;
     std::string name_;
-    // Links of the list of live textures.
-    VexaTexture* prevLive_ = nullptr;
-    VexaTexture* nextLive_ = nullptr;
 };

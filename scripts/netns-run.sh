@@ -4,4 +4,7 @@
 # (12101, the update server's) never clash with another test's.
 set -euo pipefail
 if [ "${QV_IN_NETNS:-}" = 1 ]; then exec "$@"; fi
+# Listing a suite's tests (ctest's discovery) runs none of them and needs no
+# namespace, so "ctest -L unit" works without root.
+if [ "${2:-}" = --gtest_list_tests ]; then exec "$@"; fi
 exec unshare --net -- /usr/bin/env QV_IN_NETNS=1 bash -c 'ip link set lo up && exec "$@"' netns-run "$@"

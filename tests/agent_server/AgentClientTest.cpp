@@ -66,7 +66,7 @@ protected:
 
     void Pass(int64_t ms)
     {
-        clock.Advance(ms);
+        clock.AdvanceMs(ms);
         Singleton<Core>::Instance()->GetTaskList().Run();
     }
 
@@ -77,7 +77,7 @@ protected:
         std::vector<Agent::cmdRequestResult> results;
     };
 
-    protocol_test::ManualClock& clock = protocol_test::ManualClock::Shared();
+    qvtest::FakePerformanceClock& clock = qvtest::FakePerformanceClock::Shared();
     platform::ScopedSeam<platform::PerformanceClock> clockSeam{clock};
     RecordingLauncher launcher;
     platform::ScopedSeam<platform::ProgramLauncher> launcherSeam{launcher};

@@ -9,6 +9,7 @@
 #include "platform/Administrator.h"
 #include "platform/Firewall.h"
 #include "tests/protocol/ProtocolSupport.h"
+#include "tests/support/FakeAdminCheck.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -31,11 +32,6 @@ INSTANTIATE_TEST_SUITE_P(Values, HResultText,
                                            HResultCase{platform::S_OK, "0x0"},
                                            HResultCase{platform::S_FALSE, "0x1"},
                                            HResultCase{0x7FFFFFFF, "0x7FFFFFFF"}));
-
-class NotAdministrator : public platform::AdminCheck {
-public:
-    bool IsAdministrator() override { return false; }
-};
 
 class Firewall : public ::testing::Test {
 protected:
@@ -88,7 +84,7 @@ TEST_F(Firewall, ListedButDisabledIsAnsweredAndEnabledByAdding)
 
 TEST_F(Firewall, OnlyAnAdministratorChangesTheList)
 {
-    NotAdministrator ordinary;
+    qvtest::FakeAdminCheck ordinary(false);
     platform::ScopedSeam<platform::AdminCheck> seam(ordinary);
     Tools::WindowsFirewall firewall;
     EXPECT_FALSE(firewall.Application_Add(agent, "Quarvel Update Agent"));

@@ -69,7 +69,7 @@ protected:
     // Passes until the peer has received a message of the command.
     bool PumpUntilMessage(LauncherPeer& peer, int command, std::vector<Message>& messages);
 
-    protocol_test::ManualClock& clock = protocol_test::ManualClock::Shared();
+    qvtest::FakePerformanceClock& clock = qvtest::FakePerformanceClock::Shared();
     platform::ScopedSeam<platform::PerformanceClock> clockSeam{clock};
     protocol_test::LogRecorder log;
     qvtest::TempDir home{"qv-server-home"};

@@ -15,8 +15,9 @@
 #include "platform/ProcessMemory.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SessionUsers.h"
+#include "tests/support/FakeDebugOutput.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ class FakeMemory : public platform::ProcessMemory {
 public:
     uint64_t WorkingSetBytes() override { return bytes; }
     uint64_t bytes = 0;
-};
-
-class DebugCapture : public platform::DebugOutput {
-public:
-    void Write(const std::string& line) override { text += line; }
-    std::string text;
 };
 
 struct FormatCase {
@@ -236,8 +231,8 @@ TEST(LogLines, AnEmptyStatementIsStillALine)
 
 class LogFileTest : public ::testing::Test {
 protected:
-    std::string WindowsPath(const std::string& name) const { return dir.Path(name); }
-    qvtest::TempFolder dir;
+    std::string WindowsPath(const std::string& name) const { return dir.WindowsPath(name); }
+    qvtest::TempDir dir{qvtest::kMixedCasePrefix};
 };
 
 TEST_F(LogFileTest, FileTargetWritesBannerLinesAndClosingLines)
@@ -247,7 +242,7 @@ TEST_F(LogFileTest, FileTargetWritesBannerLinesAndClosingLines)
         target.SetShowMemory(false);
         target.Write(LOG_LEVEL_INFO, 0, "Main", "", "between");
     }
-    const std::vector<std::string> lines = SplitLines(qvtest::ReadFile(dir.Native("log.txt")));
+    const std::vector<std::string> lines = SplitLines(qvtest::ReadFile(dir / "log.txt"));
     const std::string dashes = R"(\[ -{68} \])";
     const std::vector<std::string> patterns = {
         dashes,          R"(\[ OS: .+ \])",       R"(\[ Computer: .* \])", R"(\[ Language: .+ \])",
@@ -256,14 +251,14 @@ TEST_F(LogFileTest, FileTargetWritesBannerLinesAndClosingLines)
         R"(\[ Framework compiled at [A-Z][a-z]{2} [ 1-3]\d \d{4} \])",
         dashes,          "between",               dashes,                  R"(\[ Log target closed \])",
         dashes};
-    ASSERT_EQ(lines.size(), patterns.size()) << qvtest::ReadFile(dir.Native("log.txt"));
+    ASSERT_EQ(lines.size(), patterns.size()) << qvtest::ReadFile(dir / "log.txt");
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], std::regex(kTime + patterns[i]))) << i << ": " << lines[i];
 }
 
 TEST_F(LogFileTest, FileThatCannotBeOpenedDropsTheLineOnlyForItself)
 {
-    qvtest::WriteFile(dir.Native("blocked"), "a file where the folder should be");
+    qvtest::WriteFile((dir / "blocked"), "a file where the folder should be");
     auto broken = std::make_shared<LogTargetFile>(WindowsPath("blocked\\log.txt"), false);
     auto capture = std::make_shared<CapturingTarget>();
     Log log;
@@ -286,14 +281,14 @@ class ProgramLogTest : public LogFileTest, public ::testing::WithParamInterface<
 TEST_P(ProgramLogTest, LogFileIsStartedFreshOnlyAtItsSizeLimit)
 {
     const std::string old(GetParam().existingBytes, '\x01');
-    qvtest::WriteFile(dir.Native("log.txt"), old);
-    DebugCapture debug;
+    qvtest::WriteFile((dir / "log.txt"), old);
+    qvtest::FakeDebugOutput debug;
     platform::ScopedSeam<platform::DebugOutput> seam(debug);
     const ProgramLogTargets targets = OpenProgramLog(WindowsPath("log.txt"));
     LOG_INFO << "after open";
     CloseProgramLog(targets);
 
-    const std::string text = qvtest::ReadFile(dir.Native("log.txt"));
+    const std::string text = qvtest::ReadFile(dir / "log.txt");
     if (GetParam().emptied) {
         EXPECT_EQ(text.find('\x01'), std::string::npos);
     } else {
@@ -306,7 +301,7 @@ TEST_P(ProgramLogTest, LogFileIsStartedFreshOnlyAtItsSizeLimit)
     // The file target shows the memory column; the banner was written before it was on.
     EXPECT_TRUE(std::regex_search(text, std::regex(kTime + R"(<\d+K( \([+-]?\d+K\))?> after open\n)"))) << text;
     // The debugger gets the same line without it.
-    EXPECT_TRUE(std::regex_search(debug.text, std::regex(kTime + "after open\n"))) << debug.text;
+    EXPECT_TRUE(std::regex_search(debug.Text(), std::regex(kTime + "after open\n"))) << debug.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProgramLogTest,
@@ -325,7 +320,7 @@ TEST_F(LogFileTest, ClosingLinesAreTheLastLinesOfTheProcess)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    const std::vector<std::string> lines = SplitLines(qvtest::ReadFile(dir.Native("exit.txt")));
+    const std::vector<std::string> lines = SplitLines(qvtest::ReadFile(dir / "exit.txt"));
     ASSERT_GE(lines.size(), 4u);
     const std::string memory = R"(<\d+K( \([+-]?\d+K\))?> )";
     const std::vector<std::string> tail = {"last words", R"(\[ -{68} \])", R"(\[ Log target closed \])",
@@ -347,7 +342,7 @@ TEST_F(LogFileTest, ANewLogFileBelongsToTheSessionUser)
         const std::string name = truncate ? "emptied.txt" : "appended.txt";
         { LogTargetFile target(WindowsPath(name), truncate); }
         struct stat st = {};
-        ASSERT_EQ(::stat(dir.Native(name).c_str(), &st), 0) << name;
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_uid, 65534u) << name;
         EXPECT_EQ(st.st_gid, 65534u) << name;
         EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
@@ -375,7 +370,7 @@ TEST_F(LogFileTest, LinesOfTwoThreadsNeverMix)
     const std::regex whole(kTime + R"((alpha|beta) line (\d+) piece \1 end)");
     int counts[2] = {0, 0};
     int next[2] = {0, 0};
-    for (const std::string& line : SplitLines(qvtest::ReadFile(dir.Native("threads.txt")))) {
+    for (const std::string& line : SplitLines(qvtest::ReadFile(dir / "threads.txt"))) {
         if (line.find("[ ") != std::string::npos) continue;  // banner
         std::smatch match;
         ASSERT_TRUE(std::regex_match(line, match, whole)) << line;

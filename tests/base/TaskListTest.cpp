@@ -10,7 +10,7 @@
 #include "core/Core.h"
 #include "core/TaskList.h"
 #include "tests/support/LogCapture.h"
-#include "tests/base/ManualClock.h"
+#include "tests/support/FakePerformanceClock.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class TaskListTest : public ::testing::Test {
 protected:
     ProbePtr Probe(const std::string& name) { return ProbePtr(new ProbeTask(name, journal)); }
 
-    ManualClockScope time;
+    qvtest::ScopedFakePerformanceClock time;
     std::vector<std::string> journal;
 };
 
@@ -395,7 +395,7 @@ class TicksToMsTest : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(TicksToMsTest, ConvertsExactlyAndTruncates)
 {
-    ManualClockScope time(GetParam().frequency);
+    qvtest::ScopedFakePerformanceClock time(GetParam().frequency);
     EXPECT_EQ(TicksToMs(GetParam().ticks), GetParam().ms);
 }
 
@@ -414,7 +414,7 @@ namespace {
 
 TEST(PerformanceClock, MillisecondTicksFollowTheCounter)
 {
-    ManualClockScope time(1000000);
+    qvtest::ScopedFakePerformanceClock time(1000000);
     time.clock.SetCounter(1234567890);
     EXPECT_EQ(GetTicks(), 1234567u);
 }

@@ -25,6 +25,7 @@
 #include "core/StoragePath.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "tests/support/FakeMessageBoxes.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ void Print(const std::string& line)
     ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
     (void)ignored;
 }
-
-class AnsweringBoxes : public platform::MessageBoxes {
-public:
-    explicit AnsweringBoxes(int answer) : answer_(answer) {}
-    int Show(const std::string& text, const std::string& caption, uint32_t type) override
-    {
-        Print("box: " + caption);
-        return answer_;
-    }
-
-private:
-    int answer_;
-};
 
 volatile int g_zero = 0;
 // Both sides unknown to the compiler, so that a real division is made.
@@ -93,7 +81,9 @@ int main(int argc, char** argv)
     }
     LOG_INFO << "##CrashOrigin[Launcher]";
 
-    static AnsweringBoxes yes(platform::IDYES), no(platform::IDNO);
+    static qvtest::FakeMessageBoxes yes(platform::IDYES), no(platform::IDNO);
+    for (qvtest::FakeMessageBoxes* boxes : {&yes, &no})
+        boxes->onShow = [](const qvtest::FakeMessageBoxes::Box& box) { Print("box: " + box.caption); };
     if (answer == "yes") platform::Seam<platform::MessageBoxes>::Replace(&yes);
     if (answer == "no") platform::Seam<platform::MessageBoxes>::Replace(&no);
 

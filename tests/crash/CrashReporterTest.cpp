@@ -15,6 +15,8 @@
 #include "platform/Paths.h"
 #include "platform/WallClock.h"
 #include "tests/crash/CrashTestSupport.h"
+#include "tests/support/FakeMessageBoxes.h"
+#include "tests/support/FakeWallClock.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
 
@@ -27,30 +29,6 @@ namespace {
 constexpr uint64_t FileTimeOf(int64_t unixSeconds) { return static_cast<uint64_t>((unixSeconds + 11644473600LL) * 10000000LL); }
 // 2019-02-19 14:05:09 UTC.
 constexpr int64_t kCrashTime = 1550585109;
-
-class FixedClock : public platform::WallClock {
-public:
-    uint64_t UtcFileTime() override { return FileTimeOf(kCrashTime); }
-    uint64_t LocalFileTime() override { return FileTimeOf(kCrashTime); }
-};
-
-class RecordedBoxes : public platform::MessageBoxes {
-public:
-    explicit RecordedBoxes(int answer) : answer_(answer) {}
-    int Show(const std::string& text, const std::string& caption, uint32_t type) override
-    {
-        shown.push_back({caption, text, type});
-        return (type & platform::MB_TYPEMASK) == platform::MB_YESNO ? answer_ : platform::IDOK;
-    }
-    struct Box {
-        std::string caption, text;
-        uint32_t type;
-    };
-    std::vector<Box> shown;
-
-private:
-    int answer_;
-};
 
 struct FileTimeCase {
     int64_t seconds;
@@ -75,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileTimeText,
 class CrashReporterTest : public ::testing::Test {
 protected:
     crashtest::SessionFolders folders;
-    FixedClock clock;
+    qvtest::FakeWallClock clock{FileTimeOf(kCrashTime)};
     platform::ScopedSeam<platform::WallClock> clockSeam{clock};
     qvtest::LogCapture log;
     CrashReporter reporter;
@@ -147,7 +125,7 @@ TEST_F(CrashReporterTest, MissingAttachmentIsLoggedAndLeftOut)
 
 TEST_F(CrashReporterTest, MessageModeShowsItsBoxBeforeTheCallbacksQuestion)
 {
-    RecordedBoxes boxes(platform::IDNO);
+    qvtest::FakeMessageBoxes boxes(platform::IDNO);
     platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
     reporter.mode = CrashReporter::kDumpReportAndMessage;
     reporter.callback = AskSendReport;
@@ -249,7 +227,7 @@ protected:
 
 TEST_F(ReportUpload, NoSendsNothing)
 {
-    RecordedBoxes boxes(platform::IDNO);
+    qvtest::FakeMessageBoxes boxes(platform::IDNO);
     platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
     EXPECT_EQ(AskSendReport("x", Report()), platform::EXCEPTION_CONTINUE_SEARCH);
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -276,7 +254,7 @@ TEST_P(ReportUploadLogin, YesPostsTheThreePartsOnce)
 {
     const LoginCase& c = GetParam();
     if (c.config) WriteFile(folders.Game("config.xml"), *c.config);
-    RecordedBoxes boxes(platform::IDYES);
+    qvtest::FakeMessageBoxes boxes(platform::IDYES);
     platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
     AskSendReport("x", Report());
 
@@ -323,7 +301,7 @@ TEST_F(ReportUpload, DecoderOfTheGameTurnsStoredValuesIntoLoginAndId)
         outId = id == "enc-id" ? "77" : "";
         return !outLogin.empty() && !outId.empty();
     });
-    RecordedBoxes boxes(platform::IDYES);
+    qvtest::FakeMessageBoxes boxes(platform::IDYES);
     platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
     AskSendReport("x", Report());
     SetLoginDecoder(nullptr);

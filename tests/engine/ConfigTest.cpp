@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "BuildSettings.h"
@@ -10,6 +11,7 @@
 #include "core/Core.h"
 #include "core/Singleton.h"
 #include "engine/Config.h"
+#include "core/BaseFile.h"
 #include "platform/Paths.h"
 
 using namespace enginetest;
@@ -240,4 +242,30 @@ TEST_F(ConfigTest, UnwritableFolderLogsAndWritesNothing)
     }
     EXPECT_GE(log.Errors().size(), 2u) << "the failed open and the write to a closed file";
     EXPECT_EQ("a regular file where the folder should be", ReadFile(blocked));
+}
+
+// Saving where the file cannot be made logs the failed open and the write to a
+// file that is not open, and nothing else: no close of what never opened.
+TEST_F(ConfigTest, FailedSaveLogsTheOpenAndTheWriteOnly)
+{
+    const std::string blocked = folder_.Path() + "/blocked";
+    WriteFile(blocked, "a regular file where the folder should be");
+    Singleton<Core>::Instance()->storagePath = platform::FromNative(blocked) + "\\";
+    auto config = std::make_unique<Config>();
+    const std::string path = "\"" + NormalizePath(platform::FromNative(blocked) + "\\config.xml") + "\"";
+    const std::vector<std::string> expected = {
+        "Unable to open file " + path + " ",
+        "{WinAPI reports: The system cannot find the path specified.\r\n}",
+        "Trying to write to file " + path + " that is not opened.",
+    };
+    {
+        LogCapture log;
+        config->Save();
+        EXPECT_EQ(expected, log.Lines());
+    }
+    LogCapture log;
+    config.reset();
+    std::vector<std::string> atExit = expected;
+    atExit.push_back("Config::~Config");
+    EXPECT_EQ(atExit, log.Lines()) << "the destructor's save";
 }

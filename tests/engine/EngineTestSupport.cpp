@@ -61,8 +61,6 @@ void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 
 ScratchFolder::ScratchFolder()
 {
-    char tmpl[] = "/tmp/qv_engine_XXXXXX";
-    path_ = mkdtemp(tmpl);
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
     std::filesystem::create_directories(path_ + "/data");
@@ -79,8 +77,6 @@ ScratchFolder::ScratchFolder()
 ScratchFolder::~ScratchFolder()
 {
     std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 std::string ScratchFolder::DataFile(const std::string& relative) const

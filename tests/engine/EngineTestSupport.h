@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "tests/support/TempDir.h"
 
 namespace enginetest {
 
@@ -20,7 +21,8 @@ public:
     std::string DataFile(const std::string& relative) const;
 
 private:
-    std::string path_;
+    qvtest::TempDir temp_{"qv_engine"};
+    std::string path_ = temp_.path();
     std::string previous_;
 };
 

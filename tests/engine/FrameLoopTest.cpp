@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "FakeFrameClock.h"
+#include "tests/support/FakeFrameClock.h"
 #include "engine/VexaEngine.h"
 
 using namespace enginetest;
@@ -22,7 +22,7 @@ struct Frame {
 };
 
 struct Recorder {
-    FakeFrameClock* clock = nullptr;
+    qvtest::FakeFrameClock* clock = nullptr;
     std::vector<Frame> frames;
     std::vector<std::string> calls;
     size_t stopAfter = 1;
@@ -63,7 +63,7 @@ protected:
         VexaEngine::ReleaseInstance();
     }
 
-    FakeFrameClock clock_;
+    qvtest::FakeFrameClock clock_;
     platform::ScopedSeam<platform::FrameClock> seam_{clock_};
     ScratchFolder folder_;
     IntrusivePtr<VexaEngine> engine_;

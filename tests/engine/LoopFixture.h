@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "FakeFrameClock.h"
+#include "tests/support/FakeFrameClock.h"
 #include "engine/VexaEngine.h"
 
 namespace enginetest {
@@ -68,7 +68,7 @@ protected:
         engine_->Run();
     }
 
-    FakeFrameClock clock_;
+    qvtest::FakeFrameClock clock_;
     platform::ScopedSeam<platform::FrameClock> seam_{clock_};
     IntrusivePtr<VexaEngine> engine_;
 };

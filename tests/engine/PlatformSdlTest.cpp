@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "platform/sdl/Display.h"
 #include "platform/sdl/SystemLocale.h"
 #include "platform/sdl/WindowControl.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/FakeWindowControl.h"
 
 using namespace enginetest;
 
@@ -106,24 +109,11 @@ TEST(WindowTokenTest, FallbackWithoutWindowSystemId)
     VexaEngine::ReleaseInstance();
 }
 
-namespace {
-class RecordingWindowControl : public platform::WindowControl {
-public:
-    void RestoreAndRaise(SDL_Window* w) override { calls.push_back(w ? "restore" : "restore null"); }
-    bool Flash(SDL_Window* w) override
-    {
-        calls.push_back(w ? "flash" : "flash null");
-        return true;
-    }
-    uint32_t GetToken(SDL_Window*) override { return 0x1234; }
-    std::vector<std::string> calls;
-};
-}  // namespace
 
 TEST(WindowTokenTest, FocusWindowGoesThroughTheWindowControl)
 {
     ScratchFolder folder;
-    RecordingWindowControl control;
+    qvtest::FakeWindowControl control;
     platform::ScopedSeam<platform::WindowControl> seam(control);
     IntrusivePtr<VexaEngine> engine = VexaEngine::GetInstance();
     engine->focus_window(true);  // no window yet: nothing to do
@@ -139,25 +129,14 @@ TEST(WindowTokenTest, FocusWindowGoesThroughTheWindowControl)
 
 TEST(DesktopSizeTest, FromTheDisplayOrNothing)
 {
-    struct FixedDisplay : platform::Display {
-        bool VideoInit() override { return up; }
-        void VideoQuit() override {}
-        bool GetDesktopMode(platform::DisplayMode& m) override
-        {
-            m = {1366, 768, 60};
-            return true;
-        }
-        int32_t GetNumModes() override { return 0; }
-        bool GetMode(int32_t, platform::DisplayMode&) override { return false; }
-        std::string GetError() override { return ""; }
-        bool up = true;
-    } display;
+    qvtest::FakeDisplay display;
+    display.desktop = {1366, 768, 60};
     platform::ScopedSeam<platform::Display> seam(display);
     int32_t w = 1, h = 2;
     ASSERT_TRUE(platform::GetDesktopSize(w, h));
     EXPECT_EQ(1366, w);
     EXPECT_EQ(768, h);
-    display.up = false;
+    display.videoUp = false;
     w = 1;
     h = 2;
     EXPECT_FALSE(platform::GetDesktopSize(w, h));
@@ -185,6 +164,24 @@ TEST(EngineStartTest, LogsTheOpenGlDriver)
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "\nOpenGL extensions: \n" + extensions));
     EXPECT_TRUE(log.Errors().empty());
     engine->Stop();
+    engine.reset();
+    VexaEngine::ReleaseInstance();
+}
+
+// The start-up brings up the seven subsystems the launcher uses and leaves the
+// sensors alone; Stop takes them all down again.
+TEST(EngineStartTest, StartsItsSubsystemsAndNotTheSensors)
+{
+    ScratchFolder folder;
+    IntrusivePtr<VexaEngine> engine = VexaEngine::GetInstance();
+    ASSERT_EQ(0u, SDL_WasInit(0));
+    ASSERT_TRUE(engine->Start());
+    const Uint32 seven = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+                         SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+    EXPECT_EQ(seven, SDL_WasInit(0));
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_SENSOR));
+    engine->Stop();
+    EXPECT_EQ(0u, SDL_WasInit(0));
     engine.reset();
     VexaEngine::ReleaseInstance();
 }

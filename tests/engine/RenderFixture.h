@@ -3,8 +3,13 @@
 // each case clears, draws, reads the frame back and presents.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -75,14 +80,29 @@ struct Probe {
     int tolerance;
 };
 
+// A frame with a failing probe is kept as a PNG beside the build
+// ($QV_BINARY_DIR/test-frames/<what>.png) to be looked at.
 inline void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<Probe>& probes, const char* what)
 {
+    bool failed = false;
     for (const Probe& p : probes) {
         const Rgb got = RgbOf(pixels.at(static_cast<size_t>(p.y) * kWindowWidth + p.x));
         EXPECT_NEAR(got.r, p.expected.r, p.tolerance) << what << " red at " << p.x << "," << p.y;
         EXPECT_NEAR(got.g, p.expected.g, p.tolerance) << what << " green at " << p.x << "," << p.y;
         EXPECT_NEAR(got.b, p.expected.b, p.tolerance) << what << " blue at " << p.x << "," << p.y;
+        failed = failed || std::abs(got.r - p.expected.r) > p.tolerance ||
+                 std::abs(got.g - p.expected.g) > p.tolerance || std::abs(got.b - p.expected.b) > p.tolerance;
     }
+    if (!failed) return;
+    const char* binary = std::getenv("QV_BINARY_DIR");
+    const std::string folder = std::string(binary ? binary : ".") + "/test-frames";
+    std::string name = what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name + ".png";
+    if (WritePng(path, kWindowWidth, kWindowHeight, pixels))
+        std::fprintf(stderr, "%s: frame saved as %s\n", what, path.c_str());
 }
 
 }  // namespace enginetest

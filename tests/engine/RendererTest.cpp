@@ -249,3 +249,81 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheFrame)
     ExpectProbes(pixels, {{10, 90, {16, 224, 32}, 0}, {100, 10, {255, 128, 0}, 0}, {100, 90, {0, 0, 0}, 0}},
                  "screenshot");
 }
+
+// A quad made by hand, no sprite involved: its own corner colours and texture
+// coordinates reach the pixels. Red grows from left to right, green from top to
+// bottom, blue stays 200; such a colour field is the same plane in both halves
+// of the quad, so the expected value at a pixel centre follows exactly. The
+// texture coordinates mirror the 2 × 2 texture horizontally, and each texel
+// passes (or removes) channels of the vertex colour by modulation.
+TEST_F(RendererTest, HandMadeQuadTakesItsCornerColoursAndTextureCoordinates)
+{
+    // Texels: white, magenta / cyan, mid grey.
+    WritePng(Folder().DataFile("plain_quad.png"), 2, 2, {0xFFFFFFFF, 0xFFFF00FF, 0xFF00FFFF, 0xFF808080});
+    IntrusivePtr<VexaTexture> texture = Engine().GetResourceManager().GetTexture("/plain_quad.png");
+    const float x0 = 16, y0 = 8, w = 96, h = 80;
+    Quad quad;
+    quad.corners[0] = {x0, y0, 1, 0, 0xFF0000C8};
+    quad.corners[1] = {x0 + w, y0, 0, 0, 0xFFFF00C8};
+    quad.corners[2] = {x0 + w, y0 + h, 0, 1, 0xFFFFFFC8};
+    quad.corners[3] = {x0, y0 + h, 1, 1, 0xFF00FFC8};
+
+    const QuadBatchStats before = GetQuadBatchStats();
+    auto pixels = Render([&] { QueueQuad(quad, texture, false, kBlendDefault); });
+    EXPECT_EQ(1, GetQuadBatchStats().drawCalls - before.drawCalls);
+
+    // The vertex colour at a pixel centre, modulated by the texel it shows.
+    auto expected = [&](int x, int y, Rgb texel) {
+        const double r = 255.0 * (x + 0.5 - x0) / w, g = 255.0 * (y + 0.5 - y0) / h, b = 200.0;
+        return Rgb{int(r * texel.r / 255.0 + 0.5), int(g * texel.g / 255.0 + 0.5), int(b * texel.b / 255.0 + 0.5)};
+    };
+    const Rgb white{255, 255, 255}, magenta{255, 0, 255}, cyan{0, 255, 255}, grey{128, 128, 128};
+    std::vector<Probe> probes;
+    for (int y : {12, 30, 44})
+        for (int x : {20, 40, 60}) probes.push_back({x, y, expected(x, y, magenta), 3});  // mirrored: right texel
+    for (int y : {12, 30, 44})
+        for (int x : {68, 90, 108}) probes.push_back({x, y, expected(x, y, white), 3});
+    for (int y : {52, 70, 84})
+        for (int x : {20, 40, 60}) probes.push_back({x, y, expected(x, y, grey), 3});
+    for (int y : {52, 70, 84})
+        for (int x : {68, 90, 108}) probes.push_back({x, y, expected(x, y, cyan), 3});
+    probes.push_back({8, 4, {0, 0, 0}, 0});
+    probes.push_back({120, 92, {0, 0, 0}, 0});
+    ExpectProbes(pixels, probes, "hand-made quad");
+}
+
+// Quads from different makers share one batch when texture, filtering and
+// blend state agree: a sprite after a hand-made quad costs no draw call of its
+// own, and without a texture the corner colours are drawn alone.
+TEST_F(RendererTest, HandMadeQuadsAndSpritesBatchTogether)
+{
+    IntrusivePtr<VexaTexture> texture = SolidPngTexture("shared_batch.png", 0xFFFFFFFF);
+    auto square = [](float x, float y, uint32_t argb) {
+        Quad quad;
+        quad.corners[0] = {x, y, 0, 0, argb};
+        quad.corners[1] = {x + 16, y, 1, 0, argb};
+        quad.corners[2] = {x + 16, y + 16, 1, 1, argb};
+        quad.corners[3] = {x, y + 16, 0, 1, argb};
+        return quad;
+    };
+    struct Case {
+        const char* name;
+        bool textured;
+        int64_t drawCalls;
+    };
+    for (const Case& c : {Case{"textured", true, 1}, Case{"untextured", false, 1}}) {
+        const IntrusivePtr<VexaTexture> used = c.textured ? texture : IntrusivePtr<VexaTexture>();
+        const QuadBatchStats before = GetQuadBatchStats();
+        auto pixels = Render([&] {
+            QueueQuad(square(8, 8, 0xFFFF0000), used, true, kBlendDefault);
+            VexaSprite sprite(used, 0, 0, 16, 16);
+            sprite.SetColor(0xFF00FF00);
+            sprite.DrawAt(40, 8, 0, 1, 0);
+            QueueQuad(square(72, 8, 0xFF0000FF), used, true, kBlendDefault);
+        });
+        EXPECT_EQ(c.drawCalls, GetQuadBatchStats().drawCalls - before.drawCalls) << c.name;
+        ExpectProbes(pixels, {{16, 16, {255, 0, 0}, 0}, {48, 16, {0, 255, 0}, 0}, {80, 16, {0, 0, 255}, 0},
+                              {32, 16, {0, 0, 0}, 0}},
+                     c.name);
+    }
+}

@@ -3,41 +3,13 @@
 
 #include "EngineTestSupport.h"
 #include "engine/ScreenResolution.h"
+#include "tests/support/FakeDisplay.h"
 
 using namespace enginetest;
 using platform::DisplayMode;
+using qvtest::FakeDisplay;
 
 namespace {
-
-class FakeDisplay : public platform::Display {
-public:
-    bool VideoInit() override
-    {
-        ++inits;
-        return true;
-    }
-    void VideoQuit() override { ++quits; }
-    bool GetDesktopMode(DisplayMode& mode) override
-    {
-        if (!hasDesktop) return false;
-        mode = desktop;
-        return true;
-    }
-    int32_t GetNumModes() override { return numModes >= 0 ? numModes : static_cast<int32_t>(modes.size()); }
-    bool GetMode(int32_t index, DisplayMode& mode) override
-    {
-        if (index < 0 || index >= static_cast<int32_t>(modes.size())) return false;
-        mode = modes[index];
-        return true;
-    }
-    std::string GetError() override { return "no display here"; }
-
-    bool hasDesktop = true;
-    DisplayMode desktop{1920, 1080, 60};
-    std::vector<DisplayMode> modes;
-    int32_t numModes = -1;  // -1: the list's size
-    int inits = 0, quits = 0;
-};
 
 std::vector<std::vector<int32_t>> AsRows(const std::vector<DisplayMode>& modes)
 {

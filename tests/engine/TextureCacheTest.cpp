@@ -1,6 +1,10 @@
-// The texture cache's idle unloading with the system timer replaced, and the
-// sprite geometry and batching rules.
+// The texture cache's idle unloading with the system timer replaced, textures
+// loading through their source, and the sprite geometry and batching rules.
+#include <SDL.h>
+
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "core/Core.h"
@@ -8,33 +12,18 @@
 #include "engine/QuadBatch.h"
 #include "engine/VexaSprite.h"
 #include "platform/Clock.h"
+#include "tests/support/FakePerformanceClock.h"
 
 using namespace enginetest;
 
 namespace {
 
-// A counter at the real one's frequency that moves only when told to.
-class SteppedClock : public platform::PerformanceClock {
-public:
-    SteppedClock()
-        : base_(platform::Seam<platform::PerformanceClock>::Default().Counter()),
-          frequency_(platform::Seam<platform::PerformanceClock>::Default().Frequency())
-    {
-    }
-    int64_t Counter() override { return base_ + elapsedMs_ * (frequency_ / 1000); }
-    int64_t Frequency() override { return frequency_; }
-    void Sleep(uint32_t) override {}
-    void Advance(int64_t ms)
-    {
-        elapsedMs_ += ms;
-        Singleton<Core>::Instance()->GetSystemTimer()->Update();
-    }
-
-private:
-    int64_t base_;
-    int64_t frequency_;
-    int64_t elapsedMs_ = 0;
-};
+// Moves the stepped clock on and lets the system timer read it.
+void Advance(qvtest::FakePerformanceClock& clock, int64_t ms)
+{
+    clock.AdvanceMs(ms);
+    Singleton<Core>::Instance()->GetSystemTimer()->Update();
+}
 
 }  // namespace
 
@@ -53,9 +42,10 @@ protected:
 TEST_F(TextureCacheTest, IdleTexturesUnloadAfterTheLimitAndComeBack)
 {
     Singleton<Core>::Instance()->GetSystemTimer()->Update();
-    SteppedClock clock;
+    // A counter at the real one's frequency that moves only when told to.
+    qvtest::FakePerformanceClock clock = qvtest::FakePerformanceClock::StartingAtTheRealCounter();
     platform::ScopedSeam<platform::PerformanceClock> seam(clock);
-    clock.Advance(0);
+    Advance(clock, 0);
 
     VexaResourceManager& resources = Engine().GetResourceManager();
     IntrusivePtr<VexaTexture> idle = SolidPngTexture("idle.png", 0xFF2040FF);
@@ -68,7 +58,7 @@ TEST_F(TextureCacheTest, IdleTexturesUnloadAfterTheLimitAndComeBack)
     DrawOnce(dds);
 
     // Switched off: the counters are refreshed, nothing is unloaded.
-    clock.Advance(20000);
+    Advance(clock, 20000);
     resources.TickTextures();
     EXPECT_EQ(static_cast<int32_t>(resources.GetTextureCount()), resources.GetTextureStats().total);
     EXPECT_EQ(0, resources.GetTextureStats().unloaded);
@@ -78,10 +68,10 @@ TEST_F(TextureCacheTest, IdleTexturesUnloadAfterTheLimitAndComeBack)
     DrawOnce(idle);
     DrawOnce(pinned);
     DrawOnce(dds);
-    clock.Advance(10000);
+    Advance(clock, 10000);
     resources.TickTextures();
     EXPECT_TRUE(idle->HasSurface()) << "exactly the limit is not yet idle";
-    clock.Advance(1);
+    Advance(clock, 1);
     resources.TickTextures();
     EXPECT_FALSE(idle->HasSurface());
     EXPECT_FALSE(idle->HasGpuTexture());
@@ -230,4 +220,76 @@ TEST_F(TextureCacheTest, AnimatedSpriteChecksTheFramesFit)
         EXPECT_EQ(c.error ? 1 : 0, c.error ? log.Count(c.error) : static_cast<int>(log.Errors().size())) << c.name;
         EXPECT_EQ(c.warning ? 1 : 0, log.Count(c.warning ? c.warning : "Trying to set animation")) << c.name;
     }
+}
+
+namespace {
+
+// Hands out 4 × 2 surfaces and counts them; no renderer unless given one.
+class CountingSource : public TextureSource {
+public:
+    SDL_Surface* LoadSurface(const std::string& name) override
+    {
+        names.push_back(name);
+        return SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    SDL_Renderer* GetRenderer() const override { return nullptr; }
+    std::vector<std::string> names;
+};
+
+}  // namespace
+
+// A texture loads, unloads and loads again through what it was given, with no
+// engine in the process; once its source is dropped it keeps what it has and
+// loads nothing more.
+TEST(TextureSourceTest, TextureLoadsThroughItsSourceAlone)
+{
+    Singleton<Core>::Instance()->GetSystemTimer()->Update();
+    qvtest::FakePerformanceClock clock = qvtest::FakePerformanceClock::StartingAtTheRealCounter();
+    platform::ScopedSeam<platform::PerformanceClock> seam(clock);
+    CountingSource source;
+    IntrusivePtr<VexaTexture> texture(new VexaTexture("data\\ui\\panel.png", &source));
+    ASSERT_EQ(std::vector<std::string>{"data\\ui\\panel.png"}, source.names);
+    EXPECT_TRUE(texture->IsValid());
+    EXPECT_TRUE(texture->HasSurface());
+    EXPECT_FALSE(texture->HasGpuTexture()) << "no renderer yet";
+    EXPECT_FALSE(texture->IsLocked());
+    EXPECT_EQ(4, texture->GetWidth());
+    EXPECT_EQ(2, texture->GetHeight());
+
+    struct IdleUnloadingOn {
+        IdleUnloadingOn() { TextureIdleUnloading = true; }
+        ~IdleUnloadingOn() { TextureIdleUnloading = false; }
+    } idleUnloadingOn;
+    Advance(clock, TextureIdleLimit + 1);
+    EXPECT_TRUE(texture->UnloadIfIdle());
+    EXPECT_FALSE(texture->HasSurface());
+    texture->Load();
+    EXPECT_EQ(2u, source.names.size());
+    EXPECT_TRUE(texture->HasSurface());
+
+    texture->DropSource();
+    Advance(clock, TextureIdleLimit + 1);
+    EXPECT_TRUE(texture->UnloadIfIdle());
+    texture->Load();
+    EXPECT_EQ(2u, source.names.size()) << "a dropped source is not asked again";
+    EXPECT_FALSE(texture->HasSurface());
+}
+
+// The window going down takes every GPU texture with the renderer; a held
+// texture keeps its pixels and draws again once the window is back.
+TEST_F(TextureCacheTest, HeldTextureDrawsAgainAfterTheWindowComesBack)
+{
+    IntrusivePtr<VexaTexture> texture = SolidPngTexture("restart.png", 0xFF30C060);
+    DrawOnce(texture);
+    ASSERT_TRUE(texture->HasGpuTexture());
+    Engine().Stop();
+    EXPECT_FALSE(texture->HasGpuTexture());
+    EXPECT_TRUE(texture->HasSurface());
+    ASSERT_TRUE(Engine().Start());
+    auto pixels = Render([&] {
+        VexaSprite sprite(texture, 0, 0, 8, 8);
+        sprite.DrawAt(0, 0, 0, 4, 0);
+    });
+    EXPECT_TRUE(texture->HasGpuTexture());
+    ExpectProbes(pixels, {{10, 10, {48, 192, 96}, 0}, {40, 40, {0, 0, 0}, 0}}, "after restart");
 }

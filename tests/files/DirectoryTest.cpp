@@ -9,7 +9,7 @@
 #include "core/Directory.h"
 #include "platform/Process.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -31,22 +31,22 @@ class DirectoryTest : public ::testing::Test {
 protected:
     void Make(const std::string& relative, const std::string& contents = "x")
     {
-        std::ofstream(folder.Native(relative), std::ios::binary) << contents;
+        std::ofstream((folder / relative), std::ios::binary) << contents;
     }
-    void MakeFolder(const std::string& relative) { ::mkdir(folder.Native(relative).c_str(), 0755); }
-    qvtest::TempFolder folder;
+    void MakeFolder(const std::string& relative) { ::mkdir((folder / relative).c_str(), 0755); }
+    qvtest::TempDir folder{qvtest::kMixedCasePrefix};
 };
 
 TEST_F(DirectoryTest, FileTestsTellFilesFromFoldersAndMissingPaths)
 {
     Make("File.txt", "12345");
     MakeFolder("Sub");
-    EXPECT_TRUE(FileExists(folder.Path("file.txt")));
-    EXPECT_FALSE(FileExists(folder.Path("sub")));
-    EXPECT_FALSE(FileExists(folder.Path("missing.txt")));
-    EXPECT_EQ(GetFileLength(folder.Path("FILE.TXT")), 5u);
-    EXPECT_EQ(GetFileLength(folder.Path("missing.txt")), 0u);
-    EXPECT_EQ(GetFileLength(folder.Path("sub")), 0u);
+    EXPECT_TRUE(FileExists(folder.WindowsPath("file.txt")));
+    EXPECT_FALSE(FileExists(folder.WindowsPath("sub")));
+    EXPECT_FALSE(FileExists(folder.WindowsPath("missing.txt")));
+    EXPECT_EQ(GetFileLength(folder.WindowsPath("FILE.TXT")), 5u);
+    EXPECT_EQ(GetFileLength(folder.WindowsPath("missing.txt")), 0u);
+    EXPECT_EQ(GetFileLength(folder.WindowsPath("sub")), 0u);
 }
 
 TEST_F(DirectoryTest, ListsEntriesInNameOrderWithTheirTypes)
@@ -55,7 +55,7 @@ TEST_F(DirectoryTest, ListsEntriesInNameOrderWithTheirTypes)
     // so "_themes.xml" follows the letters and "B" and "b" sit together.
     for (const char* name : {"zeta.txt", "_themes.xml", "b.txt", "A.txt", "B2.txt", "10.txt", "9.txt"}) Make(name);
     MakeFolder("Middle");
-    Directory directory(folder.Path());
+    Directory directory(folder.WindowsPath());
     ASSERT_TRUE(directory.IsValid());
     std::vector<std::string> names;
     std::vector<int32_t> types;
@@ -74,7 +74,7 @@ TEST_F(DirectoryTest, ListsEntriesInNameOrderWithTheirTypes)
 TEST_F(DirectoryTest, AnEmptyFolderHasNoEntries)
 {
     qvtest::LogCapture log;
-    Directory directory(folder.Path());
+    Directory directory(folder.WindowsPath());
     EXPECT_TRUE(directory.IsValid());
     EXPECT_FALSE(directory.FindFirstEntry());
     EXPECT_FALSE(directory.FindNextEntry());
@@ -84,7 +84,7 @@ TEST_F(DirectoryTest, AnEmptyFolderHasNoEntries)
 TEST_F(DirectoryTest, AMissingFolderIsNotValidAndSaysSo)
 {
     qvtest::LogCapture log;
-    const std::string path = folder.Path("absent");
+    const std::string path = folder.WindowsPath("absent");
     Directory directory(path);
     EXPECT_FALSE(directory.IsValid());
     ASSERT_EQ(log.Lines().size(), 2u) << log.Text();
@@ -106,7 +106,7 @@ TEST_F(DirectoryTest, AFileIsNotAFolder)
 {
     Make("plain.txt");
     qvtest::LogCapture log;
-    Directory directory(folder.Path("plain.txt"));
+    Directory directory(folder.WindowsPath("plain.txt"));
     EXPECT_FALSE(directory.IsValid());
     EXPECT_FALSE(directory.FindFirstEntry());
     EXPECT_EQ(log.Lines().size(), 0u);
@@ -123,7 +123,7 @@ TEST_F(DirectoryTest, ListFilesRecursiveMatchesEndingsAndEntersFoldersNamedLikeF
     MakeFolder("Lang/deeper");
     Make("Lang/deeper/deep.xml");
 
-    const std::string root = folder.Path("lang");
+    const std::string root = folder.WindowsPath("lang");
     std::vector<std::string> flat;
     ListFilesRecursive(root, ".xml", flat, false);
     EXPECT_EQ(flat, (std::vector<std::string>{root + "\\english-1252.xml", root + "\\Russian-1251.xml"}));

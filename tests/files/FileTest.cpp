@@ -10,7 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -19,18 +19,18 @@ using qvtest::WriteFile;
 
 class FileTest : public ::testing::Test {
 protected:
-    qvtest::TempFolder folder;
+    qvtest::TempDir folder{qvtest::kMixedCasePrefix};
 };
 
 TEST_F(FileTest, ReadModeOpensAnExistingFileAtPositionZero)
 {
-    WriteFile(folder.Native("Data.BIN"), "0123456789");
+    WriteFile((folder / "Data.BIN"), "0123456789");
     IntrusivePtr<File> file = new File;
-    ASSERT_TRUE(file->Open(folder.Path("data.bin"), File::kRead));
+    ASSERT_TRUE(file->Open(folder.WindowsPath("data.bin"), File::kRead));
     EXPECT_EQ(file->GetSize(), 10);
     EXPECT_EQ(file->GetPosition(), 0);
     EXPECT_EQ(file->GetName(), "");
-    EXPECT_EQ(file->GetPath(), NormalizePath(folder.Path("data.bin")));
+    EXPECT_EQ(file->GetPath(), NormalizePath(folder.WindowsPath("data.bin")));
     char buffer[4] = {};
     EXPECT_EQ(file->Read(buffer, 4), 4);
     EXPECT_EQ(std::string(buffer, 4), "0123");
@@ -40,56 +40,56 @@ TEST_F(FileTest, ReadModeOpensAnExistingFileAtPositionZero)
     EXPECT_EQ(file->Read(buffer, 4), 0) << "the end of the file";
     EXPECT_TRUE(file->IsEOF());
     EXPECT_EQ(file->Write("x", 1), 0) << "a file opened for reading takes no bytes";
-    EXPECT_EQ(ReadFile(folder.Native("Data.BIN")), "0123456789");
+    EXPECT_EQ(ReadFile(folder / "Data.BIN"), "0123456789");
 }
 
 TEST_F(FileTest, ModeOneCreatesOrEmpties)
 {
-    WriteFile(folder.Native("old.txt"), "previous contents");
+    WriteFile((folder / "old.txt"), "previous contents");
     for (const char* name : {"old.txt", "new.txt"}) {
         File file;
-        ASSERT_TRUE(file.Open(folder.Path(name), File::kWriteNew)) << name;
+        ASSERT_TRUE(file.Open(folder.WindowsPath(name), File::kWriteNew)) << name;
         EXPECT_EQ(file.GetSize(), 0) << name;
         EXPECT_EQ(file.Write("abc", 3), 3);
         EXPECT_EQ(file.GetSize(), 3);
         EXPECT_TRUE(file.Close());
-        EXPECT_EQ(ReadFile(folder.Native(name)), "abc") << name;
+        EXPECT_EQ(ReadFile(folder / name), "abc") << name;
     }
 }
 
 TEST_F(FileTest, ModeTwoKeepsAnExistingFileAndOverwritesFromTheStart)
 {
-    WriteFile(folder.Native("hundred.bin"), std::string(100, 'a'));
+    WriteFile((folder / "hundred.bin"), std::string(100, 'a'));
     File file;
-    ASSERT_TRUE(file.Open(folder.Path("hundred.bin"), File::kWriteInto));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("hundred.bin"), File::kWriteInto));
     EXPECT_EQ(file.GetPosition(), 0);
     EXPECT_EQ(file.GetSize(), 100);
     EXPECT_EQ(file.Write("xyz", 3), 3);
     EXPECT_EQ(file.GetSize(), 100);
     file.Close();
-    EXPECT_EQ(ReadFile(folder.Native("hundred.bin")), "xyz" + std::string(97, 'a'));
+    EXPECT_EQ(ReadFile(folder / "hundred.bin"), "xyz" + std::string(97, 'a'));
 }
 
 TEST_F(FileTest, ModeTwoCreatesAMissingFile)
 {
     File file;
-    ASSERT_TRUE(file.Open(folder.Path("fresh.bin"), File::kWriteInto));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("fresh.bin"), File::kWriteInto));
     file << static_cast<int32_t>(7);
     file.Close();
-    EXPECT_EQ(ReadFile(folder.Native("fresh.bin")), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(ReadFile(folder / "fresh.bin"), std::string("\x07\0\0\0", 4));
 }
 
 TEST_F(FileTest, WritingPastTheEndGrowsTheSize)
 {
     File file;
-    ASSERT_TRUE(file.Open(folder.Path("grow.bin"), File::kWriteNew));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("grow.bin"), File::kWriteNew));
     file.Write("abcd", 4);
     EXPECT_EQ(file.Seek(2, BaseFile::kFromStart), 2);
     file.Write("XYZW", 4);
     EXPECT_EQ(file.GetSize(), 6);
     EXPECT_EQ(file.Seek(0, BaseFile::kFromEnd), 6);
     file.Close();
-    EXPECT_EQ(ReadFile(folder.Native("grow.bin")), "abXYZW");
+    EXPECT_EQ(ReadFile(folder / "grow.bin"), "abXYZW");
 }
 
 TEST_F(FileTest, FailedOpensLogTheQuotedPathAndTheSystemText)
@@ -99,13 +99,13 @@ TEST_F(FileTest, FailedOpensLogTheQuotedPathAndTheSystemText)
         int32_t mode;
         std::string systemText;
     };
-    WriteFile(folder.Native("plain"), "x");
+    WriteFile((folder / "plain"), "x");
     const Case cases[] = {
-        {folder.Path("missing.txt"), File::kRead, "The system cannot find the file specified.\r\n"},
-        {folder.Path("no\\such\\folder.txt"), File::kRead, "The system cannot find the path specified.\r\n"},
-        {folder.Path("no\\such\\folder.txt"), File::kWriteNew, "The system cannot find the path specified.\r\n"},
-        {folder.Path("plain\\below.txt"), File::kWriteInto, "The system cannot find the path specified.\r\n"},
-        {folder.Path(""), File::kRead, "Access is denied.\r\n"},
+        {folder.WindowsPath("missing.txt"), File::kRead, "The system cannot find the file specified.\r\n"},
+        {folder.WindowsPath("no\\such\\folder.txt"), File::kRead, "The system cannot find the path specified.\r\n"},
+        {folder.WindowsPath("no\\such\\folder.txt"), File::kWriteNew, "The system cannot find the path specified.\r\n"},
+        {folder.WindowsPath("plain\\below.txt"), File::kWriteInto, "The system cannot find the path specified.\r\n"},
+        {folder.WindowsPath(""), File::kRead, "Access is denied.\r\n"},
     };
     for (const Case& c : cases) {
         qvtest::LogCapture log;
@@ -137,9 +137,9 @@ TEST_F(FileTest, OperationsOnAClosedFileLogAndFail)
 
 TEST_F(FileTest, SeekBeforeTheStartFails)
 {
-    WriteFile(folder.Native("s.bin"), "12345");
+    WriteFile((folder / "s.bin"), "12345");
     File file;
-    ASSERT_TRUE(file.Open(folder.Path("s.bin"), File::kRead));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("s.bin"), File::kRead));
     file.Seek(3, BaseFile::kFromStart);
     EXPECT_EQ(file.Seek(-100, BaseFile::kFromCurrent), 2147483647);
     EXPECT_EQ(file.GetPosition(), 3);
@@ -147,11 +147,11 @@ TEST_F(FileTest, SeekBeforeTheStartFails)
 
 TEST_F(FileTest, ReopeningClosesTheFirstFile)
 {
-    WriteFile(folder.Native("a.txt"), "A");
-    WriteFile(folder.Native("b.txt"), "BB");
+    WriteFile((folder / "a.txt"), "A");
+    WriteFile((folder / "b.txt"), "BB");
     File file;
-    ASSERT_TRUE(file.Open(folder.Path("a.txt"), File::kRead));
-    ASSERT_TRUE(file.Open(folder.Path("b.txt"), File::kRead));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("a.txt"), File::kRead));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("b.txt"), File::kRead));
     EXPECT_EQ(file.GetSize(), 2);
 }
 
@@ -189,11 +189,11 @@ TEST_F(FileTest, ModeTwoRetryCreatesOnlyAMissingFileAndNeverEmptiesOne)
     files.failOpenAlways = true;
     platform::ScopedSeam<platform::FileSystem> seam(files);
 
-    WriteFile(folder.Native("kept.bin"), "precious");
+    WriteFile((folder / "kept.bin"), "precious");
     {
         qvtest::LogCapture log;
         File file;
-        EXPECT_FALSE(file.Open(folder.Path("kept.bin"), File::kWriteInto));
+        EXPECT_FALSE(file.Open(folder.WindowsPath("kept.bin"), File::kWriteInto));
         EXPECT_EQ(files.creations, (std::vector<uint32_t>{platform::kOpenAlways, platform::kCreateNew}));
         ASSERT_EQ(log.Lines().size(), 2u);
         EXPECT_EQ(log.Lines()[1].text,
@@ -201,10 +201,10 @@ TEST_F(FileTest, ModeTwoRetryCreatesOnlyAMissingFileAndNeverEmptiesOne)
                   "process.\r\n}")
             << "the first failure's reason, not the retry's";
     }
-    EXPECT_EQ(ReadFile(folder.Native("kept.bin")), "precious");
+    EXPECT_EQ(ReadFile(folder / "kept.bin"), "precious");
 
     File created;
-    EXPECT_TRUE(created.Open(folder.Path("made.bin"), File::kWriteInto));
+    EXPECT_TRUE(created.Open(folder.WindowsPath("made.bin"), File::kWriteInto));
     EXPECT_EQ(created.GetSize(), 0);
 }
 
@@ -213,10 +213,10 @@ TEST_F(FileTest, FailedSizeClosesTheFileAndLogs)
     FailingFiles files;
     files.failGetSize = true;
     platform::ScopedSeam<platform::FileSystem> seam(files);
-    WriteFile(folder.Native("x.bin"), "x");
+    WriteFile((folder / "x.bin"), "x");
     qvtest::LogCapture log;
     File file;
-    EXPECT_FALSE(file.Open(folder.Path("x.bin"), File::kRead));
+    EXPECT_FALSE(file.Open(folder.WindowsPath("x.bin"), File::kRead));
     EXPECT_FALSE(file.IsOpened());
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].text, "GetFileSize failed. ");
@@ -237,9 +237,9 @@ TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
     platform::ScopedSeam<platform::SessionUser> seam(nobody);
 
     File file;
-    ASSERT_TRUE(file.Open(folder.Path("owned.txt"), File::kWriteNew));
+    ASSERT_TRUE(file.Open(folder.WindowsPath("owned.txt"), File::kWriteNew));
     file.Close();
-    struct stat st = StatOf(folder.Native("owned.txt"));
+    struct stat st = StatOf(folder / "owned.txt");
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -257,11 +257,11 @@ TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
         {"folder", 0700, 0755, true},
     };
     for (const Case& c : cases) {
-        const std::string native = folder.Native(c.name);
+        const std::string native = (folder / (c.name));
         if (c.folder) ::mkdir(native.c_str(), c.before);
         else WriteFile(native, "x");
         ::chmod(native.c_str(), c.before);
-        EXPECT_TRUE(ApplyFileSecurity(folder.Path(c.name))) << c.name;
+        EXPECT_TRUE(ApplyFileSecurity(folder.WindowsPath(c.name))) << c.name;
         struct stat now = StatOf(native);
         EXPECT_EQ(now.st_uid, 65534u) << c.name;
         EXPECT_EQ(now.st_mode & 07777, c.after) << c.name;
@@ -273,12 +273,12 @@ TEST_F(FileTest, SecurityThatCannotBeBuiltFailsApplyButNotCreation)
     qvtest::UnknownUser unknown;
     platform::ScopedSeam<platform::SessionUser> seam(unknown);
     File file;
-    EXPECT_TRUE(file.Open(folder.Path("default.txt"), File::kWriteNew));
+    EXPECT_TRUE(file.Open(folder.WindowsPath("default.txt"), File::kWriteNew));
     file.Close();
-    EXPECT_EQ(StatOf(folder.Native("default.txt")).st_uid, ::geteuid());
+    EXPECT_EQ(StatOf(folder / "default.txt").st_uid, ::geteuid());
 
     qvtest::LogCapture log;
-    EXPECT_FALSE(ApplyFileSecurity(folder.Path("default.txt")));
+    EXPECT_FALSE(ApplyFileSecurity(folder.WindowsPath("default.txt")));
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[1].text, "{WinAPI reports: Element not found.\r\n}");
 }
@@ -286,7 +286,7 @@ TEST_F(FileTest, SecurityThatCannotBeBuiltFailsApplyButNotCreation)
 TEST_F(FileTest, ApplyingSecurityToAMissingFileFails)
 {
     qvtest::LogCapture log;
-    EXPECT_FALSE(ApplyFileSecurity(folder.Path("absent.txt")));
+    EXPECT_FALSE(ApplyFileSecurity(folder.WindowsPath("absent.txt")));
     EXPECT_TRUE(log.Contains("The system cannot find the file specified."));
 }
 

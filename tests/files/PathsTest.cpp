@@ -6,7 +6,7 @@
 
 #include "core/BaseFile.h"
 #include "platform/Paths.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -52,31 +52,31 @@ class MixedCaseTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::mkdir(folder.Native("Data_Launcher").c_str(), 0755);
-        ::mkdir(folder.Native("Data_Launcher/GUI").c_str(), 0755);
-        std::ofstream(folder.Native("Data_Launcher/GUI/_Themes.XML")) << "x";
+        ::mkdir((folder / "Data_Launcher").c_str(), 0755);
+        ::mkdir((folder / "Data_Launcher/GUI").c_str(), 0755);
+        std::ofstream(folder / "Data_Launcher/GUI/_Themes.XML") << "x";
         // Two names that differ only in case.
-        std::ofstream(folder.Native("Data_Launcher/Twin.txt")) << "upper";
-        std::ofstream(folder.Native("Data_Launcher/twin.txt")) << "lower";
+        std::ofstream(folder / "Data_Launcher/Twin.txt") << "upper";
+        std::ofstream(folder / "Data_Launcher/twin.txt") << "lower";
     }
-    qvtest::TempFolder folder;
+    qvtest::TempDir folder{qvtest::kMixedCasePrefix};
 };
 
 TEST_F(MixedCaseTree, ToNativeFindsMixedCaseNamesFromLowerCasedPaths)
 {
-    const std::string root = folder.Native();
+    const std::string root = folder.path();
     struct Case {
         std::string windows;
         std::string native;
     };
     const Case cases[] = {
-        {NormalizePath(folder.Path("data_launcher\\gui\\_themes.xml")), root + "/Data_Launcher/GUI/_Themes.XML"},
-        {folder.Path("DATA_LAUNCHER/gui/"), root + "/Data_Launcher/GUI/"},
-        {folder.Path("data_launcher\\twin.txt"), root + "/Data_Launcher/twin.txt"},
-        {folder.Path("data_launcher\\TWIN.txt"), root + "/Data_Launcher/Twin.txt"},
+        {NormalizePath(folder.WindowsPath("data_launcher\\gui\\_themes.xml")), root + "/Data_Launcher/GUI/_Themes.XML"},
+        {folder.WindowsPath("DATA_LAUNCHER/gui/"), root + "/Data_Launcher/GUI/"},
+        {folder.WindowsPath("data_launcher\\twin.txt"), root + "/Data_Launcher/twin.txt"},
+        {folder.WindowsPath("data_launcher\\TWIN.txt"), root + "/Data_Launcher/Twin.txt"},
         // What does not exist yet keeps its case, and so does everything below it.
-        {folder.Path("data_launcher\\New\\Sub\\File.TXT"), root + "/Data_Launcher/New/Sub/File.TXT"},
-        {folder.Path("data_launcher\\gui\\..\\GUI"), root + "/Data_Launcher/GUI/../GUI"},
+        {folder.WindowsPath("data_launcher\\New\\Sub\\File.TXT"), root + "/Data_Launcher/New/Sub/File.TXT"},
+        {folder.WindowsPath("data_launcher\\gui\\..\\GUI"), root + "/Data_Launcher/GUI/../GUI"},
         {"z:\\", "/"},
         {"C:\\tmp", "/tmp"},
         {"\\tmp", "/tmp"},
@@ -89,7 +89,7 @@ TEST_F(MixedCaseTree, RelativePathsResolveAgainstTheWorkingFolder)
 {
     char saved[4096];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(::chdir(folder.Native().c_str()), 0);
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     const std::string saveRoot = DataRoot;
     DataRoot = "data_launcher";
     const std::string native = platform::ToNative(NormalizePath("/GUI/_themes.xml"));

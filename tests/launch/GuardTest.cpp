@@ -44,7 +44,7 @@ protected:
         return pid;
     }
 
-    TempFolder temp_;
+    qvtest::TempDir temp_{"qv-launch"};
     std::string runtime_;
 };
 

@@ -16,19 +16,11 @@
 #include "platform/Paths.h"
 #include "platform/Seam.h"
 #include "platform/WinError.h"
+#include "tests/support/FakeAdminCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class FakeAdmin : public platform::AdminCheck {
-public:
-    explicit FakeAdmin(bool admin) : admin_(admin) {}
-    bool IsAdministrator() override { return admin_; }
-
-private:
-    bool admin_;
-};
 
 class LaunchTest : public ::testing::Test {
 protected:
@@ -62,7 +54,7 @@ protected:
         return ReadProbeReport(report_);
     }
 
-    TempFolder temp_;
+    qvtest::TempDir temp_{"qv-launch"};
     std::string programFolder_;
     std::string program_;
     std::string report_;
@@ -196,7 +188,7 @@ TEST_F(LaunchTest, ElevatedStartFollowsTheHelpersAnswer)
     for (const ElevationCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(report_.c_str());
-        FakeAdmin admin(c.administrator);
+        qvtest::FakeAdminCheck admin(c.administrator);
         platform::ScopedSeam<platform::AdminCheck> seam(admin);
         if (c.helperConfigured) {
             setenv(platform::kElevationHelperVariable, FAKE_ELEVATION_HELPER, 1);

@@ -13,18 +13,6 @@
 
 #include "core/Log.h"
 
-TempFolder::TempFolder()
-{
-    std::string templ = (std::filesystem::temp_directory_path() / "qv-launch-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 bool WaitForFile(const std::string& path)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

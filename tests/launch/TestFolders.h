@@ -1,22 +1,12 @@
 #pragma once
-// Shared pieces of the launch tests: a private temporary folder (with the
-// guards' runtime folder inside it), waiting for a file a child writes, the
+// Shared pieces of the launch tests: waiting for a file a child writes, the
 // probe's report, and the log lines of the test.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/ProcessLog.h"
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+#include "tests/support/TempDir.h"
 
 // Waits until a child has created the file; false when it never did (bounded
 // only as a safety net: nothing is asserted about how long it takes).

@@ -185,7 +185,7 @@ TEST_F(ConnectionTest, KeepAlivesAreCountedButNeverHandedOut)
     Connect();
     client->GetNetClient()->SetKeepAliveInterval(10000);
     NetClientPtr atAgent = server->FindClient(connected[0]);
-    clock.Advance(10001);
+    clock.AdvanceMs(10001);
     ASSERT_TRUE(Pump([&] {
         return atAgent->GetStatistics().datagramsReceived >= 1 &&
                client->GetNetClient()->GetStatistics().datagramsReceived >= 1;
@@ -206,10 +206,10 @@ TEST_F(ConnectionTest, KeepAliveGoesOutOnceTheIntervalHasPassed)
     ASSERT_TRUE(launcher.Send(DatagramOf(std::vector<uint8_t>{1, 2, 3}), kLauncherFlags));
     ASSERT_TRUE(Pump([&] { return !launcher.HasOutgoingData(); }));
     // Exactly the interval after the last send: not yet; one millisecond more: once.
-    clock.Advance(launcher.GetLastSend() + 10000 - clock.Now());
+    clock.AdvanceMs(launcher.GetLastSend() + 10000 - clock.NowMs());
     launcher.CheckAlive();
     EXPECT_EQ(launcher.GetStatistics().datagramsSent, 1);
-    clock.Advance(1);
+    clock.AdvanceMs(1);
     launcher.CheckAlive();
     launcher.CheckAlive();
     EXPECT_EQ(launcher.GetStatistics().datagramsSent, 2);

@@ -16,7 +16,7 @@ namespace protocol_test {
 
 class ProtocolFixture : public ::testing::Test {
 protected:
-    ManualClock& clock = ManualClock::Shared();
+    qvtest::FakePerformanceClock& clock = qvtest::FakePerformanceClock::Shared();
     platform::ScopedSeam<platform::PerformanceClock> clockSeam{clock};
     RecordingSockets sockets;
     platform::ScopedSeam<platform::Sockets> socketSeam{sockets};

@@ -16,16 +16,6 @@
 
 namespace protocol_test {
 
-ManualClock::ManualClock() : ticks_(platform::Seam<platform::PerformanceClock>::Default().Counter()) {}
-
-ManualClock& ManualClock::Shared()
-{
-    static ManualClock clock;
-    return clock;
-}
-
-void ManualClock::Sleep(uint32_t) { std::this_thread::yield(); }
-
 class LogRecorder::Target : public LogTarget {
 public:
     void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
@@ -195,11 +185,11 @@ std::vector<uint8_t> RawPeer::ReadSome()
     return result;
 }
 
-bool PumpUntil(const std::function<bool()>& condition, ManualClock* clock, int64_t stepMs, int maxPasses)
+bool PumpUntil(const std::function<bool()>& condition, qvtest::FakePerformanceClock* clock, int64_t stepMs, int maxPasses)
 {
     for (int i = 0; i < maxPasses; ++i) {
         if (condition()) return true;
-        if (clock) clock->Advance(stepMs);
+        if (clock) clock->AdvanceMs(stepMs);
         Singleton<Core>::Instance()->GetTaskList().Run();
         // Give the loopback (and the other side's threads) a moment.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -207,10 +197,10 @@ bool PumpUntil(const std::function<bool()>& condition, ManualClock* clock, int64
     return condition();
 }
 
-void PumpPasses(int passes, ManualClock* clock, int64_t stepMs)
+void PumpPasses(int passes, qvtest::FakePerformanceClock* clock, int64_t stepMs)
 {
     for (int i = 0; i < passes; ++i) {
-        if (clock) clock->Advance(stepMs);
+        if (clock) clock->AdvanceMs(stepMs);
         Singleton<Core>::Instance()->GetTaskList().Run();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

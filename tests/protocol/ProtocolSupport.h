@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the protocol tests: a clock the test moves by hand, a log
-// recorder, a socket layer that records what goes on the wire, raw peers, and
-// a pump that runs the core loop until a condition holds.
+// Shared pieces of the protocol tests: a log recorder, a socket layer that
+// records what goes on the wire, raw peers, and a pump that runs the core loop
+// until a condition holds.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,26 +16,9 @@
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
+#include "tests/support/FakePerformanceClock.h"
 
 namespace protocol_test {
-
-// A clock the test moves by hand; sleeping gives the thread up without moving
-// time. One for the whole process, starting where the real counter stood, so
-// the core's timer never sees time run backwards from one test to the next.
-class ManualClock : public platform::PerformanceClock {
-public:
-    static ManualClock& Shared();
-    int64_t Counter() override { return ticks_.load(); }
-    int64_t Frequency() override { return kTicksPerSecond; }
-    void Sleep(uint32_t) override;
-    void Advance(int64_t ms) { ticks_ += ms * (kTicksPerSecond / 1000); }
-    int64_t Now() const { return ticks_.load() / (kTicksPerSecond / 1000); }
-
-private:
-    ManualClock();
-    static constexpr int64_t kTicksPerSecond = 1000000000;
-    std::atomic<int64_t> ticks_{0};
-};
 
 // Every line logged while it lives.
 class LogRecorder {
@@ -146,10 +129,10 @@ private:
 // Runs passes of the core loop (and waits a little for the network between
 // them) until the condition holds; false if it never did. With a clock, each
 // pass first moves it by stepMs, so that tasks with intervals come due.
-bool PumpUntil(const std::function<bool()>& condition, ManualClock* clock = nullptr, int64_t stepMs = 10,
+bool PumpUntil(const std::function<bool()>& condition, qvtest::FakePerformanceClock* clock = nullptr, int64_t stepMs = 10,
                int maxPasses = 3000);
 // A number of passes, for the things that must not happen.
-void PumpPasses(int passes, ManualClock* clock = nullptr, int64_t stepMs = 10);
+void PumpPasses(int passes, qvtest::FakePerformanceClock* clock = nullptr, int64_t stepMs = 10);
 
 // The framed bytes of one datagram as the given sender would put them out.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, int flags);

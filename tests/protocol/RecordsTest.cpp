@@ -9,6 +9,7 @@
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/entry.hpp>
 
+#include "ProtocolSupport.h"
 #include "core/AgentRecords.h"
 #include "core/DataGram.h"
 
@@ -246,8 +247,11 @@ TEST_P(BlockTest, CutOrMalformedBlocksKeepTheDefaults)
     auto got = BodyWithBlock(Agent::kCmdTaskCheck, c.length, c.bytes);
     Agent::cmdTaskCheck read;
     read.url = "default";
+    protocol_test::LogRecorder log;
     EXPECT_EQ(Agent::ReadTaskCheck(*got->GetBody(), read), c.decoded);
     EXPECT_EQ(got->GetBody()->HasReadError(), c.failureMark);
+    // A bad block is the peer's fault, not a fault of the stream.
+    EXPECT_EQ(log.Count(LOG_LEVEL_ERROR, "reading data out of file bounds"), 0);
     if (!c.decoded) {
         EXPECT_EQ(read.url, "default");
     }

@@ -13,7 +13,7 @@
 #include "core/AgentRecords.h"
 #include "platform/Paths.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 using namespace protocol_test;
 
@@ -84,8 +84,8 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
 TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
 {
     StartServer(false);
-    qvtest::TempFolder folder;
-    const std::string dump = folder.Native("history.txt");
+    qvtest::TempDir folder{qvtest::kMixedCasePrefix};
+    const std::string dump = (folder / "history.txt");
     std::vector<std::unique_ptr<RawPeer>> peers;
     // One attempt per millisecond of the test's clock, each seen by the server.
     auto attempt = [&] {
@@ -108,14 +108,14 @@ TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
     EXPECT_GT(server->GetHistory().GetBanRemaining(address), 299000);
 
     // Banned: refused without a line, even after the burst has long stopped.
-    clock.Advance(200000);
+    clock.AdvanceMs(200000);
     attempt();
     EXPECT_TRUE(peers.back()->WaitClosed());
     EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "Repetitive connect rejected"), 19);
     EXPECT_EQ(server->GetClientCount(), 1u);
 
     // The ban over and a second of quiet after it: the address is forgotten.
-    clock.Advance(100000 + 1001);
+    clock.AdvanceMs(100000 + 1001);
     EXPECT_EQ(server->GetHistory().GetBanRemaining(address), 0);
     attempt();
     EXPECT_EQ(server->GetClientCount(), 2u);
@@ -146,7 +146,7 @@ TEST_F(ServerTest, SilentPeerIsDroppedOnlyAfterAFirstDatagram)
     ASSERT_TRUE(Pump([&] { return server->FindClient(connected[2])->GetLastReceive() != 0; }));
 
     for (int i = 0; i < 3; ++i) {
-        clock.Advance(10000);
+        clock.AdvanceMs(10000);
         ASSERT_TRUE(keepsAlive.SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
         const int32_t seen = server->FindClient(connected[2])->GetStatistics().datagramsReceived;
         ASSERT_TRUE(Pump([&] { return server->FindClient(connected[2])->GetStatistics().datagramsReceived > seen; }));
@@ -336,7 +336,7 @@ TEST_F(ServerTest, StatisticsLineHourlyAndTrafficTotalsWhenItGoes)
 
     // An hour on, without the receive time-out ending the connection first.
     server->FindClient(connected[0])->SetReceiveTimeout(0);
-    clock.Advance(3600000);
+    clock.AdvanceMs(3600000);
     Passes(1);
     EXPECT_TRUE(log.Has(LOG_LEVEL_INFO, "* SocketServer: clients: 1, queue: outcoming: 0K, incoming: 0K (2)"));
     Passes(1);
@@ -372,7 +372,7 @@ TEST_F(ServerTest, ThreadedServerAcceptsAndRemovesOnItsOwnThreads)
     auto got = Receive(1);
     ASSERT_EQ(got.size(), 1u);
     ASSERT_TRUE(server->Disconnect(got[0].first));
-    clock.Advance(1001);
+    clock.AdvanceMs(1001);
     ASSERT_TRUE(Pump([&] { return server->GetClientCount() == 0; }));
     EXPECT_TRUE(peer.WaitClosed());
 }
@@ -388,7 +388,7 @@ TEST_F(ServerTest, ATimeOutWinsOverKeepAlivesWaitingUnread)
     NetClientPtr atAgent = server->FindClient(connected[0]);
 
     // The loop was held up past the time-out while the peer's keep-alive came in.
-    clock.Advance(20001);
+    clock.AdvanceMs(20001);
     ASSERT_TRUE(peer.SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
     // Wait, without running the loop, until the keep-alive sits in the socket.
     int waiting = 0;

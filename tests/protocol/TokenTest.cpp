@@ -9,18 +9,12 @@
 #include "core/FastExpireHash.h"
 #include "core/MD5.h"
 #include "platform/WallClock.h"
+#include "tests/support/FakeWallClock.h"
 
 namespace {
 
 constexpr uint64_t kPerSecond = 10000000ull;
 constexpr uint64_t kPerMinute = 60 * kPerSecond;
-
-class SetClock : public platform::WallClock {
-public:
-    uint64_t UtcFileTime() override { return now; }
-    uint64_t LocalFileTime() override { return now; }
-    uint64_t now = 0;
-};
 
 // 2026-12-15 12:00:00 UTC as a file time.
 constexpr uint64_t kNoon = (11644473600ull + 1797336000ull) * kPerSecond;
@@ -29,11 +23,11 @@ constexpr uint64_t kNoon = (11644473600ull + 1797336000ull) * kPerSecond;
 
 TEST(TokenTest, MinuteNumberCountsWholeMinutesSince1601)
 {
-    SetClock clock;
+    qvtest::FakeWallClock clock;
     platform::ScopedSeam<platform::WallClock> seam(clock);
-    clock.now = kNoon + 59 * kPerSecond;
+    clock.Set(kNoon + 59 * kPerSecond);
     EXPECT_EQ(FastExpireHash::GetMinuteNumber(), static_cast<int64_t>(kNoon / kPerMinute));
-    clock.now = kNoon + kPerMinute;
+    clock.Set(kNoon + kPerMinute);
     EXPECT_EQ(FastExpireHash::GetMinuteNumber(), static_cast<int64_t>(kNoon / kPerMinute) + 1);
 }
 
@@ -59,12 +53,12 @@ class TokenCheckTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(TokenCheckTest, AcceptsTheCurrentAndThePreviousMinuteOnly)
 {
     const CheckCase& c = GetParam();
-    SetClock clock;
+    qvtest::FakeWallClock clock;
     platform::ScopedSeam<platform::WallClock> seam(clock);
     protocol_test::LogRecorder log;
-    clock.now = kNoon + 59 * kPerSecond;
+    clock.Set(kNoon + 59 * kPerSecond);
     const std::string token = FastExpireHash::Get(BuildSettings::kRegistrationKey);
-    clock.now = static_cast<uint64_t>(static_cast<int64_t>(kNoon + 59 * kPerSecond) + c.checkedAtSeconds * 10000000ll);
+    clock.Set(static_cast<uint64_t>(static_cast<int64_t>(kNoon + 59 * kPerSecond) + c.checkedAtSeconds * 10000000ll));
     EXPECT_EQ(FastExpireHash::IsValid(BuildSettings::kRegistrationKey, token), c.valid);
     // Only the token received is logged, and only when it is refused.
     EXPECT_EQ(log.Has(LOG_LEVEL_INFO, "FastExpireHash::IsValid: Comparing: [" + token + "]"), !c.valid);
@@ -79,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TokenTest, MalformedTokensAreRefused)
 {
-    SetClock clock;
+    qvtest::FakeWallClock clock;
     platform::ScopedSeam<platform::WallClock> seam(clock);
-    clock.now = kNoon;
+    clock.Set(kNoon);
     std::string token = FastExpireHash::Get(BuildSettings::kRegistrationKey);
     std::string upper = token;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -4,6 +4,8 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
+#include "tests/support/FakeDebugOutput.h"
+#include "tests/support/FakeMessageBoxes.h"
 
 namespace {
 
@@ -30,15 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{platform::MB_ABORTRETRYIGNORE, platform::IDABORT}),
     [](const auto& info) { return "Type" + std::to_string(info.param.type) + "Answer" + std::to_string(info.param.answer); });
 
-class CapturedOutput : public platform::DebugOutput {
-public:
-    void Write(const std::string& line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
-
 TEST(MessageBox, DefaultWritesTheBoxAndItsAnswer)
 {
-    CapturedOutput output;
+    qvtest::FakeDebugOutput output;
     platform::ScopedSeam<platform::DebugOutput> seam(output);
     int answer = platform::MessageBoxA(nullptr, "Do you want to send it now?", "Error",
                                        platform::MB_YESNO | platform::MB_ICONERROR);
@@ -49,22 +45,14 @@ TEST(MessageBox, DefaultWritesTheBoxAndItsAnswer)
     EXPECT_NE(output.lines[0].find("answered No"), std::string::npos);
 }
 
-class ScriptedBoxes : public platform::MessageBoxes {
-public:
-    int Show(const std::string& text, const std::string& caption, uint32_t type) override
-    {
-        shown.push_back(caption + "|" + text);
-        return platform::IDYES;
-    }
-    std::vector<std::string> shown;
-};
-
 TEST(MessageBox, ReplacedBoxesAnswerInstead)
 {
-    ScriptedBoxes boxes;
+    qvtest::FakeMessageBoxes boxes(platform::IDYES);
     platform::ScopedSeam<platform::MessageBoxes> seam(boxes);
     EXPECT_EQ(platform::MessageBoxA(nullptr, "text", "caption", platform::MB_YESNO), platform::IDYES);
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"caption|text"});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "caption");
+    EXPECT_EQ(boxes.shown[0].text, "text");
 }
 
 }  // namespace

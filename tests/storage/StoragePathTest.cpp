@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/FakeMessageBoxes.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::IsFolder;
@@ -18,20 +19,6 @@ using testing_support::ScopedEnv;
 using qvtest::TempDir;
 
 namespace {
-
-class RecordedBoxes : public platform::MessageBoxes {
-public:
-    int Show(const std::string& text, const std::string& caption, uint32_t type) override
-    {
-        shown.push_back({text, caption, type});
-        return platform::IDOK;
-    }
-    struct Box {
-        std::string text, caption;
-        uint32_t type;
-    };
-    std::vector<Box> shown;
-};
 
 // Three real candidate folders below a temporary folder: common, roaming, local.
 class StoragePathTest : public ::testing::Test {
@@ -41,7 +28,7 @@ protected:
     ScopedEnv common{platform::kCommonAppDataVariable, temp / "common"};
     ScopedEnv roaming{"XDG_DATA_HOME", temp / "roaming"};
     ScopedEnv local{"XDG_STATE_HOME", temp / "local"};
-    RecordedBoxes boxes;
+    qvtest::FakeMessageBoxes boxes;
     platform::ScopedSeam<platform::MessageBoxes> boxSeam{boxes};
 
     std::string Candidate(const std::string& name, const std::string& below) const

@@ -7,18 +7,13 @@
 #include "core/TextUtils.h"
 #include "platform/FileSystem.h"
 #include "platform/WallClock.h"
+#include "tests/support/FakeWallClock.h"
 
 namespace {
 
-class FixedClock : public platform::WallClock {
-public:
-    uint64_t UtcFileTime() override { return 132000000000000000ULL; }
-    uint64_t LocalFileTime() override { return 132000036000000000ULL; }
-};
-
 TEST(FileTimeNow, ComesFromTheWallClockSeam)
 {
-    FixedClock clock;
+    qvtest::FakeWallClock clock(132000000000000000ULL, 132000036000000000ULL);
     platform::ScopedSeam<platform::WallClock> seam(clock);
     EXPECT_EQ(GetUtcFileTime(), 132000000000000000ULL);
     EXPECT_EQ(GetFileTimeNow(false), 132000000000000000ULL);

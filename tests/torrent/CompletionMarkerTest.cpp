@@ -32,7 +32,7 @@ protected:
     std::string Root() const { return platform::FromNative(root_); }
     std::string Marker(const std::string& name) const { return root_ + "/" + name + "/complete.sign"; }
 
-    qvtorrent::TempFolder temp_;
+    qvtest::TempDir temp_{"qv-torrent"};
     std::string root_;
 };
 

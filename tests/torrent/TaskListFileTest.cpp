@@ -37,7 +37,7 @@ class TaskListFileTest : public ::testing::Test {
 protected:
     std::string Native(const std::string& name) const { return temp_.path() + "/" + name; }
     std::string Windows(const std::string& name) const { return platform::FromNative(Native(name)); }
-    qvtorrent::TempFolder temp_;
+    qvtest::TempDir temp_{"qv-torrent"};
 };
 
 TEST_F(TaskListFileTest, EncodesTheStoredLayout)

@@ -133,7 +133,7 @@ protected:
 
     lt::torrent_status Status(const TorrentManager::ItemPtr& item) { return item->handle.status(); }
 
-    qvtorrent::TempFolder temp_;
+    qvtest::TempDir temp_{"qv-torrent"};
     std::unique_ptr<TorrentManager> manager_;
     std::unique_ptr<Receiver> receiver_;
     static inline std::unique_ptr<qvtest::LocalSwarm> swarm_;

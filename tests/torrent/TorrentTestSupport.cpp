@@ -14,18 +14,6 @@
 
 namespace qvtorrent {
 
-TempFolder::TempFolder()
-{
-    std::string templ = (std::filesystem::temp_directory_path() / "qv-torrent-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 bool HasLogLineStartingWith(const std::string& prefix)
 {
     for (const std::string& line : LogLines())

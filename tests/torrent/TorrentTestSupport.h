@@ -1,23 +1,13 @@
 #pragma once
-// Shared pieces of the torrent tests: a private temporary folder, the log
-// lines of the test, and running the core task loop until something happened.
+// Shared pieces of the torrent tests: the log lines of the test, and running the core task loop until something happened.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/ProcessLog.h"
+#include "tests/support/TempDir.h"
 
 namespace qvtorrent {
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 using qvtest::ClearLogLines;
 using qvtest::LogLines;

@@ -15,6 +15,7 @@
 #include "core/BaseFile.h"
 #include "platform/Paths.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -254,18 +255,8 @@ TEST_F(XmlLoaderTest, DeeplyNestedDocument)
 
 class XmlFileTest : public XmlLoaderTest {
 protected:
-    void SetUp() override
-    {
-        XmlLoaderTest::SetUp();
-        char pattern[] = "/tmp/qv_xml_XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty()) system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    std::string dir_;
+    qvtest::TempDir temp_{"qv_xml"};
+    const std::string dir_ = temp_.path();
 };
 
 TEST_F(XmlFileTest, LoadsAFileByName)

@@ -1,12 +1,12 @@
 #pragma once
 // A frame clock that moves only when read (one step per read) or delayed, so
-// the loop's pacing can be followed exactly.
+// the frame loop's pacing can be followed exactly.
 #include <cstdint>
 #include <vector>
 
 #include "platform/sdl/FrameClock.h"
 
-namespace enginetest {
+namespace qvtest {
 
 class FakeFrameClock : public platform::FrameClock {
 public:
@@ -26,4 +26,4 @@ public:
     std::vector<uint32_t> delays;
 };
 
-}  // namespace enginetest
+}  // namespace qvtest
