@@ -189,7 +189,7 @@ TEST_F(ServerTest, AQuietServerLooksAtAllItsSocketsInOneCallAPass)
     // Quiet clients still get their keep-alives.
     while (!first.ReadSome().empty()) {
     }
-    clock.Advance(10001);
+    clock.AdvanceMs(10001);
     std::vector<uint8_t> keepAlive;
     ASSERT_TRUE(Pump([&] {
         keepAlive = first.ReadSome();

@@ -158,10 +158,13 @@ int64_t ThreadCpuNs(const std::string& folder) { return std::atoll(ReadText(fold
 
 }  // namespace
 
-int64_t ProcessCpuNs(pid_t pid)
+int64_t CpuSince(const std::map<pid_t, int64_t>& before, const std::map<pid_t, int64_t>& after)
 {
     int64_t total = 0;
-    for (const std::string& folder : ThreadFolders(pid)) total += ThreadCpuNs(folder);
+    for (const auto& [thread, ns] : after) {
+        auto earlier = before.find(thread);
+        total += ns - (earlier == before.end() ? 0 : earlier->second);
+    }
     return total;
 }
 

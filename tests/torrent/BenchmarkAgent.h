@@ -77,11 +77,12 @@ private:
     int served_ = 0;
 };
 
-// CPU time of every thread of the process (nanoseconds on a processor).
-int64_t ProcessCpuNs(pid_t pid);
 // CPU time (ns) of each of the process's threads, by thread id (the
 // process's own id is its main thread).
 std::map<pid_t, int64_t> ThreadCpu(pid_t pid);
+// The CPU time the threads used between two samples; a thread that ended in
+// between is not counted (the system keeps no time of a thread once gone).
+int64_t CpuSince(const std::map<pid_t, int64_t>& before, const std::map<pid_t, int64_t>& after);
 // The process's peak resident memory ("VmHWM") in bytes, -1 when unknown.
 int64_t PeakResidentBytes(pid_t pid);
 

@@ -271,12 +271,11 @@ void MeasureDownloadsAndIdle(const Options& o, agenttest::AgentSandbox& sandbox,
     for (int round = 0; round < o.rounds; ++round) {
         BareSleepLoop bare;
         const std::map<pid_t, int64_t> threadsBefore = ThreadCpu(agent.Pid());
-        const int64_t agentBefore = ProcessCpuNs(agent.Pid());
-        const int64_t bareBefore = ProcessCpuNs(bare.Pid());
+        const std::map<pid_t, int64_t> bareBefore = ThreadCpu(bare.Pid());
         const Clock::time_point start = Clock::now();
         PumpUntil([&] { return SecondsSince(start) >= o.idleSeconds; });
-        const int64_t agentNs = ProcessCpuNs(agent.Pid()) - agentBefore;
-        const int64_t bareNs = ProcessCpuNs(bare.Pid()) - bareBefore;
+        const int64_t agentNs = CpuSince(threadsBefore, ThreadCpu(agent.Pid()));
+        const int64_t bareNs = CpuSince(bareBefore, ThreadCpu(bare.Pid()));
         idle.values.push_back(bareNs > 0 ? static_cast<double>(agentNs) / bareNs : 0);
         std::printf("  round %d: agent %.0f ms, bare loop %.0f ms; by thread (ms):", round + 1, agentNs / 1e6,
                     bareNs / 1e6);
