@@ -1,5 +1,6 @@
 #include "agent/SocketServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/Core.h"
@@ -37,7 +38,7 @@ void SocketServer::ServerTask::Update()
 {
     // One look at every socket instead of a call per socket each pass: a
     // failing accept costs the kernel a socket it makes and frees again.
-    const Readiness ready = server_->WatchSockets(0, true);
+    const Readiness& ready = server_->WatchSockets(0, true);
     if (ready.listener) server_->AcceptConnection();
     server_->DropDisconnected();
     server_->PollClients(ready);
@@ -183,9 +184,17 @@ void SocketServer::PollClients()
         if (!entry.second->IsClosed()) entry.second->Poll(sockets_, 0);
 }
 
-SocketServer::Readiness SocketServer::WatchSockets(int timeoutMs, bool withListener)
+SocketServer::Readiness::Mark SocketServer::Readiness::Of(platform::SocketHandle socket) const
 {
-    Readiness ready;
+    if (socket < 0 || static_cast<size_t>(socket) >= marks.size()) return kUnwatched;
+    return static_cast<Mark>(marks[static_cast<size_t>(socket)]);
+}
+
+const SocketServer::Readiness& SocketServer::WatchSockets(int timeoutMs, bool withListener)
+{
+    Readiness& ready = ready_;
+    std::fill(ready.marks.begin(), ready.marks.end(), Readiness::kUnwatched);
+    ready.listener = ready.all = false;
     std::vector<platform::PollEntry>& entries = watched_;
     entries.clear();
     withListener = withListener && listener_ != platform::kInvalidSocket;
@@ -194,7 +203,11 @@ SocketServer::Readiness SocketServer::WatchSockets(int timeoutMs, bool withListe
         platform::ScopedRecursiveLock lock(clientsLock_);
         for (auto& entry : clients_) {
             if (entry.second->IsClosed()) continue;
-            entries.push_back(ReadEntry(entry.second->GetNetClient()->GetSocket()));
+            const platform::SocketHandle socket = entry.second->GetNetClient()->GetSocket();
+            if (socket < 0) continue;
+            if (static_cast<size_t>(socket) >= ready.marks.size()) ready.marks.resize(socket + 1, Readiness::kUnwatched);
+            ready.marks[static_cast<size_t>(socket)] = Readiness::kQuiet;
+            entries.push_back(ReadEntry(socket));
         }
     }
     int error = 0;
@@ -213,7 +226,7 @@ SocketServer::Readiness SocketServer::WatchSockets(int timeoutMs, bool withListe
         if (withListener && entry.socket == listener_)
             ready.listener = true;
         else
-            ready.sockets.insert(entry.socket);
+            ready.marks[static_cast<size_t>(entry.socket)] = Readiness::kReady;
     }
     return ready;
 }
@@ -225,7 +238,8 @@ void SocketServer::PollClients(const Readiness& ready)
         SocketClient& socketClient = *entry.second;
         if (socketClient.IsClosed()) continue;
         NetClient& client = *socketClient.GetNetClient();
-        const bool quiet = !ready.all && !ready.sockets.count(client.GetSocket());
+        // A client accepted since the look is polled as it always was.
+        const bool quiet = !ready.all && ready.Of(client.GetSocket()) == Readiness::kQuiet;
         if (quiet && client.GetState() == NetClient::kStateOpen && !client.HasOutgoingData()) {
             // Nothing to read or send: only the keep-alive and the time-out
             // are due, which the poll's own first step would do.
@@ -348,13 +362,14 @@ void SocketServer::ProcessThreadProc()
 {
     // Waits on the clients' sockets for the millisecond between passes, so
     // what arrives is taken at once and a quiet server costs one call a pass.
-    Readiness ready;
-    ready.all = true;
+    Readiness first;
+    first.all = true;
+    const Readiness* ready = &first;
     while (running_.load()) {
         DropDisconnected();
-        PollClients(ready);
+        PollClients(*ready);
         PrintStatistics();
-        ready = WatchSockets(1, false);
+        ready = &WatchSockets(1, false);
     }
 }
 

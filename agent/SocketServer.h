@@ -80,14 +80,17 @@ public:
     size_t GetClientCount();
 
 private:
-    // Which sockets have something to read (or an error) after one poll of
-    // them all; all: the poll itself failed, so every client is polled.
+    // What one poll of all the sockets found, kept between passes so that a
+    // pass allocates nothing. all: the poll itself failed, so every client is
+    // polled.
     struct Readiness {
+        enum Mark : uint8_t { kUnwatched = 0, kQuiet = 1, kReady = 2 };
         bool listener = false;
         bool all = false;
-        std::set<platform::SocketHandle> sockets;
+        std::vector<uint8_t> marks;  // by socket handle
+        Mark Of(platform::SocketHandle socket) const;
     };
-    Readiness WatchSockets(int timeoutMs, bool withListener);
+    const Readiness& WatchSockets(int timeoutMs, bool withListener);
     // A pass over the clients that leaves the quiet ones to their keep-alive
     // and time-out check.
     void PollClients(const Readiness& ready);
@@ -115,6 +118,7 @@ private:
     int64_t lastStatistics_ = 0;
     platform::SocketSet sockets_;
     std::vector<platform::PollEntry> watched_;
+    Readiness ready_;
     platform::RecursiveLock clientsLock_;
     platform::RecursiveLock dumpLock_;
     std::atomic<bool> running_{false};
