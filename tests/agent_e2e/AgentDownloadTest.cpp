@@ -188,6 +188,13 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
     const std::string marker = target + "/" + data.name + "/complete.sign";
     ASSERT_TRUE(agenttest::WaitFor([&] { return fs::exists(marker); })) << sandbox.ReadLog();
     EXPECT_EQ(qvtest::ReadFile(marker), MarkerFor(data.name));
+    // Complete means every piece checked; the last blocks may still be on
+    // their way to the files.
+    agenttest::WaitFor([&] {
+        for (const qvtest::SwarmFile& file : data.files)
+            if (qvtest::ReadFile(target + "/" + file.path) != qvtest::ReadFile(data.SeedFile(file))) return false;
+        return true;
+    });
     for (const qvtest::SwarmFile& file : data.files)
         EXPECT_EQ(qvtest::ReadFile(target + "/" + file.path), qvtest::ReadFile(data.SeedFile(file))) << file.path;
 

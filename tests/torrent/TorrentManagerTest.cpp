@@ -110,6 +110,13 @@ protected:
         fs::copy(t.seedSavePath + "/" + t.name, nativeFolder + "/" + t.name, fs::copy_options::recursive);
     }
 
+    // A finished torrent has every piece checked; its last blocks may still be
+    // on their way to the files, so a test waits for the bytes themselves.
+    bool ReachesSameContent(const std::string& kind, const std::string& nativeFolder)
+    {
+        return RunLoopUntil([&] { return SameContent(kind, nativeFolder); });
+    }
+
     bool SameContent(const std::string& kind, const std::string& nativeFolder)
     {
         const qvtest::SwarmTorrent& t = Torrent(kind);
@@ -168,7 +175,7 @@ TEST_F(TorrentManagerSwarmTest, AddChecksAndSeedsOnlyUntilDownloadIsEnabled)
     item->SetDownloadEnabled(true);
     EXPECT_TRUE(item->IsDownloadEnabled());
     ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
-    EXPECT_TRUE(SameContent("data", Native("Game")));
+    EXPECT_TRUE(ReachesSameContent("data", Native("Game")));
     EXPECT_TRUE(CheckDCSFile(target, "data"));
     EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::add: " + item->url + ", hash downloaded: " +
                                        Torrent("data").infoHash));
@@ -252,7 +259,7 @@ TEST_F(TorrentManagerSwarmTest, CorruptPieceOnDiskIsFoundAndFetchedAgain)
 
     item->SetDownloadEnabled(true);
     ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
-    EXPECT_TRUE(SameContent("data", Native("Game")));
+    EXPECT_TRUE(ReachesSameContent("data", Native("Game")));
     EXPECT_TRUE(CheckDCSFile(Windows("Game"), "data"));
 }
 

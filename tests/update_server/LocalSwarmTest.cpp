@@ -45,7 +45,8 @@ class Downloader {
     pack.set_bool(lt::settings_pack::enable_upnp, false);
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     pack.set_int(lt::settings_pack::alert_mask,
-                 lt::alert_category::error | lt::alert_category::status | lt::alert_category::peer);
+                 lt::alert_category::error | lt::alert_category::status | lt::alert_category::peer |
+                     lt::alert_category::storage);
     session_ = std::make_unique<lt::session>(lt::session_params(pack, {}));
     session_->add_extension(&lt::create_ut_metadata_plugin);
     session_->add_extension(&lt::create_ut_pex_plugin);
@@ -106,8 +107,12 @@ TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
   TempDir target;
   Downloader peer;
   const SwarmTorrent& game = swarm.Torrent("game");
-  peer.Add(game.torrentFile, target.path());
+  lt::torrent_handle handle = peer.Add(game.torrentFile, target.path());
   peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+  // Finished means every piece passed its check; the last blocks may still
+  // be on their way to the files.
+  handle.flush_cache();
+  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::cache_flushed_alert>(a) != nullptr; });
   for (const SwarmFile& f : game.files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
