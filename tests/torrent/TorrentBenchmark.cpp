@@ -14,6 +14,7 @@
 // Sections: options and figures; the namespace's link; the recheck; the
 // downloads; idle; main.
 #include <net/if.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,7 +106,11 @@ double TimeWhilePumping(const std::vector<std::string>& argv)
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         throw std::runtime_error("cannot start " + argv[0]);
     int status = 0;
-    PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 3600);
+    if (!PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        throw std::runtime_error(argv[0] + " did not finish");
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
     return SecondsSince(start);
 }
