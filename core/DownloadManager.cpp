@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <mutex>
 
+#include "core/CurlOptions.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
@@ -37,23 +40,37 @@ private:
     CURL* handle_ = nullptr;
 };
 
+// The end of a blocking call that has a total time-out: each request of the
+// call gets what is left of it (at least 1 ms, or libcurl would wait for ever).
+class Deadline {
+public:
+    explicit Deadline(long totalSeconds)
+        : bounded_(totalSeconds > 0),
+          end_(std::chrono::steady_clock::now() + std::chrono::seconds(totalSeconds))
+    {
+    }
+    void Apply(CURL* curl) const
+    {
+        if (!bounded_) return;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left)));
+    }
+
+private:
+    bool bounded_;
+    std::chrono::steady_clock::time_point end_;
+};
+
 // The HEAD request both calls start with; then its status: 78 when it is not 200.
-CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime)
+CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, const Deadline& deadline)
 {
-    const DownloadManager::StallLimits bounds = DownloadManager::GetStallLimits();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    // URLs also come from downloaded documents (the news feed's images): only web
-    // addresses are fetched, never local files or other schemes.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    ApplyCommonCurlOptions(curl, url, DownloadManager::GetStallLimits());
     curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardWriteCallback);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds);
     if (wantFileTime) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+    deadline.Apply(curl);
     CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) return result;
     long status = 0;
@@ -98,16 +115,18 @@ bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target)
 {
     const std::string escaped = EscapeSpaces(url);
     CURLcode result = CURLE_FAILED_INIT;
+    const Deadline deadline(GetStallLimits().totalTimeoutSeconds);
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
-            result = PerformHead(curl, escaped, false);
+            result = PerformHead(curl, escaped, false, deadline);
             if (result == CURLE_OK) {
                 curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
                 curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);  // the next request is a GET
                 curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
                 curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::MemoryWriteCallback);
                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(target));
+                deadline.Apply(curl);
                 result = curl_easy_perform(curl);
                 // The GET must succeed on its own: an error page is no body.
                 if (result == CURLE_OK) {
@@ -128,10 +147,11 @@ bool DownloadManager::GetUrlInfo(const std::string& url, int32_t& size, long& fi
     fileTime = 0;
     const std::string escaped = EscapeSpaces(url);
     CURLcode result = CURLE_FAILED_INIT;
+    const Deadline deadline(GetStallLimits().totalTimeoutSeconds);
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
-            result = PerformHead(curl, escaped, true);
+            result = PerformHead(curl, escaped, true, deadline);
             if (result == CURLE_OK) {
                 curl_off_t length = -1;
                 result = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

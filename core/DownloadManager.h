@@ -1,26 +1,34 @@
 #pragma once
-// Blocking HTTP requests on the calling thread (libcurl's easy interface): a URL's
-// body into a stream, or its size and modification time. Both ask with HEAD first;
-// a server that does not answer it with 200 never gets a GET.
-//
-// The launcher's asynchronous download queue belongs to this class as well; these
-// blocking calls are the part both programs share.
+// HTTP on libcurl, in two forms:
+// - blocking requests on the calling thread (the easy interface): a URL's body
+//   into a stream, or its size and modification time. Both ask with HEAD first;
+//   a server that does not answer it with 200 never gets a GET. Both programs
+//   use these (static, no instance needed).
+// - the launcher's queue of asynchronous downloads (the multi interface), one
+//   instance driven by the core task "DownloadManager" every 100 ms. A pass
+//   never waits for the network: it lets libcurl do what it can at once, so
+//   the frame loop keeps its pace while downloads run.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "core/BaseFile.h"
 #include "core/Counted.h"
+#include "core/Task.h"
+#include "core/sigslot.h"
 
-class DownloadManager {
+class DownloadManager : public sigslot::has_slots {
 public:
-    // Bounds on a stalled exchange: the connection must be made within the connect
-    // time-out, and a transfer slower than lowSpeedBytes per second for
-    // lowSpeedSeconds is abandoned (libcurl's code 28).
+    // Bounds on an exchange: the connection must be made within the connect
+    // time-out, a transfer slower than lowSpeedBytes per second for
+    // lowSpeedSeconds is abandoned (libcurl's code 28), and, when
+    // totalTimeoutSeconds is above 0, a blocking call ends within that time.
     struct StallLimits {
         long connectTimeoutSeconds = 30;
         long lowSpeedBytes = 1;
         long lowSpeedSeconds = 60;
+        long totalTimeoutSeconds = 0;
     };
     static StallLimits GetStallLimits();
     static void SetStallLimits(const StallLimits& limits);
@@ -41,4 +49,87 @@ public:
     // libcurl's write function of the GET: stores the bytes in the target stream
     // (userdata). Without a target it refuses them, which aborts the transfer.
     static size_t MemoryWriteCallback(char* bytes, size_t size, size_t count, void* userdata);
+
+    // --- the download queue ---------------------------------------------------
+
+    // What a HEAD request told about a URL (GetUrlInfo's answers).
+    struct UrlInfo {
+        int32_t size = -1;
+        long fileTime = -1;
+    };
+
+    // One queued download: its bytes go into the caller's stream, in order.
+    class Item : public Counted {
+    public:
+        Item(const std::string& url, const IntrusivePtr<BaseFile>& target, int64_t userData);
+        ~Item() override;
+        Item(const Item&) = delete;
+        Item& operator=(const Item&) = delete;
+
+        // Asks the server with HEAD (unless its answers are known) and hands the
+        // transfer to the multi handle; false when it could not be started.
+        bool Start(DownloadManager& owner, void* multi, const UrlInfo* known);
+        // Takes the transfer off the multi handle and frees it (the transfer ended,
+        // or its manager goes away); the item keeps its figures and target.
+        void Detach();
+        // Stores bytes received; false when the target did not take them all.
+        bool Receive(const char* bytes, size_t count);
+
+        const IntrusivePtr<BaseFile>& GetData() const { return target_; }
+        const std::string& GetUrl() const { return url_; }
+        int64_t GetUserData() const { return userData_; }
+        int32_t GetReceived() const { return received_; }
+        int32_t GetExpected() const { return expected_; }
+        long GetFileTime() const { return fileTime_; }
+        void* GetHandle() const { return handle_; }
+
+    private:
+        friend class DownloadManager;
+        int64_t userData_;
+        std::string url_;
+        int32_t received_ = 0;
+        int32_t expected_ = 0;  // the Content-Length of the HEAD answer, 0 when unknown
+        long fileTime_ = -1;
+        IntrusivePtr<BaseFile> target_;
+        void* handle_ = nullptr;  // the easy handle while the transfer runs
+        void* multi_ = nullptr;   // the multi handle it was added to
+        DownloadManager* owner_ = nullptr;
+    };
+    using ItemPtr = IntrusivePtr<Item>;
+
+    // Creates the multi handle and adds the task "DownloadManager" (every 100 ms)
+    // to the core's task list.
+    DownloadManager();
+    ~DownloadManager() override;
+    DownloadManager(const DownloadManager&) = delete;
+    DownloadManager& operator=(const DownloadManager&) = delete;
+
+    // Queues a download of url into target; true only when it was queued: the
+    // url is not queued already, its HEAD answered 200 (or known tells its
+    // answers) and the transfer started. Every queued download ends in
+    // DownloadSucceeded or DownloadFailed.
+    bool Add(const std::string& url, const IntrusivePtr<BaseFile>& target, int64_t userData,
+             const UrlInfo* known = nullptr);
+    // One pass: libcurl moves every transfer as far as it can without waiting,
+    // then the ended ones are reported and leave the queue.
+    void Update();
+    // The queued downloads and the sums of their received and expected bytes.
+    void GetTotals(int& count, int& received, int& expected) const;
+    ItemPtr FindByUrl(const std::string& url) const;
+    ItemPtr FindByHandle(const void* handle) const;
+
+    // libcurl's write function of the queued transfers; the key is the item,
+    // which keeps its transfer only while it lives.
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* key);
+
+    sigslot::signal1<Item&> DownloadSucceeded;  // the whole body arrived with status 200
+    sigslot::signal1<Item&> DownloadProgress;   // data arrived
+    sigslot::signal2<Item&, int> DownloadFailed;  // libcurl's code; 78 for a status other than 200
+
+private:
+    void Finish(const ItemPtr& item, int code);
+
+    std::list<ItemPtr> items_;
+    void* multi_ = nullptr;
+    TaskPtr task_;
 };

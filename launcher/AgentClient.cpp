@@ -8,6 +8,7 @@
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
 #include "core/StoragePath.h"
+#include "launcher/AgentLocation.h"
 #include "platform/Sockets.h"
 #include "platform/WindowFinder.h"
 
@@ -59,7 +60,7 @@ bool AgentClient::IsAgentRunning()
 bool AgentClient::StartAgent()
 {
     if (Launch(GetAgentPath(true), "", false, false)) return true;
-    return Launch(Constants::kAgentExeName, "", false, false);
+    return Launch(GetAgentBesideLauncher(), "", false, false);
 }
 
 bool AgentClient::SendRecord(int command, const std::function<void(BaseFile&)>& write)

@@ -114,7 +114,11 @@ TEST(ExceptionFilter, InstalledOnAnAlternateStackAndRemovedAgain)
     struct sigaction after {};
     ::sigaction(SIGFPE, nullptr, &after);
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
-    EXPECT_EQ(after.sa_flags, before.sa_flags);
+    // glibc hands every action to the kernel with its return trampoline flag
+    // (SA_RESTORER, 0x04000000 on x86-64), so the restored action reads back with
+    // it even where the untouched default had none.
+    constexpr int kRestorerFlag = 0x04000000;
+    EXPECT_EQ(after.sa_flags & ~kRestorerFlag, before.sa_flags & ~kRestorerFlag);
 }
 
 TEST(MiniDump, HoldsTheCrashRegistersStackAndMemoryMap)

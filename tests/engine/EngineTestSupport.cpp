@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,8 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
                              const std::vector<uint8_t>& data, uint32_t mipCount, uint32_t linearSize,
                              uint32_t rgbBitCount)
 {
-    std::vector<uint8_t> out(128, 0);
+    // Sized whole up front: growing it by insert trips GCC 12's bounds warning at -O3.
+    std::vector<uint8_t> out(128 + data.size(), 0);
     out[0] = 'D';
     out[1] = 'D';
     out[2] = 'S';
@@ -167,7 +169,7 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
     PutLE32(out, 76, 32);
     for (size_t i = 0; i < fourCC.size() && i < 4; ++i) out[84 + i] = static_cast<uint8_t>(fourCC[i]);
     PutLE32(out, 88, rgbBitCount);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 128);
     return out;
 }
 

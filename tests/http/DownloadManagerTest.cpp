@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <utime.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,3 +255,34 @@ TEST_F(DownloadManagerTest, GetUrlInfoCases)
 }
 
 }  // namespace
+
+// With a total time-out a blocking call ends within it, the HEAD and the GET
+// sharing the time: each alone would fit, both together do not.
+TEST_F(DownloadManagerTest, TotalTimeOutBoundsTheWholeCall)
+{
+    const std::string path = "/static/build/file.txt";
+    ServerRule slowHead = ServerRule::Status(path, 200);
+    slowHead.method = "HEAD";
+    slowHead.delayMs = 1200;
+    ServerRule slowGet = slowHead;
+    slowGet.method = "GET";
+    server_->SetRules({slowHead, slowGet});
+
+    IntrusivePtr<MemoryFile> target(new MemoryFile(0));
+    ASSERT_TRUE(DownloadManager::GetUrlFile(server_->Url(path), target.get()));  // no bound yet
+
+    DownloadManager::StallLimits limits;
+    limits.totalTimeoutSeconds = 2;
+    DownloadManager::SetStallLimits(limits);
+    ClearLog();
+    EXPECT_FALSE(DownloadManager::GetUrlFile(server_->Url(path), target.get()));
+    EXPECT_EQ(Warnings(), Strings{"DownloadManager::GetUrlFile failed with code #28. Url: " + server_->Url(path)});
+
+    int32_t size = 0;
+    long fileTime = 0;
+    slowHead.delayMs = 30000;
+    server_->SetRules({slowHead});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DownloadManager::GetUrlInfo(server_->Url(path), size, fileTime));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // not the server's 30
+}

@@ -33,8 +33,6 @@ LocalSwarm::~LocalSwarm() {
 
 void LocalSwarm::Generate() {
   std::vector<std::string> argv = {
-      kSystemPython, UpdateServerToolsDir() + "/make_content.py",
-      "--out", content_.path(),
       "--tracker", TrackerUrl(),
       "--data-size", std::to_string(options_.dataSize),
       "--data-files", std::to_string(options_.dataFiles),
@@ -42,6 +40,32 @@ void LocalSwarm::Generate() {
       "--launcher-version", std::to_string(options_.launcherVersion)};
   if (!options_.buildSuccessMarker) argv.push_back("--no-success");
   argv.insert(argv.end(), options_.extraContentArgs.begin(), options_.extraContentArgs.end());
+  RunMakeContent(argv);
+}
+
+void LocalSwarm::RepublishLauncher(int version) {
+  const bool seeding = SeederRunning();
+  StopSeeder();
+  options_.launcherVersion = version;
+  std::vector<std::string> argv = {"--tracker", TrackerUrl(), "--only-launcher",
+                                   "--launcher-version", std::to_string(version)};
+  // The launcher's own options (a real launcher program) go along.
+  const std::vector<std::string>& extra = options_.extraContentArgs;
+  for (size_t i = 0; i + 1 < extra.size(); ++i) {
+    if (extra[i] == "--launcher-file" || extra[i] == "--launcher-data") {
+      argv.push_back(extra[i]);
+      argv.push_back(extra[i + 1]);
+    }
+  }
+  RunMakeContent(argv);
+  ReadManifest();
+  if (seeding) StartSeeder();
+}
+
+void LocalSwarm::RunMakeContent(std::vector<std::string> args) {
+  std::vector<std::string> argv = {kSystemPython, UpdateServerToolsDir() + "/make_content.py", "--out",
+                                   content_.path()};
+  argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess make(argv);
   std::string line;
   while (make.ReadLine(line)) {

@@ -69,6 +69,11 @@ class LocalSwarm {
   const SwarmTorrent& Torrent(const std::string& kind) const;  // throws for an unknown kind
   const std::map<std::string, SwarmTorrent>& Torrents() const { return torrents_; }
 
+  // Publishes the launcher torrent anew at another version while the server
+  // runs (the other torrents stay as they are); a running seeder is restarted
+  // on the new content and has announced it when this returns.
+  void RepublishLauncher(int version);
+
   // The good seeder: every torrent complete, announced before these return.
   void StartSeeder();
   void StopSeeder();  // SIGTERM; it announces "stopped" on its way out
@@ -87,6 +92,7 @@ class LocalSwarm {
 
  private:
   void Generate();
+  void RunMakeContent(std::vector<std::string> args);
   void ReadManifest();
   std::unique_ptr<ChildProcess> StartSeederProcess(std::vector<std::string> extra, int& port);
 

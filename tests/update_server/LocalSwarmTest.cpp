@@ -11,6 +11,9 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -139,6 +142,65 @@ TEST(LocalSwarmTest, CorruptSeederPiecesFailTheHashCheck) {
   Downloader peer;
   peer.Add(swarm.Torrent("data").torrentFile, target.path());
   peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::hash_failed_alert>(a) != nullptr; });
+}
+
+// Real programs in place of the stand-in scripts: the launcher with the data
+// folder beside it, the game's executable.
+TEST(LocalSwarmTest, PublishesGivenLauncherAndGameFiles) {
+  TempDir build;
+  WriteFile(build / "launcher", "launcher program");
+  WriteFile(build / "data_launcher/gui/screen-main.xml", "<screen/>");
+  WriteFile(build / "stand_in_game", "game program");
+  LocalSwarm::Options o;
+  o.launcherVersion = 16;
+  o.startSeeder = false;
+  o.extraContentArgs = {"--launcher-file", build / "launcher", "--game-file", build / "stand_in_game"};
+  LocalSwarm swarm(o);
+
+  const SwarmTorrent& launcher = swarm.Torrent("launcher");
+  EXPECT_EQ(launcher.name, "launcher.16");
+  std::vector<std::string> paths;
+  for (const SwarmFile& f : launcher.files) paths.push_back(f.path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"launcher.16/Ashgrove 2.exe",
+                                             "launcher.16/data_launcher/gui/screen-main.xml"}));
+  EXPECT_EQ(ReadFile(launcher.seedSavePath + "/launcher.16/Ashgrove 2.exe"), "launcher program");
+  const SwarmTorrent& game = swarm.Torrent("game");
+  const std::string core = game.seedSavePath + "/game/core.exe";
+  EXPECT_EQ(ReadFile(core), "game program");
+  EXPECT_EQ(access(core.c_str(), X_OK), 0);
+}
+
+// A new launcher version published while the server runs: only the launcher
+// torrent changes, and the restarted seeder serves it.
+TEST(LocalSwarmTest, RepublishesTheLauncherWhileServing) {
+  LocalSwarm::Options o;
+  o.launcherVersion = 16;
+  LocalSwarm swarm(o);
+  const std::string oldLauncher = swarm.Torrent("launcher").infoHash;
+  const std::string game = swarm.Torrent("game").infoHash;
+  const std::string data = swarm.Torrent("data").infoHash;
+  const std::string feed = ReadFile(swarm.WwwDir() + "/news/xml/index");
+
+  swarm.RepublishLauncher(17);
+  const SwarmTorrent& launcher = swarm.Torrent("launcher");
+  EXPECT_EQ(launcher.name, "launcher.17");
+  EXPECT_NE(launcher.infoHash, oldLauncher);
+  EXPECT_EQ(ReadFile(swarm.WwwDir() + launcher.urlPath + ".hash"), launcher.infoHash);
+  EXPECT_EQ(swarm.Torrent("game").infoHash, game);
+  EXPECT_EQ(swarm.Torrent("data").infoHash, data);
+  EXPECT_EQ(ReadFile(swarm.WwwDir() + "/news/xml/index"), feed);
+  EXPECT_FALSE(FileExists(launcher.seedSavePath + "/launcher.16"));
+  ASSERT_TRUE(swarm.SeederRunning());
+
+  TempDir target;
+  Downloader peer;
+  peer.Add(launcher.torrentFile, target.path());
+  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+  for (const SwarmFile& f : launcher.files) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(ReadFile(target / f.path), ReadFile(launcher.SeedFile(f)));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ Under --out it writes:
 The torrents are v1-only and multi-file; each one's name is its top folder:
 "launcher.N" (a launcher version folder), "game" (holding core.exe, the game's
 program files) and "data" (the game's data set).
+
+--launcher-file and --game-file publish real programs in place of the stand-in
+scripts; --only-launcher regenerates the launcher torrent alone (at a new
+--launcher-version) into existing content, which may be being served: every
+file is written beside its place and renamed into it.
 """
 
 import argparse
@@ -67,12 +72,24 @@ def parse_size(text):
     return int(text)
 
 
+def make_executable(path):
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+
+
 def write(path, data, executable=False):
+    """Writes beside the target and renames, so a server never sends half a file."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
+    fresh = path + ".part"
+    with open(fresh, "wb") as f:
         f.write(data)
     if executable:
-        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+        make_executable(fresh)
+    os.replace(fresh, path)
+
+
+def copy_program(src, path):
+    with open(src, "rb") as f:
+        write(path, f.read(), executable=True)
 
 
 def png(width, height, rgb):
@@ -101,18 +118,42 @@ class Content:
         return self.rng.randbytes(n)
 
     # --- torrent content ---------------------------------------------------
+    def launcher_data_folder(self):
+        if self.args.launcher_data:
+            return self.args.launcher_data
+        if self.args.launcher_file:
+            beside = os.path.join(os.path.dirname(os.path.abspath(self.args.launcher_file)), "data_launcher")
+            if os.path.isdir(beside):
+                return beside
+        return None
+
     def make_launcher(self):
         top = "launcher.%d" % self.args.launcher_version
-        base = os.path.join(self.seed, "launcher", top)
-        write(os.path.join(base, LAUNCHER_EXE), LAUNCHER_EXE_SCRIPT.encode(), executable=True)
-        write(os.path.join(base, "data_launcher", "version.txt"),
-              ("%d\n" % self.args.launcher_version).encode())
-        write(os.path.join(base, "data_launcher", "gui", "theme.bin"), self.random_bytes(150000))
-        return os.path.join(self.seed, "launcher"), top
+        folder = os.path.join(self.seed, "launcher")
+        # Only the current version is seeded: an older folder would be a second,
+        # unannounced copy of the content.
+        if os.path.isdir(folder):
+            shutil.rmtree(folder)
+        base = os.path.join(folder, top)
+        if self.args.launcher_file:
+            copy_program(self.args.launcher_file, os.path.join(base, LAUNCHER_EXE))
+        else:
+            write(os.path.join(base, LAUNCHER_EXE), LAUNCHER_EXE_SCRIPT.encode(), executable=True)
+        data = self.launcher_data_folder()
+        if data:
+            shutil.copytree(data, os.path.join(base, "data_launcher"))
+        else:
+            write(os.path.join(base, "data_launcher", "version.txt"),
+                  ("%d\n" % self.args.launcher_version).encode())
+            write(os.path.join(base, "data_launcher", "gui", "theme.bin"), self.random_bytes(150000))
+        return folder, top
 
     def make_game(self):
         base = os.path.join(self.seed, "game", "game")
-        write(os.path.join(base, "core.exe"), GAME_EXE_SCRIPT.encode(), executable=True)
+        if self.args.game_file:
+            copy_program(self.args.game_file, os.path.join(base, "core.exe"))
+        else:
+            write(os.path.join(base, "core.exe"), GAME_EXE_SCRIPT.encode(), executable=True)
         write(os.path.join(base, "core.dll"), self.random_bytes(200000))
         write(os.path.join(base, "bin", "render.dll"), self.random_bytes(120000))
         return os.path.join(self.seed, "game"), "game"
@@ -218,7 +259,21 @@ class Content:
         feed = '<?xml version="1.0" encoding="utf-8"?>\n<posts>\n%s</posts>\n' % "".join(posts)
         write(os.path.join(self.www, "news", "xml", "index"), feed.encode())
 
+    def run_launcher_only(self):
+        """A new launcher version into existing content; the rest stays as it is."""
+        manifest_path = os.path.join(self.out, "content.json")
+        with open(manifest_path) as f:
+            self.manifest = json.load(f)
+        if not self.args.tracker:
+            self.args.tracker = self.manifest.get("trackers", [])
+        save_path, top = self.make_launcher()
+        self.make_torrent("launcher", "agv2launcher.torrent", save_path, top)
+        write(manifest_path, json.dumps(self.manifest, indent=1, sort_keys=True).encode())
+        return self.manifest
+
     def run(self):
+        if self.args.only_launcher:
+            return self.run_launcher_only()
         if self.args.clean and os.path.exists(self.out):
             shutil.rmtree(self.out)
         os.makedirs(self.www, exist_ok=True)
@@ -236,8 +291,7 @@ class Content:
         else:
             write(success, b"ok\n")
         self.manifest.update({"www": self.www, "seed": self.seed, "trackers": self.args.tracker})
-        with open(os.path.join(self.out, "content.json"), "w") as f:
-            json.dump(self.manifest, f, indent=1, sort_keys=True)
+        write(os.path.join(self.out, "content.json"), json.dumps(self.manifest, indent=1, sort_keys=True).encode())
         return self.manifest
 
 
@@ -260,6 +314,13 @@ def main(argv=None):
     ap.add_argument("--files-per-folder", type=int, default=50)
     ap.add_argument("--piece-size", type=parse_size, default=0, help="0: chosen from the size")
     ap.add_argument("--launcher-version", type=int, default=17)
+    ap.add_argument("--launcher-file", help="a real launcher program published as \"%s\" in the launcher "
+                    "torrent (its data_launcher folder beside it goes along)" % LAUNCHER_EXE)
+    ap.add_argument("--launcher-data", help="the data folder published as data_launcher (default: the one "
+                    "beside --launcher-file)")
+    ap.add_argument("--game-file", help="a real program published as game/core.exe")
+    ap.add_argument("--only-launcher", action="store_true",
+                    help="regenerate only the launcher torrent (at --launcher-version) in existing --out content")
     ap.add_argument("--agent-file", action="append", default=[],
                     help="SRC[=NAME] published in the agent's self-update list (repeatable)")
     ap.add_argument("--compress-agent", choices=("auto", "all", "none"), default="auto",

@@ -1,0 +1,15 @@
+#pragma once
+// The news feed's format: the document's first element holds "post" elements
+// (exact name); each post holds "background", "title", "summary", "url",
+// "comments" and "when" (names in any case; others ignored; a missing one
+// leaves its field empty). The literal texts "&#160;" and "&nbsp;" in a value
+// are blanks.
+#include <cstdint>
+#include <vector>
+
+#include "core/BaseFile.h"
+#include "launcher/Post.h"
+
+// The posts of a whole feed document, its texts converted from UTF-8 into the
+// code page; false (posts untouched) when it is not a document with an element.
+bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std::vector<Post>& posts);

@@ -1,0 +1,251 @@
+#include "launcher/PostManager.h"
+
+#include <boost/filesystem.hpp>
+
+#include <cctype>
+
+#include "core/BaseFile.h"
+#include "core/Constants.h"
+#include "core/Core.h"
+#include "core/Directory.h"
+#include "core/Log.h"
+#include "core/MD5.h"
+#include "core/ServerEndpoints.h"
+#include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "launcher/CacheFileTime.h"
+#include "launcher/NewsFeed.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr size_t kMaxExtensionLength = 8;
+
+bool IsFolder(const std::string& path)
+{
+    uint32_t error = 0;
+    const uint32_t attributes = platform::Files().GetAttributes(path, &error);
+    return attributes != platform::kInvalidFileAttributes && (attributes & platform::kAttributeDirectory) != 0;
+}
+
+// The folder, created with its parents when missing.
+bool MakeFolder(const std::string& folder)
+{
+    if (folder.empty()) return false;
+    if (IsFolder(folder)) return true;
+    boost::system::error_code ec;
+    boost::filesystem::create_directories(platform::ToNative(folder), ec);
+    return IsFolder(folder);
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    return ToLower(text.substr(0, prefix.size())) == prefix;
+}
+
+// A file whole into memory; null when it cannot be read.
+IntrusivePtr<BaseFile> ReadWholeFile(const std::string& path)
+{
+    File file;
+    if (!file.Open(path, File::kRead)) return IntrusivePtr<BaseFile>();
+    IntrusivePtr<MemoryFile> data(new MemoryFile(0));
+    data->ReadFrom(file, file.GetSize());
+    return data;
+}
+
+// The feed replaces the saved copy whole or not at all: written beside it, then
+// renamed over it.
+void SaveFeed(const std::string& path, MemoryFile& feed)
+{
+    const std::string fresh = path + ".new";
+    bool written = false;
+    {
+        File file;
+        if (file.Open(fresh, File::kWriteNew)) {
+            written = file.Write(feed.GetData(), feed.GetSize()) == feed.GetSize();
+            written = file.Close() && written;
+        }
+    }
+    if (written && platform::Files().MoveFile(fresh, path, true) == 0) return;
+    LOG_WARNING << "PostManager::LoadPosts: unable to save " << path;
+    platform::Files().DeleteFile(fresh);
+}
+
+}  // namespace
+
+PostManager::Settings& PostManager::DefaultSettings()
+{
+    static Settings settings{Constants::kServerBase, ServerEndpoints::kNewsFeed, 1251};
+    return settings;
+}
+
+PostManager::PostManager() : PostManager(*Singleton<DownloadManager>::Instance(), DefaultSettings()) {}
+
+PostManager::PostManager(DownloadManager& downloads, const Settings& settings)
+    : downloads_(downloads), settings_(settings)
+{
+    downloads_.DownloadSucceeded.connect(this, &PostManager::OnImageDownloaded);
+    downloads_.DownloadFailed.connect(this, &PostManager::OnImageDownloadFailed);
+    LoadPosts();
+}
+
+PostManager::~PostManager() = default;
+
+bool PostManager::LoadPosts()
+{
+    loaded_ = true;
+    const std::string folder = ToLower(Singleton<Core>::Instance()->storagePath);
+    const bool cacheUsable = MakeFolder(folder);
+    const std::string cachePath = JoinPath(folder, Constants::kNewsCacheFile);
+
+    std::vector<Post> parsed;
+    bool haveFeed = false;
+    IntrusivePtr<MemoryFile> downloaded(new MemoryFile(0));
+    if (DownloadManager::GetUrlFile(settings_.feedUrl, downloaded.get())) {
+        LOG_INFO << "* Banner loaded.";
+        LOG_INFO << "Banner codepage: " << settings_.codePage;
+        haveFeed = ParseNewsFeed(downloaded, settings_.codePage, parsed);
+        if (haveFeed)
+            SaveFeed(cachePath, *downloaded);
+        else
+            LOG_WARNING << "PostManager::LoadPosts: the downloaded feed is no XML document; the saved copy stays";
+    }
+    if (!haveFeed) {
+        IntrusivePtr<BaseFile> saved = ReadWholeFile(cachePath);
+        if (saved) {
+            LOG_INFO << "Banner codepage: " << settings_.codePage;
+            haveFeed = ParseNewsFeed(saved, settings_.codePage, parsed);
+        }
+    }
+    if (!haveFeed) {
+        LOG_ERROR << "PostManager::LoadPosts failed: invalid XML data loaded";
+        return false;
+    }
+
+    posts_ = std::move(parsed);
+    imageFiles_.assign(posts_.size(), IntrusivePtr<BaseFile>());
+    if (cacheUsable) FetchBackgrounds(folder);
+    UpdateLoaded();
+    return true;
+}
+
+void PostManager::FetchBackgrounds(const std::string& folder)
+{
+    for (size_t i = 0; i < posts_.size(); ++i) {
+        Post& post = posts_[i];
+        post.url = GetAbsoluteUrl(post.url);
+        if (post.background.empty()) continue;
+        const std::string imageUrl = GetAbsoluteUrl(post.background);
+        post.background = JoinPath(folder, GetImageCacheName(imageUrl));
+
+        DownloadManager::UrlInfo info;
+        if (!DownloadManager::GetUrlInfo(imageUrl, info.size, info.fileTime)) continue;
+        post.imageFileTime = info.fileTime;
+        if (FileExists(post.background) && info.fileTime >= 0 && GetCacheFileTime(post.background) == info.fileTime)
+            continue;  // the cached copy is current
+        // Two posts with one picture: the first post's download fills the file.
+        bool sharedWithEarlier = false;
+        for (size_t j = 0; j < i; ++j)
+            sharedWithEarlier = sharedWithEarlier || (posts_[j].imagePending && posts_[j].background == post.background);
+        if (sharedWithEarlier) continue;
+
+        IntrusivePtr<File> file(new File());
+        if (!file->Open(post.background, File::kWriteNew)) continue;
+        if (downloads_.Add(imageUrl, file, static_cast<int64_t>(i), &info)) {
+            post.imagePending = true;
+            imageFiles_[i] = file;
+        } else {
+            file->Close();
+            platform::Files().DeleteFile(post.background);
+        }
+    }
+}
+
+void PostManager::UpdateLoaded()
+{
+    loaded_ = true;
+    for (const Post& post : posts_)
+        if (post.imagePending) loaded_ = false;
+}
+
+int32_t PostManager::PendingPostOf(const DownloadManager::Item& item) const
+{
+    const int64_t index = item.GetUserData();
+    if (index < 0 || index >= static_cast<int64_t>(posts_.size())) return -1;
+    // Other users of the queue may pass the same numbers: only our own file counts.
+    if (!posts_[index].imagePending || imageFiles_[index] != item.GetData()) return -1;
+    return static_cast<int32_t>(index);
+}
+
+int32_t PostManager::EndImageDownload(const DownloadManager::Item& item)
+{
+    const int32_t index = PendingPostOf(item);
+    if (index < 0) return -1;
+    posts_[index].imagePending = false;
+    imageFiles_[index]->Close();
+    imageFiles_[index] = nullptr;
+    return index;
+}
+
+void PostManager::OnImageDownloaded(DownloadManager::Item& item)
+{
+    const int32_t index = EndImageDownload(item);
+    if (index < 0) return;
+    // The next start finds the cache current.
+    const Post& post = posts_[index];
+    if (post.imageFileTime >= 0) SetCacheFileTime(post.background, post.imageFileTime);
+    UpdateLoaded();
+}
+
+void PostManager::OnImageDownloadFailed(DownloadManager::Item& item, int)
+{
+    const int32_t index = EndImageDownload(item);
+    if (index < 0) return;
+    // The post is shown without its picture.
+    platform::Files().DeleteFile(posts_[index].background);
+    UpdateLoaded();
+}
+
+int32_t PostManager::GetFieldIndex(const std::string& tag)
+{
+    static const char* const kFields[] = {"background", "title", "summary", "url", "comments", "when"};
+    const std::string lower = ToLower(tag);
+    for (int32_t i = 0; i < 6; ++i)
+        if (lower == kFields[i]) return i;
+    return -1;
+}
+
+std::string PostManager::GetImageCacheName(const std::string& url)
+{
+    if (url.empty()) return std::string();
+    std::string name = MD5().Hash(ToLower(url));
+    // The path's last segment: after the host, before a query or a fragment.
+    const size_t end = url.find_first_of("?#");
+    const std::string beforeQuery = url.substr(0, end);
+    size_t pathStart = 0;
+    const size_t scheme = beforeQuery.find("://");
+    if (scheme != std::string::npos) {
+        pathStart = beforeQuery.find('/', scheme + 3);
+        if (pathStart == std::string::npos) return name;
+    }
+    const std::string path = beforeQuery.substr(pathStart);
+    const size_t slash = path.find_last_of("/\\");
+    const std::string segment = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = segment.rfind('.');
+    if (dot == std::string::npos) return name;
+    const std::string extension = segment.substr(dot + 1);
+    if (extension.empty() || extension.size() > kMaxExtensionLength) return name;
+    for (char c : extension)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return name;
+    return name + "." + extension;
+}
+
+std::string PostManager::GetAbsoluteUrl(const std::string& siteBase, const std::string& url)
+{
+    if (url.empty()) return std::string();
+    if (StartsWithNoCase(url, "http:") || StartsWithNoCase(url, "https:") || StartsWithNoCase(url, "www."))
+        return url;
+    const size_t start = url.find_first_not_of('/');
+    return siteBase + "/" + (start == std::string::npos ? std::string() : url.substr(start));
+}

@@ -1,0 +1,366 @@
+// The news posts against the real local update server: the feed and its saved
+// copy, the image cache (names, modification times, one HEAD per image), and
+// the URL and name rules as tables.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/Core.h"
+#include "core/MD5.h"
+#include "core/Singleton.h"
+#include "core/TextUtils.h"
+#include "launcher/CacheFileTime.h"
+#include "launcher/NewsFeed.h"
+#include "launcher/PostManager.h"
+#include "platform/Paths.h"
+#include "tests/launcher/LauncherTestSupport.h"
+#include "tests/support/LocalUpdateServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using launchertest::PumpUntil;
+using qvtest::ServerRule;
+using Strings = std::vector<std::string>;
+
+const long kImageTime = 1700000000;  // the images' modification time on the server
+
+struct FeedPost {
+    std::string background, title, summary, url;
+};
+
+std::string Feed(const std::vector<FeedPost>& posts)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<posts>\n";
+    for (const FeedPost& p : posts) {
+        xml += "<post><background>" + p.background + "</background><title>" + p.title + "</title><summary>" +
+               p.summary + "</summary><url>" + p.url + "</url><comments>c</comments><when>w</when></post>\n";
+    }
+    return xml + "</posts>\n";
+}
+
+class PostManagerTest : public ::testing::Test {
+protected:
+    PostManagerTest()
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+        PutImage("/news/img/a.png", "picture a");
+        PutImage("/news/img/b.JPG", "picture b");
+        PutFeed(Feed({{"/news/img/a.png", "First&amp;#160;post", "one", "/news/post/1/"},
+                      {"news/img/b.JPG", "Second", "two", "http://example.invalid/x"}}));
+        server_ = std::make_unique<qvtest::LocalUpdateServer>(www_.path());
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(storage_.path()) + "\\";
+        settings_.siteBase = server_->BaseUrl();
+        settings_.feedUrl = server_->Url("/news/xml/");
+        settings_.codePage = 1251;
+    }
+
+    void PutImage(const std::string& path, const std::string& bytes)
+    {
+        qvtest::WriteFile(www_ / path, bytes);
+        struct utimbuf times = {kImageTime, kImageTime};
+        utime((www_ / path).c_str(), &times);
+    }
+    void PutFeed(const std::string& xml) { qvtest::WriteFile(www_ / "news/xml/index", xml); }
+
+    // A manager made as the start-up makes it, its image downloads run to their end.
+    std::unique_ptr<PostManager> Load()
+    {
+        auto posts = std::make_unique<PostManager>(downloads_, settings_);
+        EXPECT_TRUE(PumpUntil([&] { downloads_.Update(); }, [&] { return posts->IsLoaded(); }));
+        return posts;
+    }
+    std::string CachePath(const std::string& imagePath) const
+    {
+        const std::string url = server_->Url(imagePath);
+        // Files are created with lower-cased names; lookups ignore the case.
+        return storage_.path() + "/" + ToLower(PostManager::GetImageCacheName(url));
+    }
+    std::string Saved() const { return qvtest::ReadFile(storage_ / "banner.xml"); }
+    Strings Methods(const std::string& path) const
+    {
+        Strings methods;
+        for (const auto& request : server_->RequestsTo(path)) methods.push_back(request.method);
+        return methods;
+    }
+
+    qvtest::TempDir www_;
+    qvtest::TempDir storage_;
+    std::unique_ptr<qvtest::LocalUpdateServer> server_;
+    DownloadManager downloads_;
+    PostManager::Settings settings_;
+};
+
+TEST_F(PostManagerTest, FeedIsSavedAndImagesCached)
+{
+    auto manager = Load();
+    const auto& posts = manager->GetPosts();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].title, "First post");  // the literal "&#160;" is a blank
+    EXPECT_EQ(posts[0].url, server_->Url("/news/post/1/"));
+    EXPECT_EQ(posts[1].url, "http://example.invalid/x");
+    EXPECT_EQ(posts[0].comments, "c");
+    EXPECT_EQ(posts[1].when, "w");
+    EXPECT_EQ(Saved(), qvtest::ReadFile(www_ / "news/xml/index"));
+    EXPECT_FALSE(qvtest::FileExists(storage_ / "banner.xml.new"));
+
+    for (const auto& [index, image, bytes] : {std::make_tuple(0, std::string("/news/img/a.png"), "picture a"),
+                                               std::make_tuple(1, std::string("/news/img/b.JPG"), "picture b")}) {
+        SCOPED_TRACE(image);
+        EXPECT_EQ(platform::ToNative(posts[index].background), CachePath(image));
+        EXPECT_EQ(qvtest::ReadFile(CachePath(image)), bytes);
+        EXPECT_EQ(posts[index].imageFileTime, kImageTime);
+        EXPECT_EQ(GetCacheFileTime(platform::FromNative(CachePath(image))), kImageTime);
+        EXPECT_FALSE(posts[index].imagePending);
+        EXPECT_EQ(Methods(image), (Strings{"HEAD", "GET"}));  // one HEAD per image
+    }
+}
+
+// A second start with the cache current fetches no image: loaded at once.
+TEST_F(PostManagerTest, CurrentCacheStartsNoDownload)
+{
+    Load();
+    server_->ClearRequests();
+    PostManager again(downloads_, settings_);
+    EXPECT_TRUE(again.IsLoaded());
+    EXPECT_EQ(Methods("/news/img/a.png"), Strings{"HEAD"});
+    EXPECT_EQ(Methods("/news/img/b.JPG"), Strings{"HEAD"});
+
+    // A newer picture on the server is fetched again.
+    PutImage("/news/img/a.png", "picture a, new");
+    struct utimbuf times = {kImageTime + 60, kImageTime + 60};
+    utime((www_ / "news/img/a.png").c_str(), &times);
+    server_->ClearRequests();
+    auto third = Load();
+    EXPECT_EQ(Methods("/news/img/a.png"), (Strings{"HEAD", "GET"}));
+    EXPECT_EQ(qvtest::ReadFile(CachePath("/news/img/a.png")), "picture a, new");
+}
+
+struct FeedFailureCase {
+    const char* name;
+    bool saved;                // a banner.xml from an earlier start exists
+    std::vector<ServerRule> rules;
+    bool stopServer;
+    bool downloaded;           // the feed itself arrived
+    bool loads;                // LoadPosts' result
+    size_t posts;
+};
+
+// The saved copy serves whenever the download brings no document; it is never
+// replaced by anything that does not parse.
+TEST_F(PostManagerTest, SavedCopyServesWhenTheFeedFails)
+{
+    const std::string earlier = Feed({{"", "Saved", "from before", "/old/"}});
+    ServerRule garbage;
+    garbage.path = "/news/xml/";
+    garbage.body = "<posts><post><title>cut";
+    const std::vector<FeedFailureCase> cases = {
+        {"feed answers 500, copy saved", true, {ServerRule::Status("/news/xml/", 500)}, false, false, true, 1},
+        {"feed answers 500, no copy", false, {ServerRule::Status("/news/xml/", 500)}, false, false, false, 0},
+        {"feed is no XML, copy saved", true, {garbage}, false, true, true, 1},
+        {"feed is no XML, no copy", false, {garbage}, false, true, false, 0},
+        {"server down, copy saved", true, {}, true, false, true, 1},
+    };
+    for (const FeedFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir storage;
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(storage.path()) + "\\";
+        if (c.saved) qvtest::WriteFile(storage / "banner.xml", earlier);
+        server_->SetRules(c.rules);
+        if (c.stopServer) server_->Stop();
+
+        qvtest::LogCapture log;
+        PostManager manager(downloads_, settings_);
+        EXPECT_TRUE(manager.IsLoaded());
+        ASSERT_EQ(manager.GetPosts().size(), c.posts);
+        if (c.posts) {
+            EXPECT_EQ(manager.GetPosts()[0].title, "Saved");
+        }
+        EXPECT_EQ(manager.LoadPosts(), c.loads);
+        EXPECT_EQ(log.Contains(LOG_LEVEL_ERROR, "PostManager::LoadPosts failed: invalid XML data loaded"), !c.loads);
+        EXPECT_EQ(log.Contains(LOG_LEVEL_INFO, "* Banner loaded."), c.downloaded);
+        if (c.saved) {
+            EXPECT_EQ(qvtest::ReadFile(storage / "banner.xml"), earlier);
+        } else {
+            EXPECT_FALSE(qvtest::FileExists(storage / "banner.xml"));
+        }
+    }
+}
+
+// With the server gone the saved feed's posts keep their cached pictures.
+TEST_F(PostManagerTest, ServerDownKeepsCachedImages)
+{
+    Load();
+    server_->Stop();
+    PostManager offline(downloads_, settings_);
+    ASSERT_EQ(offline.GetPosts().size(), 2u);
+    EXPECT_TRUE(offline.IsLoaded());
+    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(offline.GetPosts()[0].background)), "picture a");
+    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(offline.GetPosts()[1].background)), "picture b");
+}
+
+struct ImageFailureCase {
+    const char* name;
+    ServerRule rule;
+    Strings methods;
+};
+
+// A picture that cannot be fetched leaves no file behind, and loading still ends.
+TEST_F(PostManagerTest, FailedImagesLeaveNoFile)
+{
+    DownloadManager::StallLimits limits;
+    limits.lowSpeedSeconds = 1;
+    DownloadManager::SetStallLimits(limits);
+    ServerRule getFails = ServerRule::Status("/news/img/a.png", 500);
+    getFails.method = "GET";
+    ServerRule stalls = ServerRule::Status("/news/img/a.png", 200);
+    stalls.method = "GET";
+    stalls.delayMs = 30000;
+    const std::vector<ImageFailureCase> cases = {
+        {"HEAD answers 404", ServerRule::Status("/news/img/a.png", 404), {"HEAD"}},
+        {"GET answers 500", getFails, {"HEAD", "GET"}},
+        {"GET never answers", stalls, {"HEAD", "GET"}},
+        {"body cut short", [] {
+             ServerRule r = ServerRule::BrokenBody("/news/img/a.png", 50);
+             r.method = "GET";
+             return r;
+         }(), {"HEAD", "GET"}},
+    };
+    for (const ImageFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir storage;
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(storage.path()) + "\\";
+        server_->SetRules({c.rule});
+        server_->ClearRequests();
+        auto manager = Load();
+        ASSERT_EQ(manager->GetPosts().size(), 2u);
+        EXPECT_EQ(Methods("/news/img/a.png"), c.methods);
+        EXPECT_FALSE(qvtest::FileExists(platform::ToNative(manager->GetPosts()[0].background)));
+        EXPECT_EQ(qvtest::ReadFile(platform::ToNative(manager->GetPosts()[1].background)), "picture b");
+    }
+    DownloadManager::SetStallLimits(DownloadManager::StallLimits());
+}
+
+// Two posts with one picture: one download, one file, both posts show it.
+TEST_F(PostManagerTest, SharedPictureDownloadedOnce)
+{
+    PutFeed(Feed({{"/news/img/a.png", "One", "", ""}, {"/news/img/a.png", "Two", "", ""}}));
+    auto manager = Load();
+    const auto& posts = manager->GetPosts();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].background, posts[1].background);
+    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(posts[1].background)), "picture a");
+    EXPECT_EQ(Methods("/news/img/a.png"), (Strings{"HEAD", "HEAD", "GET"}));
+}
+
+// The queue is shared: another user's download with the same number is not ours.
+TEST_F(PostManagerTest, OtherUsersDownloadsAreIgnored)
+{
+    ServerRule hold = ServerRule::Status("/news/img/a.png", 200);
+    hold.method = "GET";
+    hold.delayMs = 30000;
+    server_->SetRules({hold});
+    PostManager manager(downloads_, settings_);
+    ASSERT_TRUE(manager.GetPosts()[0].imagePending);
+    DownloadManager::Item foreign("http://127.0.0.1:1/other", new MemoryFile(0), 0);
+    foreign.AddRef();  // lives on the stack
+    manager.OnImageDownloaded(foreign);
+    manager.OnImageDownloadFailed(foreign, 78);
+    EXPECT_TRUE(manager.GetPosts()[0].imagePending);
+    EXPECT_FALSE(manager.IsLoaded());
+}
+
+// Without a storage folder the posts still come from the feed, their links as
+// written and no picture fetched.
+TEST_F(PostManagerTest, NoStorageFolderFetchesNoImages)
+{
+    Singleton<Core>::Instance()->storagePath = "";
+    qvtest::TempDir work;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+    PostManager manager(downloads_, settings_);
+    EXPECT_EQ(chdir(previous), 0);
+    ASSERT_EQ(manager.GetPosts().size(), 2u);
+    EXPECT_TRUE(manager.IsLoaded());
+    EXPECT_EQ(manager.GetPosts()[0].url, "/news/post/1/");
+    EXPECT_EQ(manager.GetPosts()[0].background, "/news/img/a.png");
+    EXPECT_EQ(Methods("/news/img/a.png"), Strings{});
+}
+
+TEST(PostFeed, FieldsAndElementNames)
+{
+    IntrusivePtr<MemoryFile> doc(new MemoryFile(0));
+    const std::string xml =
+        "<feed><post><TITLE>Upper&amp;nbsp;case</TITLE><Summary>s&amp;#160;t</Summary><other>x</other></post>"
+        "<POST><title>not a post</title></POST><post/></feed>";
+    doc->Write(xml.data(), static_cast<int32_t>(xml.size()));
+    std::vector<Post> posts;
+    ASSERT_TRUE(ParseNewsFeed(doc, 1251, posts));
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].title, "Upper case");
+    EXPECT_EQ(posts[0].summary, "s t");
+    EXPECT_EQ(posts[0].background, "");
+    EXPECT_EQ(posts[1].title, "");
+}
+
+TEST(PostFeed, FieldIndex)
+{
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"background", 0}, {"TITLE", 1}, {"Summary", 2}, {"url", 3}, {"comments", 4}, {"WHEN", 5},
+        {"post", -1},      {"", -1},     {"titles", -1},
+    };
+    for (const auto& [tag, index] : cases) EXPECT_EQ(PostManager::GetFieldIndex(tag), index) << tag;
+}
+
+TEST(PostUrls, AbsoluteUrl)
+{
+    const std::string base = "http://news.example";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"http://a.example/x", "http://a.example/x"},
+        {"HTTPS://a.example/x", "HTTPS://a.example/x"},
+        {"Http:relative", "Http:relative"},
+        {"www.a.example/x", "www.a.example/x"},
+        {"/news/1/", "http://news.example/news/1/"},
+        {"news/1/", "http://news.example/news/1/"},
+        {"//evil.example/x", "http://news.example/evil.example/x"},
+        {"x/http://a", "http://news.example/x/http://a"},
+        {"ftp://a.example/x", "http://news.example/ftp://a.example/x"},
+        {"/", "http://news.example/"},
+    };
+    for (const auto& [url, absolute] : cases) EXPECT_EQ(PostManager::GetAbsoluteUrl(base, url), absolute) << url;
+}
+
+TEST(PostUrls, ImageCacheName)
+{
+    auto md5 = [](const std::string& text) { return MD5().Hash(text); };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"http://h.example/img/A.PNG", md5("http://h.example/img/a.png") + ".PNG"},
+        {"http://h.example/img/a.jpeg?size=2.big", md5("http://h.example/img/a.jpeg?size=2.big") + ".jpeg"},
+        {"http://h.example/img/a.png#frag.x", md5("http://h.example/img/a.png#frag.x") + ".png"},
+        {"http://h.example/img/noext", md5("http://h.example/img/noext")},
+        {"http://h.example", md5("http://h.example")},
+        {"http://h.example/a.b/c", md5("http://h.example/a.b/c")},
+        {"http://h.example/x.123456789", md5("http://h.example/x.123456789")},
+        {"http://h.example/x.12345678", md5("http://h.example/x.12345678") + ".12345678"},
+        {"http://h.example/x.png/..", md5("http://h.example/x.png/..")},
+        {"http://h.example/x.p%2f..", md5("http://h.example/x.p%2f..")},
+        {"http://h.example/x.", md5("http://h.example/x.")},
+        {"http://h.example/x.p g", md5("http://h.example/x.p g")},
+        {"http://h.example/a\\..\\..\\evil.exe", md5("http://h.example/a\\..\\..\\evil.exe") + ".exe"},
+    };
+    for (const auto& [url, name] : cases) EXPECT_EQ(PostManager::GetImageCacheName(url), name) << url;
+}
+
+}  // namespace
