@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "agent/ConnectHistory.h"
-#include "core/NetClient.h"
-#include "core/SocketClient.h"
 #include "core/Task.h"
+#include "core/protocol/NetClient.h"
+#include "core/protocol/SocketClient.h"
 #include "platform/RecursiveLock.h"
 #include "platform/Sockets.h"
 

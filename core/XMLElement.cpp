@@ -1,5 +1,7 @@
 #include "core/XMLElement.h"
 
+#include "core/Log.h"
+
 XMLElement::~XMLElement()
 {
     // Tear the tree down without recursion: a document of deeply nested elements
@@ -62,4 +64,29 @@ void XMLElement::ClearChildren()
 {
     for (Child& child : children_) Orphan(*child.second);
     children_.clear();
+}
+
+IntrusivePtr<XMLElement> XMLElement::FindChild(const std::string& name) const
+{
+    for (const Child& child : children_)
+        if (child.first == name) return child.second;
+    return IntrusivePtr<XMLElement>();
+}
+
+IntrusivePtr<XMLElement> XMLElement::FindPath(const std::string& path) const
+{
+    const XMLElement* element = this;
+    std::string rest = path;
+    for (;;) {
+        const size_t dot = rest.find('.');
+        if (dot == std::string::npos) return element->FindChild(rest);
+        const std::string head = rest.substr(0, dot);
+        IntrusivePtr<XMLElement> child = element->FindChild(head);
+        if (!child) {
+            LOG_ERROR << "Resource path " << head << " not found.";
+            return IntrusivePtr<XMLElement>();
+        }
+        rest = rest.substr(dot + 1);
+        element = child.get();
+    }
 }

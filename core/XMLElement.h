@@ -34,6 +34,12 @@ public:
     bool RemoveChild(const std::string& name);
     void ClearChildren();
     const Children& GetChildren() const { return children_; }
+    // The first child of that name, or null.
+    IntrusivePtr<XMLElement> FindChild(const std::string& name) const;
+    // The element reached by following a dotted path of child names (the first
+    // child of each name), or null. A missing element on the way logs an error;
+    // a missing last element does not.
+    IntrusivePtr<XMLElement> FindPath(const std::string& path) const;
 
     const std::string& GetText() const { return text_; }
     void AppendText(const char* bytes, size_t length) { text_.append(bytes, length); }

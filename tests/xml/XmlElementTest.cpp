@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LogCapture.h"
+
 namespace {
 
 TEST(XmlElement, AttributesByName)
@@ -57,6 +59,52 @@ TEST(XmlElement, HeldSubtreeOutlivesItsParent)
     EXPECT_EQ(kept->GetParent(), nullptr);
     ASSERT_EQ(kept->GetChildren().size(), 1u);
     EXPECT_EQ(kept->GetChildren()[0].second->GetParent(), kept.get());
+}
+
+}  // namespace
+
+namespace {
+
+// <root><menu><play/><help><about/></help></menu><menu><extra/></menu></root>
+IntrusivePtr<XMLElement> MenuTree()
+{
+    IntrusivePtr<XMLElement> root(new XMLElement), menu(new XMLElement), second(new XMLElement);
+    IntrusivePtr<XMLElement> help(new XMLElement);
+    root->AddChild("menu", menu);
+    root->AddChild("menu", second);
+    menu->AddChild("play", IntrusivePtr<XMLElement>(new XMLElement));
+    menu->AddChild("help", help);
+    help->AddChild("about", IntrusivePtr<XMLElement>(new XMLElement));
+    second->AddChild("extra", IntrusivePtr<XMLElement>(new XMLElement));
+    return root;
+}
+
+TEST(XmlElement, FindPathFollowsTheFirstChildOfEachName)
+{
+    IntrusivePtr<XMLElement> root = MenuTree();
+    const XMLElement* menu = root->GetChildren()[0].second.get();
+    struct Case {
+        const char* path;
+        const XMLElement* expected;
+        const char* error;  // the one error line, or null for none
+    };
+    const Case cases[] = {
+        {"menu", menu, nullptr},
+        {"menu.play", menu->GetChildren()[0].second.get(), nullptr},
+        {"menu.help.about", menu->GetChildren()[1].second->GetChildren()[0].second.get(), nullptr},
+        {"menu.missing", nullptr, nullptr},                       // the last name: no line
+        {"menu.extra", nullptr, nullptr},                         // only in the second menu
+        {"nothing.play", nullptr, "Resource path nothing not found."},
+        {"menu.nothing.about", nullptr, "Resource path nothing not found."},
+        {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        qvtest::LogCapture log;
+        EXPECT_EQ(root->FindPath(c.path).get(), c.expected) << c.path;
+        const std::vector<std::string> errors = log.TextsAt(LOG_LEVEL_ERROR);
+        if (c.error) EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.path;
+        else EXPECT_TRUE(errors.empty()) << c.path;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+// The launcher's data folder as the build makes it: the default theme and both
+// languages load without a warning or an error, every text resolves in both
+// languages, and the fonts hold every assigned byte of their code page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "LocaleFixture.h"
+#include "core/TextUtils.h"
+#include "engine/ColorManager.h"
+#include "engine/SceneRepository.h"
+#include "gui/Languages.h"
+#include "gui/ResourceFiles.h"
+#include "platform/CodePage.h"
+#include "tests/support/LogCapture.h"
+
+using guitest::SystemLocale;
+
+namespace {
+
+class LauncherData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* folder = std::getenv("QV_LAUNCHER_DATA");
+        ASSERT_NE(folder, nullptr);
+        saved_ = DataRoot;
+        DataRoot = platform::FromNative(folder);
+        Singleton<Core>::Instance()->storagePath = storage_.WindowsPath() + "\\";
+        config_ = std::make_unique<Config>();
+        styles_ = std::make_unique<GUIStyleManager>(*config_, icons_);
+    }
+    void TearDown() override
+    {
+        styles_.reset();
+        config_.reset();
+        Singleton<Core>::Instance()->storagePath.clear();
+        DataRoot = saved_;
+    }
+
+    // The theme, then the language of the locale, as the launcher starts.
+    std::unique_ptr<LocaleManager> Start(const char* lang, qvtest::LogCapture& log)
+    {
+        SystemLocale locale(lang);
+        EXPECT_TRUE(styles_->LoadThemes("/gui/_themes.xml", "default", true));
+        auto manager = std::make_unique<LocaleManager>(*config_, *styles_, icons_);
+        EXPECT_TRUE(log.TextsAt(LOG_LEVEL_WARNING).empty()) << log.Text();
+        EXPECT_TRUE(log.TextsAt(LOG_LEVEL_ERROR).empty()) << log.Text();
+        return manager;
+    }
+
+    qvtest::TempDir storage_{qvtest::kMixedCasePrefix};
+    std::string saved_;
+    IconManager icons_;
+    std::unique_ptr<Config> config_;
+    std::unique_ptr<GUIStyleManager> styles_;
+};
+
+// The conversion letters of a printf format, in order.
+std::string Conversions(const std::string& format)
+{
+    std::string letters;
+    for (size_t i = format.find('%'); i != std::string::npos; i = format.find('%', i + 1)) {
+        const size_t letter = format.find_first_not_of("0123456789.-+ #", i + 1);
+        if (letter == std::string::npos) break;
+        letters += format[letter];
+        i = letter;
+    }
+    return letters;
+}
+
+const char* const kKeys[] = {
+    "msg_init", "msg_agent_access_error", "msg_selfupdate_checking", "msg_selfupdate_available",
+    "msg_selfupdate_downloading", "msg_selfupdate_complete", "msg_selfupdate_error", "msg_gameupdate_checking",
+    "msg_gameupdate_available", "msg_gameupdate_downloading", "msg_gameupdate_complete", "msg_gameupdate_error",
+    "msg_dataupdate_checking", "msg_dataupdate_available", "msg_dataupdate_downloading", "msg_dataupdate_complete",
+    "msg_dataupdate_error", "msg_maintainance", "cancel", "play", "confirm_terminate", "msg_launch_error",
+    "msg_no_seed_error", "msg_download_progress", "msg_download_peers",
+};
+
+TEST_F(LauncherData, BothLanguagesLoadCleanlyAndResolveEveryKey)
+{
+    struct Case {
+        const char* lang;
+        const char* language;
+        int32_t codePage;
+        size_t glyphs;
+    };
+    const Case cases[] = {{"en_US.UTF-8", "English", 1252, 218}, {"ru_RU.UTF-8", "Russian", 1251, 222}};
+    std::set<std::string> keys[2];
+    for (size_t n = 0; n < 2; ++n) {
+        const Case& c = cases[n];
+        config_->languageDetected = false;
+        qvtest::LogCapture log;
+        auto manager = Start(c.lang, log);
+        EXPECT_EQ(GetLanguageName(manager->GetCurrentLanguage()), c.language);
+        EXPECT_EQ(manager->GetCodePage(), c.codePage);
+        for (const char* key : kKeys) EXPECT_FALSE(manager->GetString(key).empty()) << c.language << " " << key;
+        EXPECT_TRUE(log.TextsAt(LOG_LEVEL_WARNING).empty()) << log.Text();
+        for (const auto& text : manager->GetTexts()) keys[n].insert(text.first);
+        // Every text holds all its characters in the code page: back in UTF-8 it is the file's text.
+        IntrusivePtr<XMLElement> file = LoadXMLInCodePage(manager->GetLanguages().at(manager->GetCurrentLanguage()).path, 0);
+        ASSERT_TRUE(file);
+        LocaleManager::TextTable utf8;
+        manager->ProcessXML(0, file->GetChildren().front().second->GetChildren(), utf8, std::string());
+        for (const auto& text : manager->GetTexts())
+            EXPECT_EQ(ToNarrow(ToWide(text.second, static_cast<uint32_t>(c.codePage))), utf8[text.first]) << text.first;
+        EXPECT_EQ(Conversions(manager->GetString("msg_download_progress")), "ddfddd") << c.language;
+        EXPECT_EQ(Conversions(manager->GetString("msg_download_peers")), "dd") << c.language;
+        for (int32_t slot = 0; slot < LocaleManager::kFontSlots; ++slot) {
+            IntrusivePtr<Font> font = manager->GetFont(slot);
+            ASSERT_TRUE(font) << c.language << " slot " << slot;
+            EXPECT_GE(font->GetHeight(), 10) << c.language << " slot " << slot;
+            EXPECT_EQ(font->GetFontType(), slot);
+            size_t defined = 0;
+            for (int byte = 0; byte < 256; ++byte) {
+                const Font::Character* glyph = font->LookUp(static_cast<uint8_t>(byte));
+                if (!glyph || (byte != 32 && glyph == font->LookUp(32))) continue;
+                ++defined;
+                EXPECT_FLOAT_EQ(glyph->height, font->GetHeight()) << "cells are line-high, baselines match";
+            }
+            EXPECT_EQ(defined, c.glyphs) << c.language << " slot " << slot;
+        }
+        EXPECT_TRUE(icons_.GetIcon("warning"));
+        EXPECT_TRUE(icons_.GetIcon("warning")->HasDisabledNode());
+    }
+    keys[1].erase("defaultlanguage");
+    EXPECT_EQ(keys[0], keys[1]);  // the same keys in both languages
+}
+
+TEST_F(LauncherData, TheThemeHandsItsElementsToTheirReaders)
+{
+    std::vector<std::string> seen;
+    for (const char* name : {"cursor", "cursor_mod"})
+        styles_->RegisterElementReader(name, [&seen, name](const XMLElement& e, bool) {
+            seen.push_back(std::string(name) + " " + e.GetAttribute("id") + e.GetAttribute("name") +
+                           (e.GetChildren().empty() ? e.GetText() : std::string()));
+        });
+    std::vector<std::string> styles;
+    for (const char* name : {"progressbar", "scrollbar", "tabsheets"})
+        styles_->RegisterStyleReader(name, [&styles, name](const XMLElement& e) {
+            styles.push_back(std::string(name) + " " + e.GetAttribute("name"));
+            return IntrusivePtr<GUISomeStyle>();
+        });
+    qvtest::LogCapture log;
+    Start("en_US.UTF-8", log);
+    EXPECT_EQ(seen, (std::vector<std::string>{"cursor 0", "cursor 1", "cursor 2", "cursor 3"}));
+    EXPECT_TRUE(Singleton<SceneRepository>::Instance()->GetPanel("frame0"));
+    EXPECT_EQ(Singleton<ColorManager>::Instance()->GetColor("hint_bg", 0), 0xE0181818u);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* GUIPanel styles loaded: 1"));
+    EXPECT_EQ(styles, (std::vector<std::string>{"progressbar progressbar", "scrollbar scrollbar", "tabsheets tabsheets"}));
+    EXPECT_EQ(styles_->GetSoundAlias("click"), "");
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Sound aliases loaded: 0"));
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Font aliases loaded: 10"));
+    EXPECT_EQ(config_->theme, "default");
+}
+
+}  // namespace
