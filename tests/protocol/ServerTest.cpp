@@ -165,9 +165,9 @@ TEST_F(ServerTest, AQuietServerLooksAtAllItsSocketsInOneCallAPass)
     StartServer();
     RawPeer first;
     RawPeer second;
-    ASSERT_TRUE(first.Connect(kAgentPort));
+    ASSERT_TRUE(first.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
-    ASSERT_TRUE(second.Connect(kAgentPort));
+    ASSERT_TRUE(second.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
     ASSERT_TRUE(first.SendBytes(GoodRequest()));
     ASSERT_EQ(Receive(1).size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(ServerTest, AQuietServerLooksAtAllItsSocketsInOneCallAPass)
     ASSERT_TRUE(second.SendBytes(GoodRequest()));
     ASSERT_EQ(Receive(1).size(), 1u);
     RawPeer third;
-    ASSERT_TRUE(third.Connect(kAgentPort));
+    ASSERT_TRUE(third.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 3; }));
     // Quiet clients still get their keep-alives.
     while (!first.ReadSome().empty()) {
