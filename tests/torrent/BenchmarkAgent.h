@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "core/AgentRecords.h"
+#include "core/protocol/AgentRecords.h"
 #include "core/sigslot.h"
 #include "tests/agent_e2e/AgentSandbox.h"
 

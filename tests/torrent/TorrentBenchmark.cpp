@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/Core.h"
-#include "core/NetClient.h"
+#include "core/protocol/NetClient.h"
 #include "core/Singleton.h"
 #include "launcher/AgentClient.h"
 #include "platform/Paths.h"
