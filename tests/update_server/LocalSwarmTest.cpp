@@ -62,6 +62,15 @@ class Downloader {
     return session_->add_torrent(atp);
   }
 
+  // Until the torrent finished and its bytes are in its files: finished
+  // means every piece passed its check, and the last blocks may still be on
+  // their way to the files then.
+  void DownloadCompletely(lt::torrent_handle handle) {
+    PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+    handle.flush_cache();
+    PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::cache_flushed_alert>(a) != nullptr; });
+  }
+
   // Pumps alerts until `done` says so. Bounded only so that a broken swarm fails
   // the test instead of hanging it; nothing here depends on how fast it goes.
   void PumpUntil(const std::function<bool(lt::alert*)>& done) {
@@ -110,12 +119,7 @@ TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
   TempDir target;
   Downloader peer;
   const SwarmTorrent& game = swarm.Torrent("game");
-  lt::torrent_handle handle = peer.Add(game.torrentFile, target.path());
-  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
-  // Finished means every piece passed its check; the last blocks may still
-  // be on their way to the files.
-  handle.flush_cache();
-  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::cache_flushed_alert>(a) != nullptr; });
+  peer.DownloadCompletely(peer.Add(game.torrentFile, target.path()));
   for (const SwarmFile& f : game.files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
@@ -195,8 +199,7 @@ TEST(LocalSwarmTest, RepublishesTheLauncherWhileServing) {
 
   TempDir target;
   Downloader peer;
-  peer.Add(launcher.torrentFile, target.path());
-  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+  peer.DownloadCompletely(peer.Add(launcher.torrentFile, target.path()));
   for (const SwarmFile& f : launcher.files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(ReadFile(target / f.path), ReadFile(launcher.SeedFile(f)));
