@@ -4,7 +4,7 @@
 
 #include "core/BaseFile.h"
 #include "core/Log.h"
-#include "core/NetClock.h"
+#include "core/protocol/NetClock.h"
 #include "platform/Sockets.h"
 
 bool ConnectHistory::CheckConnect(uint32_t address, bool trusted)

@@ -9,10 +9,10 @@
 #include "core/Clock.h"
 #include "core/Constants.h"
 #include "core/Core.h"
-#include "core/FastExpireHash.h"
 #include "core/Log.h"
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
+#include "core/protocol/FastExpireHash.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ Server::Server()
 {
     for (int attempt = 0; attempt < kStartAttempts && !socketServer_.IsRunning(); ++attempt) {
         SleepMs(kStartPauseMs);
-        socketServer_.start(kPort, false);
+        socketServer_.start(Agent::kPort, false);
     }
     if (!socketServer_.IsRunning()) {
-        LOG_ERROR << "Unable to start CommandServer at port " << static_cast<int32_t>(kPort);
+        LOG_ERROR << "Unable to start CommandServer at port " << static_cast<int32_t>(Agent::kPort);
         Singleton<Core>::Instance()->Shutdown(0);
         return;
     }
@@ -315,7 +315,7 @@ bool Server::SendRequestResult(int64_t socketId, const Agent::cmdRequestResult& 
 {
     DataGram message(Agent::kCmdRequestResult, Agent::kDataGramCapacity);
     Agent::WriteRequestResult(*message.GetBody(), result);
-    return SendData(socketId, message, kSendFlags);
+    return SendData(socketId, message, Agent::kAgentSendFlags);
 }
 
 void Server::CollectTaskStatus(std::list<Agent::TaskStatus>& statuses)
@@ -348,7 +348,7 @@ bool Server::BroadcastTaskStatus()
         if (socketId == 0) continue;
         DataGram message(Agent::kCmdTaskStatus, Agent::kDataGramCapacity);
         Agent::WriteTaskStatus(*message.GetBody(), status);
-        SendData(socketId, message, kSendFlags);
+        SendData(socketId, message, Agent::kAgentSendFlags);
     }
     return true;
 }

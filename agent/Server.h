@@ -14,15 +14,15 @@
 #include "agent/Connector.h"
 #include "agent/SocketServer.h"
 #include "agent/TorrentManager.h"
-#include "core/AgentRecords.h"
 #include "core/BaseFile.h"
-#include "core/DataGram.h"
-#include "core/NetClient.h"
+#include "core/protocol/AgentProtocol.h"
+#include "core/protocol/AgentRecords.h"
+#include "core/protocol/DataGram.h"
+#include "core/protocol/NetClient.h"
 #include "core/sigslot.h"
 
 class Server : public sigslot::has_slots {
 public:
-    static constexpr uint16_t kPort = 12101;
     static constexpr int kStartAttempts = 3;
     static constexpr uint32_t kStartPauseMs = 500;
     static constexpr int64_t kReceiveTimeoutMs = 20000;
@@ -31,7 +31,6 @@ public:
     static constexpr int64_t kRateLineIntervalMs = 120000;
     static constexpr int64_t kBroadcastIntervalMs = 1000;
     static constexpr int64_t kIdleAfterMs = 30000;
-    static constexpr int kSendFlags = 3;  // checksum, and deflate for larger payloads
     static constexpr int kLauncherKind = 4;
 
     // Starts listening (three attempts); a server that cannot start asks the

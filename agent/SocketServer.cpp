@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "core/Core.h"
-#include "core/Singleton.h"
 #include "core/Log.h"
-#include "core/NetClock.h"
-#include "core/Winsock.h"
+#include "core/Singleton.h"
+#include "core/protocol/NetClock.h"
+#include "core/protocol/Winsock.h"
 
 namespace {
 

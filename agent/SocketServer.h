@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "agent/ConnectHistory.h"
-#include "core/NetClient.h"
-#include "core/SocketClient.h"
 #include "core/Task.h"
+#include "core/protocol/NetClient.h"
+#include "core/protocol/SocketClient.h"
 #include "platform/RecursiveLock.h"
 #include "platform/Sockets.h"
 

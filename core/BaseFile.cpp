@@ -31,7 +31,7 @@ int32_t BaseFile::Write(const void*, int32_t count)
     return count;
 }
 
-int32_t BaseFile::Seek(int32_t offset, int32_t origin)
+int32_t BaseFile::Seek(int32_t offset, Origin origin)
 {
     int64_t position;
     if (origin == kFromCurrent) position = static_cast<int64_t>(position_) + offset;
@@ -145,7 +145,7 @@ int32_t File::Write(const void* source, int32_t count)
     return BaseFile::Write(source, static_cast<int32_t>(result.count));
 }
 
-int32_t File::Seek(int32_t offset, int32_t origin)
+int32_t File::Seek(int32_t offset, Origin origin)
 {
     if (!opened_) {
         LOG_ERROR << "Trying to seek on file \"" << path_ << "\" that is not opened.";
@@ -275,7 +275,7 @@ int32_t MemoryFile::Read(void* destination, int32_t count)
     return count;
 }
 
-int32_t MemoryFile::Seek(int32_t offset, int32_t origin)
+int32_t MemoryFile::Seek(int32_t offset, Origin origin)
 {
     if (!opened_) {
         LOG_ERROR << "MemoryFile::Seek" << ": file is not opened!";

@@ -10,7 +10,9 @@
 
 class BaseFile : public Counted {
 public:
-    // Seek origins.
+    // Seek origins, in the programs' own numbering (not the platform layer's:
+    // there 0 is the start and 1 the current position). Any other value counts
+    // from the start.
     enum Origin : int32_t {
         kFromCurrent = 0,
         kFromStart = 1,
@@ -25,7 +27,7 @@ public:
     virtual int32_t Write(const void* source, int32_t count);
     // From the end the offset counts back towards the start; the result is never
     // negative and has no upper bound.
-    virtual int32_t Seek(int32_t offset, int32_t origin);
+    virtual int32_t Seek(int32_t offset, Origin origin);
     virtual bool IsEOF() const;
     virtual int32_t GetSize() const;
     virtual void SetSize(int32_t size);
@@ -66,7 +68,7 @@ public:
     bool Close() override;
     int32_t Read(void* destination, int32_t count) override;
     int32_t Write(const void* source, int32_t count) override;
-    int32_t Seek(int32_t offset, int32_t origin) override;
+    int32_t Seek(int32_t offset, Origin origin) override;
 
     bool Open(const std::string& name, int32_t mode);
     std::string GetPath() const { return path_; }
@@ -88,7 +90,7 @@ public:
     int32_t Read(void* destination, int32_t count) override;
     // Refuses (0 bytes written) what would take the stream past 2 GB.
     int32_t Write(const void* source, int32_t count) override;
-    int32_t Seek(int32_t offset, int32_t origin) override;
+    int32_t Seek(int32_t offset, Origin origin) override;
     int32_t GetSize() const override { return dataSize_; }
     void SetSize(int32_t size) override;
 

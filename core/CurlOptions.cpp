@@ -1,6 +1,6 @@
 #include "core/CurlOptions.h"
 
-void ApplyCommonCurlOptions(CURL* curl, const std::string& url, const DownloadManager::StallLimits& bounds)
+void ApplyCommonCurlOptions(CURL* curl, const std::string& url, const HttpStallLimits& bounds)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // URLs also come from downloaded documents (the news feed's images): only web

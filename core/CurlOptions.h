@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/DownloadManager.h"
+#include "core/HttpStallLimits.h"
 
 // url (already escaped), web schemes only, quiet, bounded by the stall limits.
-void ApplyCommonCurlOptions(CURL* curl, const std::string& url, const DownloadManager::StallLimits& bounds);
+void ApplyCommonCurlOptions(CURL* curl, const std::string& url, const HttpStallLimits& bounds);

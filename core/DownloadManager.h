@@ -15,21 +15,13 @@
 
 #include "core/BaseFile.h"
 #include "core/Counted.h"
+#include "core/HttpStallLimits.h"
 #include "core/Task.h"
 #include "core/sigslot.h"
 
 class DownloadManager : public sigslot::has_slots {
 public:
-    // Bounds on an exchange: the connection must be made within the connect
-    // time-out, a transfer slower than lowSpeedBytes per second for
-    // lowSpeedSeconds is abandoned (libcurl's code 28), and, when
-    // totalTimeoutSeconds is above 0, a blocking call ends within that time.
-    struct StallLimits {
-        long connectTimeoutSeconds = 30;
-        long lowSpeedBytes = 1;
-        long lowSpeedSeconds = 60;
-        long totalTimeoutSeconds = 0;
-    };
+    using StallLimits = HttpStallLimits;
     static StallLimits GetStallLimits();
     static void SetStallLimits(const StallLimits& limits);
 

@@ -190,6 +190,22 @@ void LogTargetPlain::WriteClosingLines()
     Write(LOG_LEVEL_SECTION, 0, dashes, "", "");
 }
 
+void WriteLogBanner(LogTarget& target)
+{
+    const std::string dashes(68, '-');
+    const std::string items[] = {
+        dashes,
+        "OS: " + GetOSVersionText(),
+        "Computer: " + GetComputerNameText(),
+        "Language: " + GetSystemLanguageName(),
+        "Processor: " + GetProcessorText(),
+        "Memory status: " + GetMemoryStatusText(),
+        "Framework compiled at " + GetBuildDateText(),
+        dashes,
+    };
+    for (const std::string& item : items) target.Write(LOG_LEVEL_SECTION, 0, item, "", "");
+}
+
 LogTargetDebug::LogTargetDebug() { WriteLogBanner(*this); }
 
 LogTargetDebug::~LogTargetDebug() { WriteClosingLines(); }

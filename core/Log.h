@@ -179,6 +179,11 @@ private:
 // flag followed by the difference to the previous call (" (+4K)", " (-8K)").
 std::string GetProcessMemoryText(bool megabytes, bool change);
 
+// The banner every log target writes when it is constructed (the machine's
+// texts from SystemInfo): section lines of that target alone, between two lines
+// of 68 dashes.
+void WriteLogBanner(LogTarget& target);
+
 // A log file is started fresh once it has reached this size.
 constexpr int64_t kLogTruncateSize = 102400;
 

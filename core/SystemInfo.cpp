@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "core/Log.h"
 #include "platform/Registry.h"
 #include "platform/SystemFacts.h"
 
@@ -140,19 +139,3 @@ std::string GetMemoryStatusText()
 }
 
 std::string GetBuildDateText() { return __DATE__; }
-
-void WriteLogBanner(LogTarget& target)
-{
-    const std::string dashes(68, '-');
-    const std::string items[] = {
-        dashes,
-        "OS: " + GetOSVersionText(),
-        "Computer: " + GetComputerNameText(),
-        "Language: " + GetSystemLanguageName(),
-        "Processor: " + GetProcessorText(),
-        "Memory status: " + GetMemoryStatusText(),
-        "Framework compiled at " + GetBuildDateText(),
-        dashes,
-    };
-    for (const std::string& item : items) target.Write(LOG_LEVEL_SECTION, 0, item, "", "");
-}

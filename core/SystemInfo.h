@@ -2,8 +2,6 @@
 // Texts that describe the machine for the log banner; none is used for decisions.
 #include <string>
 
-class LogTarget;
-
 std::string GetOSVersionText();
 std::string GetComputerNameText();
 std::string GetSystemLanguageName();
@@ -13,7 +11,3 @@ std::string GetProcessorText();
 std::string GetMemoryStatusText();
 // The build's date as "Feb 19 2019".
 std::string GetBuildDateText();
-
-// The banner every log target writes when it is constructed: section lines of that
-// target alone, between two lines of 68 dashes.
-void WriteLogBanner(LogTarget& target);

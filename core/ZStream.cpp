@@ -23,8 +23,8 @@ int WriteAll(BaseFile& target, const Bytef* data, int32_t count)
 int DeflateStream(const IntrusivePtr<BaseFile>& source, const IntrusivePtr<BaseFile>& target, int level)
 {
     if (!source || !target) return Z_STREAM_ERROR;
-    source->Seek(0, 1);
-    target->Seek(0, 1);
+    source->Seek(0, BaseFile::kFromStart);
+    target->Seek(0, BaseFile::kFromStart);
 
     z_stream stream{};
     int rc = deflateInit(&stream, level);
@@ -66,9 +66,9 @@ int InflateStream(const IntrusivePtr<BaseFile>& source, const IntrusivePtr<BaseF
 {
     if (!source || !target || outputLimit < 0) return Z_STREAM_ERROR;
     std::vector<char> input(static_cast<size_t>(source->GetSize() > 0 ? source->GetSize() : 0));
-    source->Seek(0, 1);
+    source->Seek(0, BaseFile::kFromStart);
     const int32_t got = input.empty() ? 0 : source->Read(input.data(), static_cast<int32_t>(input.size()));
-    target->Seek(0, 1);
+    target->Seek(0, BaseFile::kFromStart);
     const int rc = InflateBounded(input.data(), got > 0 ? static_cast<size_t>(got) : 0,
                                   static_cast<size_t>(outputLimit), *target);
     // Past the limit reads as zlib's "no room for the output".

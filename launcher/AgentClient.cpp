@@ -4,10 +4,10 @@
 #include "core/Core.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NetDatagram.h"
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
 #include "core/StoragePath.h"
+#include "core/protocol/NetDatagram.h"
 #include "launcher/AgentLocation.h"
 #include "platform/Sockets.h"
 #include "platform/WindowFinder.h"
@@ -76,10 +76,10 @@ bool AgentClient::Connect()
     LOG_INFO << "AgentClient::Connect";
     if (!IsAgentRunning() && !StartAgent()) return false;
 
-    socket_ = std::make_shared<SocketClient>(kAgentHost, kAgentPort, false);
+    socket_ = std::make_shared<SocketClient>(Agent::kHost, Agent::kPort, false);
     if (socket_->IsClosed()) {
         LOG_ERROR << "AgentClient::Connect failed: unable to connect QuarvelAgent at localhost:"
-                  << static_cast<int32_t>(kAgentPort);
+                  << static_cast<int32_t>(Agent::kPort);
         socket_.reset();
         return false;
     }
@@ -100,7 +100,7 @@ bool AgentClient::Send(const IntrusivePtr<DataGram>& message)
 {
     if (!IsConnected() || !message) return false;
     auto datagram = std::make_shared<NetDatagram>(CopyDataGramPayload(*message));
-    return socket_->GetNetClient()->Send(datagram, kSendFlags);
+    return socket_->GetNetClient()->Send(datagram, Agent::kLauncherSendFlags);
 }
 
 bool AgentClient::DoUpdateCheck(const std::string& url, const std::string& targetpath)

@@ -8,22 +8,20 @@
 #include <functional>
 #include <string>
 
-#include "core/AgentRecords.h"
 #include "core/Counted.h"
-#include "core/DataGram.h"
-#include "core/SocketClient.h"
 #include "core/Task.h"
+#include "core/protocol/AgentProtocol.h"
+#include "core/protocol/AgentRecords.h"
+#include "core/protocol/DataGram.h"
+#include "core/protocol/SocketClient.h"
 #include "core/sigslot.h"
 
 class AgentClient : public sigslot::has_slots {
 public:
-    static constexpr const char* kAgentHost = "127.0.0.1";
-    static constexpr uint16_t kAgentPort = 12101;
     static constexpr int64_t kAttemptIntervalMs = 4000;
     static constexpr int64_t kKeepAliveMs = 10000;
     static constexpr int64_t kDownloadKeepAliveMs = 1000;
     static constexpr int kGameId = 3;
-    static constexpr int kSendFlags = 7;  // checksum, deflate, scramble
 
     // Called after every connection attempt of the periodic pass; the main
     // screen puts its button time-out here once it exists.

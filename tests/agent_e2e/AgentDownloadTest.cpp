@@ -12,15 +12,15 @@
 #include <thread>
 
 #include "BuildSettings.h"
-#include "core/AgentRecords.h"
 #include "core/Constants.h"
 #include "core/Core.h"
-#include "core/DataGram.h"
-#include "core/FastExpireHash.h"
 #include "core/MD5.h"
-#include "core/NetDatagram.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "core/protocol/AgentRecords.h"
+#include "core/protocol/DataGram.h"
+#include "core/protocol/FastExpireHash.h"
+#include "core/protocol/NetDatagram.h"
 #include "launcher/AgentClient.h"
 #include "platform/Paths.h"
 #include "tests/agent_e2e/AgentSandbox.h"
@@ -205,7 +205,7 @@ TEST_F(AgentDownload, StatusesReachOnlyTheLauncherOfTheirGame)
 {
     StartAgent();
     protocol_test::RawPeer other;
-    ASSERT_TRUE(other.Connect(12101));
+    ASSERT_TRUE(other.Connect(Agent::kPort));
     DataGram registration(Agent::kCmdClientRegister, Agent::kDataGramCapacity);
     Agent::cmdClientRegister record;
     record.gameid = 1;
@@ -228,12 +228,12 @@ TEST_F(AgentDownload, StatusesReachOnlyTheLauncherOfTheirGame)
              std::vector<NetDatagramHeader> headers;
              MemoryFile file(0);
              if (!wire.empty()) file.Write(wire.data(), static_cast<int32_t>(wire.size()));
-             file.Seek(0, 1);
+             file.Seek(0, BaseFile::kFromStart);
              while (file.GetSize() - file.GetPosition() >= NetDatagram::kHeaderSize) {
                  NetDatagramHeader h;
                  ReadDatagramHeader(file, h);
                  headers.push_back(h);
-                 file.Seek(h.size, 0);
+                 file.Seek(h.size, BaseFile::kFromCurrent);
              }
              return headers;
          }())

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/protocol/AgentProtocol.h"
 #include "tests/support/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -139,7 +140,7 @@ bool AgentPortOpen()
     if (s < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(12101);
+    address.sin_port = htons(Agent::kPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(s);

@@ -59,7 +59,7 @@ std::vector<uint8_t> WaitPayload(const std::string& name)
 LauncherPeer::LauncherPeer()
 {
     buffer_.Open();
-    if (!peer_.Connect(protocol_test::kAgentPort)) ADD_FAILURE() << "no connection to the command server";
+    if (!peer_.Connect(Agent::kPort)) ADD_FAILURE() << "no connection to the command server";
 }
 
 void LauncherPeer::Send(const std::vector<uint8_t>& payload) { SendWire(protocol_test::Frame(payload, 7)); }

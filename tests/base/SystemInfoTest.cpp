@@ -5,6 +5,7 @@
 #include <regex>
 #include <ostream>
 
+#include "core/Log.h"
 #include "core/SystemInfo.h"
 #include "platform/Registry.h"
 #include "platform/SystemFacts.h"

@@ -72,7 +72,7 @@ struct SeekCase {
     const char* name;
     int32_t start;
     int32_t offset;
-    int32_t origin;
+    BaseFile::Origin origin;
     int32_t expected;
 };
 
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekCase{"FromStartNegativeIsZero", 4, -1, BaseFile::kFromStart, 0},
                       SeekCase{"FromEndZeroIsTheEnd", 0, 0, BaseFile::kFromEnd, 10},
                       SeekCase{"FromEndCountsBack", 0, 3, BaseFile::kFromEnd, 7},
-                      SeekCase{"UnknownOriginIsFromStart", 5, 4, 7, 4},
+                      SeekCase{"UnknownOriginIsFromStart", 5, 4, static_cast<BaseFile::Origin>(7), 4},
                       SeekCase{"FarForwardStopsAtTheLargestPosition", 5, 2147483647, BaseFile::kFromCurrent,
                                2147483647}),
     [](const auto& info) { return std::string(info.param.name); });

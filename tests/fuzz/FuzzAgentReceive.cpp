@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/protocol/NetClient.h"
 #include "tests/protocol/AgentReceive.h"
-#include "core/NetClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     IntrusivePtr<MemoryFile> source(new MemoryFile(0));
     source->Write(data + 1, static_cast<int32_t>(size - 1));
-    source->Seek(0, 1);
+    source->Seek(0, BaseFile::kFromStart);
 
     IntrusivePtr<XMLLoader> loader(new XMLLoader(IntrusivePtr<BaseFile>(source)));
     // Twice into one root, so the merge of top-level elements runs too.
     for (int pass = 0; pass < 2; ++pass) {
-        source->Seek(0, 1);
+        source->Seek(0, BaseFile::kFromStart);
         IntrusivePtr<XMLElement> root = loader->Load(replace, keepOnError, codePage);
         if (root) Visit(*root);
     }

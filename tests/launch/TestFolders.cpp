@@ -4,11 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 #include "core/Log.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/Constants.h"
-#include "core/FastExpireHash.h"
+#include "core/protocol/FastExpireHash.h"
 #include "core/SingleInstanceGuard.h"
 #include "launcher/TrackingData.h"
 #include "tests/launcher/LauncherTestSupport.h"

@@ -1,7 +1,7 @@
 #include "AgentReceive.h"
 
-#include "core/AgentRecords.h"
-#include "core/DataGram.h"
+#include "core/protocol/AgentRecords.h"
+#include "core/protocol/DataGram.h"
 
 namespace protocol_test {
 

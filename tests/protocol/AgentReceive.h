@@ -3,7 +3,7 @@
 // it: the message must exist, name a command the agent handles, and carry a
 // record that is neither cut short nor followed by stray bytes. Anything else
 // ends that connection.
-#include "core/NetDatagram.h"
+#include "core/protocol/NetDatagram.h"
 
 namespace protocol_test {
 

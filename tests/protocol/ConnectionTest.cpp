@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ProtocolFixture.h"
-#include "core/AgentRecords.h"
-#include "core/SocketClient.h"
+#include "core/protocol/AgentRecords.h"
+#include "core/protocol/SocketClient.h"
 
 using namespace protocol_test;
 
@@ -102,7 +102,7 @@ protected:
     void Connect()
     {
         StartServer();
-        client = std::make_unique<SocketClient>("127.0.0.1", kAgentPort, false);
+        client = std::make_unique<SocketClient>("127.0.0.1", Agent::kPort, false);
         ASSERT_FALSE(client->IsClosed());
         ASSERT_TRUE(Pump([&] { return server->GetClientCount() == 1; }));
     }
@@ -240,7 +240,7 @@ TEST_F(ConnectionTest, SeveralDatagramsInOneReadAndOneAcrossSeveralReads)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return server->GetClientCount() == 1; }));
 
     std::vector<uint8_t> three;
@@ -323,7 +323,7 @@ TEST_F(ConnectionTest, ConnectingClientsShareOneStartOfTheSocketLibrary)
     const int startups = sockets.Startups();
     const int cleanups = sockets.Cleanups();
     {
-        SocketClient failed("127.0.0.1", kAgentPort, false);
+        SocketClient failed("127.0.0.1", Agent::kPort, false);
         EXPECT_TRUE(failed.IsClosed());
         EXPECT_EQ(sockets.Startups(), startups + 1);
     }
@@ -333,8 +333,8 @@ TEST_F(ConnectionTest, ConnectingClientsShareOneStartOfTheSocketLibrary)
     const int startupsWithServer = sockets.Startups();
     const int cleanupsWithServer = sockets.Cleanups();
     {
-        auto first = std::make_unique<SocketClient>("127.0.0.1", kAgentPort, false);
-        auto second = std::make_unique<SocketClient>("127.0.0.1", kAgentPort, false);
+        auto first = std::make_unique<SocketClient>("127.0.0.1", Agent::kPort, false);
+        auto second = std::make_unique<SocketClient>("127.0.0.1", Agent::kPort, false);
         EXPECT_EQ(sockets.Startups(), startupsWithServer);
         first.reset();
         second.reset();
@@ -348,7 +348,7 @@ TEST_F(ConnectionTest, ConnectingClientsShareOneStartOfTheSocketLibrary)
 TEST_F(ConnectionTest, ThreadedClientAndServerExchange)
 {
     StartServer(true, true);
-    SocketClient threaded("127.0.0.1", kAgentPort, true);
+    SocketClient threaded("127.0.0.1", Agent::kPort, true);
     ASSERT_FALSE(threaded.IsClosed());
     ASSERT_TRUE(Pump([&] { return server->GetClientCount() == 1; }));
     ASSERT_TRUE(threaded.GetNetClient()->Send(DatagramOf(std::vector<uint8_t>(100, 9)), kLauncherFlags));
@@ -382,9 +382,9 @@ TEST(SocketLibraryTest, AFailedStartIsLoggedAndNeverBalancedByAStop)
     LogRecorder log;
     {
         SocketServer server;
-        EXPECT_FALSE(server.start(kAgentPort, false));
+        EXPECT_FALSE(server.start(Agent::kPort, false));
         EXPECT_FALSE(server.IsRunning());
-        SocketClient client("127.0.0.1", kAgentPort, false);
+        SocketClient client("127.0.0.1", Agent::kPort, false);
         EXPECT_TRUE(client.IsClosed());
     }
     EXPECT_EQ(log.Count(LOG_LEVEL_ERROR, "Error occurred while executing WSAStartup()."), 2);

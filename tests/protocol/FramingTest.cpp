@@ -8,8 +8,8 @@
 
 #include "BuildSettings.h"
 #include "ProtocolSupport.h"
-#include "core/NetDatagram.h"
 #include "core/ZStream.h"
+#include "core/protocol/NetDatagram.h"
 #include "tests/support/LogCapture.h"
 
 using protocol_test::BytesOf;

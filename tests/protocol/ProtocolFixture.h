@@ -9,7 +9,7 @@
 
 #include "ProtocolSupport.h"
 #include "agent/SocketServer.h"
-#include "core/DataGram.h"
+#include "core/protocol/DataGram.h"
 #include "platform/Seam.h"
 
 namespace protocol_test {
@@ -42,7 +42,7 @@ protected:
         server->SetDisconnectHandler(
             [this](SocketServer&, const NetClientPtr& client) { disconnected.push_back(client->GetId()); });
         server->SetTrustedOnly(trustedOnly);
-        ASSERT_TRUE(server->start(kAgentPort, threaded));
+        ASSERT_TRUE(server->start(Agent::kPort, threaded));
     }
 
     bool WasDisconnected(int64_t id) const
@@ -103,7 +103,7 @@ inline std::vector<NetDatagramHeader> HeadersIn(const std::vector<uint8_t>& wire
         NetDatagramHeader header;
         ReadDatagramHeader(*file, header);
         headers.push_back(header);
-        file->Seek(header.size, 0);
+        file->Seek(header.size, BaseFile::kFromCurrent);
     }
     return headers;
 }

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/Core.h"
-#include "core/NetDatagram.h"
 #include "core/Singleton.h"
+#include "core/protocol/NetDatagram.h"
 
 namespace protocol_test {
 
@@ -216,7 +216,7 @@ IntrusivePtr<MemoryFile> FileOf(const std::vector<uint8_t>& bytes)
 {
     IntrusivePtr<MemoryFile> file(new MemoryFile(0));
     if (!bytes.empty()) file->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    file->Seek(0, 1);
+    file->Seek(0, BaseFile::kFromStart);
     return file;
 }
 

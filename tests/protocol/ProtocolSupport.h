@@ -14,6 +14,7 @@
 #include "core/BaseFile.h"
 #include "core/Counted.h"
 #include "core/Log.h"
+#include "core/protocol/AgentProtocol.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
 #include "tests/support/FakePerformanceClock.h"
@@ -138,7 +139,5 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
 // The bytes of a memory file, and a rewound memory file of bytes.
 std::vector<uint8_t> BytesOf(const MemoryFile& file);
 IntrusivePtr<MemoryFile> FileOf(const std::vector<uint8_t>& bytes);
-
-constexpr uint16_t kAgentPort = 12101;
 
 }  // namespace protocol_test

@@ -10,8 +10,8 @@
 #include <libtorrent/entry.hpp>
 
 #include "ProtocolSupport.h"
-#include "core/AgentRecords.h"
-#include "core/DataGram.h"
+#include "core/protocol/AgentRecords.h"
+#include "core/protocol/DataGram.h"
 
 namespace {
 

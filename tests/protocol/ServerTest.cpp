@@ -10,7 +10,7 @@
 
 #include "AgentReceive.h"
 #include "ProtocolFixture.h"
-#include "core/AgentRecords.h"
+#include "core/protocol/AgentRecords.h"
 #include "platform/Paths.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDir.h"
@@ -62,7 +62,7 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
     EXPECT_TRUE(log.Has(LOG_LEVEL_INFO, "ConnectTrust: ip: 127.0.0.1"));
 
     RawPeer stranger("127.0.0.2");
-    ASSERT_TRUE(stranger.Connect(kAgentPort));
+    ASSERT_TRUE(stranger.Connect(Agent::kPort));
     ASSERT_TRUE(stranger.SendBytes(GoodRequest()));
     ASSERT_TRUE(Pump([&] { return log.Has(LOG_LEVEL_WARNING, "Untrusted connect rejected: 127.0.0.2"); }));
     EXPECT_TRUE(stranger.WaitClosed());
@@ -74,7 +74,7 @@ TEST_F(ServerTest, RefusesEveryPeerButLocalhostBeforeReadingAnything)
     std::vector<std::unique_ptr<RawPeer>> locals;
     for (size_t i = 0; i < 25; ++i) {
         locals.push_back(std::make_unique<RawPeer>());
-        ASSERT_TRUE(locals.back()->Connect(kAgentPort));
+        ASSERT_TRUE(locals.back()->Connect(Agent::kPort));
         ASSERT_TRUE(Pump([&] { return server->GetClientCount() == i + 1; }));
     }
     EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "rejected"), 1);
@@ -90,7 +90,7 @@ TEST_F(ServerTest, FloodingAddressIsBannedForFiveMinutesThenLetBack)
     // One attempt per millisecond of the test's clock, each seen by the server.
     auto attempt = [&] {
         peers.push_back(std::make_unique<RawPeer>("127.0.0.2"));
-        EXPECT_TRUE(peers.back()->Connect(kAgentPort));
+        EXPECT_TRUE(peers.back()->Connect(Agent::kPort));
         const size_t before = sockets.Accepts();
         EXPECT_TRUE(PumpUntil([&] { return sockets.Accepts() > before; }, &clock, 1));
     };
@@ -134,11 +134,11 @@ TEST_F(ServerTest, SilentPeerIsDroppedOnlyAfterAFirstDatagram)
     RawPeer talker;
     RawPeer mute;
     RawPeer keepsAlive;
-    ASSERT_TRUE(talker.Connect(kAgentPort));
+    ASSERT_TRUE(talker.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
-    ASSERT_TRUE(mute.Connect(kAgentPort));
+    ASSERT_TRUE(mute.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
-    ASSERT_TRUE(keepsAlive.Connect(kAgentPort));
+    ASSERT_TRUE(keepsAlive.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 3; }));
     ASSERT_TRUE(talker.SendBytes(GoodRequest()));
     ASSERT_TRUE(keepsAlive.SendBytes(Frame(std::vector<uint8_t>(), NetDatagram::kFlagKeepAlive)));
@@ -194,9 +194,9 @@ TEST_P(BadPeerTest, ClosesThatConnectionAndServesTheOthers)
     StartServer();
     RawPeer good;
     RawPeer bad;
-    ASSERT_TRUE(good.Connect(kAgentPort));
+    ASSERT_TRUE(good.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
-    ASSERT_TRUE(bad.Connect(kAgentPort));
+    ASSERT_TRUE(bad.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
 
     // A good request ahead of the bad bytes in the same read is still served.
@@ -236,7 +236,7 @@ TEST_F(ServerTest, ServesClientsInTurnOneDatagramAtATime)
     StartServer();
     RawPeer peers[3];
     for (size_t i = 0; i < 3; ++i) {
-        ASSERT_TRUE(peers[i].Connect(kAgentPort));
+        ASSERT_TRUE(peers[i].Connect(Agent::kPort));
         ASSERT_TRUE(Pump([&] { return connected.size() == i + 1; }));
     }
     for (size_t i = 0; i < 3; ++i) {
@@ -265,9 +265,9 @@ TEST_F(ServerTest, ServesClientsInTurnOneDatagramAtATime)
 TEST_F(ServerTest, SendsByIdAndWarnsOfUnknownOnes)
 {
     StartServer();
-    EXPECT_FALSE(server->start(kAgentPort, false));
+    EXPECT_FALSE(server->start(Agent::kPort, false));
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     ASSERT_TRUE(server->SetDatagram(connected[0], DatagramOf(std::vector<uint8_t>(80, 3)), 3));
     std::vector<uint8_t> got;
@@ -289,7 +289,7 @@ TEST_F(ServerTest, StatisticsLineHourlyAndTrafficTotalsWhenItGoes)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     ASSERT_TRUE(peer.SendBytes(Join({GoodRequest(), GoodRequest()})));
     ASSERT_TRUE(Pump([&] { return server->FindClient(connected[0])->GetQueueStats().queuedDatagrams == 2; }));
@@ -314,7 +314,7 @@ TEST_F(ServerTest, StartsAgainOnItsPortRightAfterStopping)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     // The server closes first, so its side of the connection lingers.
     server.reset();
@@ -327,7 +327,7 @@ TEST_F(ServerTest, ThreadedServerAcceptsAndRemovesOnItsOwnThreads)
 {
     StartServer(true, true);
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(peer.SendBytes(GoodRequest()));
     auto got = Receive(1);
     ASSERT_EQ(got.size(), 1u);
@@ -341,7 +341,7 @@ TEST_F(ServerTest, ATimeOutWinsOverKeepAlivesWaitingUnread)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     ASSERT_TRUE(peer.SendBytes(GoodRequest()));
     ASSERT_EQ(Receive(1).size(), 1u);
@@ -368,7 +368,7 @@ TEST_F(ServerTest, AFloodingPeerIsHeldBackByItsSocketNotQueuedWithoutBound)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     NetClientPtr atAgent = server->FindClient(connected[0]);
 
@@ -412,7 +412,7 @@ TEST_F(ServerTest, APeerThatReadsNothingIsGivenUpRatherThanBufferedForEver)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1 && !server->FindClient(connected[0])->HasOutgoingData(); }));
 
     // Incompressible payloads of 20000 bytes, queued while the socket takes nothing.
@@ -434,7 +434,7 @@ TEST_F(ServerTest, NothingMoreIsHandedOutFromAPeerTheOwnerDropped)
 {
     StartServer();
     RawPeer peer;
-    ASSERT_TRUE(peer.Connect(kAgentPort));
+    ASSERT_TRUE(peer.Connect(Agent::kPort));
     ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
     // A request the agent refuses, then one it would serve, in one read.
     ASSERT_TRUE(peer.SendBytes(Join({Frame(Message(8003, nullptr), kLauncherFlags), GoodRequest()})));

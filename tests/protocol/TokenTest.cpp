@@ -6,8 +6,8 @@
 
 #include "BuildSettings.h"
 #include "ProtocolSupport.h"
-#include "core/FastExpireHash.h"
 #include "core/MD5.h"
+#include "core/protocol/FastExpireHash.h"
 #include "platform/WallClock.h"
 #include "tests/support/FakeWallClock.h"
 

@@ -1,11 +1,6 @@
 #include "tests/torrent/TorrentTestSupport.h"
 
-#include <stdlib.h>
-
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 #include "core/Core.h"

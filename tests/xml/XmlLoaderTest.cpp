@@ -23,7 +23,7 @@ IntrusivePtr<BaseFile> Memory(const std::string& text)
 {
     IntrusivePtr<MemoryFile> file(new MemoryFile(0));
     file->Write(text.data(), static_cast<int32_t>(text.size()));
-    file->Seek(0, 1);
+    file->Seek(0, BaseFile::kFromStart);
     return IntrusivePtr<BaseFile>(file);
 }
 
@@ -230,7 +230,7 @@ TEST_F(XmlLoaderTest, MalformedDocuments)
 TEST_F(XmlLoaderTest, ReadsFromTheSourcesPosition)
 {
     IntrusivePtr<BaseFile> source = Memory("<skipped/><used/>");
-    source->Seek(10, 1);
+    source->Seek(10, BaseFile::kFromStart);
     IntrusivePtr<XMLLoader> loader(new XMLLoader(source));
     const auto root = loader->Load(true, false, 0);
     ASSERT_TRUE(root);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/AgentRecords.h"
+#include "core/protocol/AgentRecords.h"
 
 class StatusPrinter {
 public:

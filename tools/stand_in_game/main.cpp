@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/Constants.h"
-#include "core/FastExpireHash.h"
+#include "core/protocol/FastExpireHash.h"
 #include "core/SingleInstanceGuard.h"
 #include "launcher/TrackingData.h"
 #include "platform/Paths.h"

@@ -1,4 +1,4 @@
-#include "core/NetClock.h"
+#include "core/protocol/NetClock.h"
 
 #include "core/Clock.h"
 

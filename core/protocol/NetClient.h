@@ -10,7 +10,7 @@
 #include "core/BaseFile.h"
 #include "core/Counted.h"
 #include "core/Mutex.h"
-#include "core/NetDatagram.h"
+#include "core/protocol/NetDatagram.h"
 #include "platform/Sockets.h"
 
 class NetClient {

@@ -1,4 +1,4 @@
-#include "core/AgentRecords.h"
+#include "core/protocol/AgentRecords.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <libtorrent/entry.hpp>
 
 #include "BuildSettings.h"
-#include "core/DataGram.h"
-#include "core/FastExpireHash.h"
+#include "core/protocol/DataGram.h"
+#include "core/protocol/FastExpireHash.h"
 
 namespace Agent {
 namespace {

@@ -1,7 +1,7 @@
-#include "core/NetClient.h"
+#include "core/protocol/NetClient.h"
 
 #include "core/Log.h"
-#include "core/NetClock.h"
+#include "core/protocol/NetClock.h"
 
 NetClient::NetClient(platform::SocketHandle socket, const platform::Ipv4Endpoint& address, int64_t id)
     : socket_(socket),
@@ -32,7 +32,7 @@ bool NetClient::Send(const NetDatagramPtr& datagram, int flags)
         SetState(kStateClosed);
         return false;
     }
-    sendBuffer_->Seek(0, 2);
+    sendBuffer_->Seek(0, BaseFile::kFromEnd);
     WriteDatagram(*sendBuffer_, *datagram);
     statistics_.bytesSent += sendBuffer_->GetSize() - before;
     ++statistics_.datagramsSent;
@@ -91,7 +91,7 @@ NetDatagramPtr NetClient::PopIncoming()
 bool NetClient::SetIncomingData(const uint8_t* data, int32_t length)
 {
     ScopedLock lock(receiveLock_);
-    receiveBuffer_->Seek(0, 2);
+    receiveBuffer_->Seek(0, BaseFile::kFromEnd);
     if (length > 0) receiveBuffer_->Write(data, length);
     statistics_.bytesReceived += length;
     int count = 0;

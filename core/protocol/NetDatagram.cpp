@@ -1,4 +1,4 @@
-#include "core/NetDatagram.h"
+#include "core/protocol/NetDatagram.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ NetDatagram::NetDatagram(IntrusivePtr<MemoryFile> payloadFile) : payload(std::mo
 {
     if (!payload) payload = new MemoryFile(0);
     header.sign = kSign;
-    payload->Seek(0, 1);
+    payload->Seek(0, BaseFile::kFromStart);
 }
 
 void NetDatagram::prepare_to_send(int flags)
@@ -38,7 +38,7 @@ void NetDatagram::prepare_to_send(int flags)
         header.flags |= kFlagChecksum;
     }
     if (flags & kFlagKeepAlive) header.flags |= kFlagKeepAlive;
-    payload->Seek(0, 1);
+    payload->Seek(0, BaseFile::kFromStart);
 }
 
 int NetDatagram::unpack()
@@ -58,7 +58,7 @@ int NetDatagram::unpack()
         header.flags &= static_cast<uint8_t>(~kFlagScramble);
         ScramblePayload(*payload, BuildSettings::kScrambleKey);
     }
-    payload->Seek(0, 1);
+    payload->Seek(0, BaseFile::kFromStart);
     return 0;
 }
 
@@ -84,7 +84,7 @@ void WriteDatagram(BaseFile& stream, const NetDatagram& datagram)
 int GetDatagramFromRawData(MemoryFile& buffer, NetDatagramQueue& queue, int& count)
 {
     count = 0;
-    buffer.Seek(0, 1);
+    buffer.Seek(0, BaseFile::kFromStart);
     const int32_t total = buffer.GetSize();
     while (total - buffer.GetPosition() >= NetDatagram::kHeaderSize) {
         const int32_t start = buffer.GetPosition();
@@ -100,12 +100,12 @@ int GetDatagramFromRawData(MemoryFile& buffer, NetDatagramQueue& queue, int& cou
             return 2;
         }
         if (total - buffer.GetPosition() < header.size) {
-            buffer.Seek(start, 1);
+            buffer.Seek(start, BaseFile::kFromStart);
             break;
         }
         IntrusivePtr<MemoryFile> payload(new MemoryFile(header.size));
         if (header.size > 0) payload->Write(buffer.GetData() + buffer.GetPosition(), header.size);
-        buffer.Seek(header.size, 0);
+        buffer.Seek(header.size, BaseFile::kFromCurrent);
         auto datagram = std::make_shared<NetDatagram>(payload);
         datagram->header = header;
         int rc = datagram->unpack();
@@ -124,7 +124,7 @@ int GetDatagramFromRawData(MemoryFile& buffer, NetDatagramQueue& queue, int& cou
     const int32_t left = total - consumed;
     if (consumed > 0 && left > 0) std::memmove(buffer.GetData(), buffer.GetData() + consumed, static_cast<size_t>(left));
     buffer.SetSize(left);
-    buffer.Seek(0, 1);
+    buffer.Seek(0, BaseFile::kFromStart);
     return 0;
 }
 

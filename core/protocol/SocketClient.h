@@ -11,8 +11,8 @@
 
 #include "core/BaseFile.h"
 #include "core/Counted.h"
-#include "core/NetClient.h"
 #include "core/Task.h"
+#include "core/protocol/NetClient.h"
 #include "platform/Sockets.h"
 
 class SocketClient;

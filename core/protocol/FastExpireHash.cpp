@@ -1,4 +1,4 @@
-#include "core/FastExpireHash.h"
+#include "core/protocol/FastExpireHash.h"
 
 #include "BuildSettings.h"
 #include "core/Log.h"

@@ -1,12 +1,12 @@
-#include "core/SocketClient.h"
+#include "core/protocol/SocketClient.h"
 
 #include <chrono>
 
 #include "core/Core.h"
-#include "core/Singleton.h"
 #include "core/Log.h"
-#include "core/NetClock.h"
-#include "core/Winsock.h"
+#include "core/Singleton.h"
+#include "core/protocol/NetClock.h"
+#include "core/protocol/Winsock.h"
 
 ClientTask::ClientTask(SocketClient* client, uint16_t port)
     : Task("SocketClient. Port: " + std::to_string(port)), client_(client)

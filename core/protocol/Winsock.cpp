@@ -1,4 +1,4 @@
-#include "core/Winsock.h"
+#include "core/protocol/Winsock.h"
 
 #include "core/Log.h"
 #include "platform/Sockets.h"

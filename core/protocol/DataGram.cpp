@@ -1,4 +1,4 @@
-#include "core/DataGram.h"
+#include "core/protocol/DataGram.h"
 
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/span.hpp>
@@ -19,7 +19,7 @@ DataGram::DataGram(const IntrusivePtr<MemoryFile>& body) : body_(body)
 IntrusivePtr<DataGram> MakeDataGram(const IntrusivePtr<MemoryFile>& payload)
 {
     if (!payload) return IntrusivePtr<DataGram>();
-    payload->Seek(0, 1);
+    payload->Seek(0, BaseFile::kFromStart);
     if (payload->GetSize() <= 1) return IntrusivePtr<DataGram>();
     return IntrusivePtr<DataGram>(new DataGram(payload));
 }
@@ -27,7 +27,7 @@ IntrusivePtr<DataGram> MakeDataGram(const IntrusivePtr<MemoryFile>& payload)
 IntrusivePtr<MemoryFile> CopyDataGramPayload(const DataGram& message)
 {
     IntrusivePtr<MemoryFile> copy(new MemoryFile(*message.GetBody()));
-    copy->Seek(0, 1);
+    copy->Seek(0, BaseFile::kFromStart);
     return copy;
 }
 
