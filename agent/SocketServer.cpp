@@ -11,6 +11,14 @@
 
 namespace {
 
+platform::PollEntry ReadEntry(platform::SocketHandle socket)
+{
+    platform::PollEntry entry;
+    entry.socket = socket;
+    entry.wantRead = true;
+    return entry;
+}
+
 void AddStatistics(NetClient::Statistics& total, const NetClient::Statistics& more)
 {
     total.datagramsSent += more.datagramsSent;
@@ -28,9 +36,12 @@ SocketServer::ServerTask::ServerTask(SocketServer* server, uint16_t port)
 
 void SocketServer::ServerTask::Update()
 {
-    server_->AcceptConnection();
+    // One look at every socket instead of a call per socket each pass: a
+    // failing accept costs the kernel a socket it makes and frees again.
+    const Readiness& ready = server_->WatchSockets(0, true);
+    if (ready.listener) server_->AcceptConnection();
     server_->DropDisconnected();
-    server_->PollClients();
+    server_->PollClients(ready);
     server_->PrintStatistics();
 }
 
@@ -223,6 +234,72 @@ void SocketServer::PollClients()
         if (!entry.second->IsClosed()) entry.second->Poll(sockets_, 0);
 }
 
+SocketServer::Readiness::Mark SocketServer::Readiness::Of(platform::SocketHandle socket) const
+{
+    if (socket < 0 || static_cast<size_t>(socket) >= marks.size()) return kUnwatched;
+    return static_cast<Mark>(marks[static_cast<size_t>(socket)]);
+}
+
+const SocketServer::Readiness& SocketServer::WatchSockets(int timeoutMs, bool withListener)
+{
+    Readiness& ready = ready_;
+    std::fill(ready.marks.begin(), ready.marks.end(), Readiness::kUnwatched);
+    ready.listener = ready.all = false;
+    std::vector<platform::PollEntry>& entries = watched_;
+    entries.clear();
+    withListener = withListener && listener_ != platform::kInvalidSocket;
+    if (withListener) entries.push_back(ReadEntry(listener_));
+    {
+        platform::ScopedRecursiveLock lock(clientsLock_);
+        for (auto& entry : clients_) {
+            if (entry.second->IsClosed()) continue;
+            const platform::SocketHandle socket = entry.second->GetNetClient()->GetSocket();
+            if (socket < 0) continue;
+            if (static_cast<size_t>(socket) >= ready.marks.size()) ready.marks.resize(socket + 1, Readiness::kUnwatched);
+            ready.marks[static_cast<size_t>(socket)] = Readiness::kQuiet;
+            entries.push_back(ReadEntry(socket));
+        }
+    }
+    int error = 0;
+    if (entries.empty()) {
+        if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return ready;
+    }
+    // A failed look (no descriptors left, say) leaves every socket to its own call.
+    if (platform::GetSockets().Poll(entries, timeoutMs, error) < 0) {
+        ready.all = true;
+        ready.listener = withListener;
+        return ready;
+    }
+    for (const platform::PollEntry& entry : entries) {
+        if (!entry.readable) continue;
+        if (withListener && entry.socket == listener_)
+            ready.listener = true;
+        else
+            ready.marks[static_cast<size_t>(entry.socket)] = Readiness::kReady;
+    }
+    return ready;
+}
+
+void SocketServer::PollClients(const Readiness& ready)
+{
+    platform::ScopedRecursiveLock lock(clientsLock_);
+    for (auto& entry : clients_) {
+        SocketClient& socketClient = *entry.second;
+        if (socketClient.IsClosed()) continue;
+        NetClient& client = *socketClient.GetNetClient();
+        // A client accepted since the look is polled as it always was.
+        const bool quiet = !ready.all && ready.Of(client.GetSocket()) == Readiness::kQuiet;
+        if (quiet && client.GetState() == NetClient::kStateOpen && !client.HasOutgoingData()) {
+            // Nothing to read or send: only the keep-alive and the time-out
+            // are due, which the poll's own first step would do.
+            client.CheckAlive();
+            if (client.GetState() == NetClient::kStateOpen && !client.HasOutgoingData()) continue;
+        }
+        socketClient.Poll(sockets_, 0);
+    }
+}
+
 void SocketServer::PrintStatistics()
 {
     const int64_t now = GetNetClockMs();
@@ -333,11 +410,16 @@ void SocketServer::AcceptThreadProc()
 
 void SocketServer::ProcessThreadProc()
 {
+    // Waits on the clients' sockets for the millisecond between passes, so
+    // what arrives is taken at once and a quiet server costs one call a pass.
+    Readiness first;
+    first.all = true;
+    const Readiness* ready = &first;
     while (running_.load()) {
         DropDisconnected();
-        PollClients();
+        PollClients(*ready);
         PrintStatistics();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ready = &WatchSockets(1, false);
     }
 }
 

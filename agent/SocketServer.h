@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "agent/ConnectHistory.h"
 #include "core/Task.h"
@@ -92,6 +93,20 @@ public:
     size_t GetClientCount();
 
 private:
+    // What one poll of all the sockets found, kept between passes so that a
+    // pass allocates nothing. all: the poll itself failed, so every client is
+    // polled.
+    struct Readiness {
+        enum Mark : uint8_t { kUnwatched = 0, kQuiet = 1, kReady = 2 };
+        bool listener = false;
+        bool all = false;
+        std::vector<uint8_t> marks;  // by socket handle
+        Mark Of(platform::SocketHandle socket) const;
+    };
+    const Readiness& WatchSockets(int timeoutMs, bool withListener);
+    // A pass over the clients that leaves the quiet ones to their keep-alive
+    // and time-out check.
+    void PollClients(const Readiness& ready);
     void DropDisconnected(bool force);
     // False when the limit is reached and every client has spoken.
     bool MakeRoomForClient();
@@ -123,6 +138,8 @@ private:
     int64_t lastRemovalCheck_ = 0;
     int64_t lastStatistics_ = 0;
     platform::SocketSet sockets_;
+    std::vector<platform::PollEntry> watched_;
+    Readiness ready_;
     platform::RecursiveLock clientsLock_;
     platform::RecursiveLock dumpLock_;
     std::atomic<bool> running_{false};

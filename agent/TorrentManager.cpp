@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include <libtorrent/add_torrent_params.hpp>
@@ -34,6 +35,9 @@ constexpr char kUserAgent[] = "QuarvelTorrentManager/1.2.0.0";
 constexpr int32_t kUploadRateLimit = 51200;
 constexpr int32_t kHashDownloadCapacity = 64;
 constexpr int32_t kTorrentDownloadCapacity = 500000;
+// Files smaller than this many 16 KiB blocks are read and written without a
+// mapping: 16 TiB, so every file.
+constexpr int kNeverMapped = 1 << 30;
 
 class TorrentManagerTask : public Task {
 public:
@@ -80,6 +84,12 @@ std::string AlertMessageText(const lt::alert* alert)
 {
     const std::string message = alert->message();
     return Utf8ToCodePage(message.data(), static_cast<int32_t>(message.size()), 1251);
+}
+
+int HashingThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 std::string ToText(const MemoryFile& file)
@@ -137,6 +147,17 @@ TorrentManager::TorrentManager()
     pack.set_int(lt::settings_pack::upload_rate_limit, kUploadRateLimit);
     pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::error | lt::alert_category::status);
     pack.set_str(lt::settings_pack::dht_bootstrap_nodes, BuildSettings::kDhtBootstrapNodes);
+    // Our own connections go out over TCP: uTP reaches a fraction of a real
+    // link's rate. Peers that call in over uTP are still taken.
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+    // A full check of the game hashes on every core instead of one.
+    pack.set_int(lt::settings_pack::hashing_threads, HashingThreads());
+    // libtorrent's threaded disk store, but with plain reads and writes for
+    // every file: mapped files count each page read by a check towards the
+    // agent's resident memory (well over 100 MiB for the game's data), and the
+    // plain store hashes on one thread only.
+    pack.set_int(lt::settings_pack::mmap_file_size_cutoff, kNeverMapped);
+    pack.set_int(lt::settings_pack::disk_write_mode, lt::settings_pack::always_pwrite);
     // session_params carries libtorrent's default plugins.
     session_ = std::make_unique<lt::session>(lt::session_params(pack));
 

@@ -205,14 +205,22 @@ public:
 
     int Poll(std::vector<PollEntry>& entries, int timeoutMs, int& error) override
     {
-        std::vector<pollfd> fds(entries.size());
+        // The agent looks at its few sockets on every pass of its loop: no
+        // allocation for a small set.
+        pollfd few[16];
+        std::vector<pollfd> many;
+        pollfd* fds = few;
+        if (entries.size() > sizeof few / sizeof few[0]) {
+            many.resize(entries.size());
+            fds = many.data();
+        }
         for (size_t i = 0; i < entries.size(); ++i) {
             fds[i].fd = entries[i].socket;
             fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) |
                                                (entries[i].wantWrite ? POLLOUT : 0));
             entries[i].readable = entries[i].writable = false;
         }
-        int rc = ::poll(fds.data(), fds.size(), timeoutMs);
+        int rc = ::poll(fds, entries.size(), timeoutMs);
         if (rc < 0) {
             error = errno;
             return -1;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
+# Installs every Debian package the build, the tests and the demo need;
+# with --benchmarks also what the benchmarks compare against.
 # Idempotent and non-interactive; run as root (or through sudo).
 set -euo pipefail
 
@@ -13,8 +14,15 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0
   xvfb xauth x11-utils imagemagick python3-pil fonts-dejavu-core
-  iproute2 util-linux procps aria2 curl
+  iproute2 util-linux procps curl
 )
+for arg in "$@"; do
+  case "$arg" in
+    # The torrent benchmark's other client.
+    --benchmarks) packages+=(aria2) ;;
+    *) echo "usage: setup.sh [--benchmarks]" >&2; exit 64 ;;
+  esac
+done
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

@@ -52,10 +52,10 @@ public:
     void OnStatus(const Agent::TaskStatus& status)
     {
         statuses.push_back(status);
-        // Asked once the check is over: a request made on a status from the
-        // check can reach the agent after the check found the data complete,
-        // and switching a finished torrent on removes its marker for good.
-        if (autoDownload && status.status != 0 && status.is_upload_mode && status.bytes_done < status.bytes_total &&
+        // Asked once the check is over: a status taken while it still runs shows
+        // every piece missing too, and switching a torrent the check then finds
+        // complete removes its marker for good.
+        if (autoDownload && status.status == 1 && status.is_upload_mode && status.bytes_done < status.bytes_total &&
             !downloadAsked) {
             downloadAsked = true;
             downloadAskedAt = statuses.size();
@@ -189,6 +189,13 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
     const std::string marker = target + "/" + data.name + "/complete.sign";
     ASSERT_TRUE(agenttest::WaitFor([&] { return fs::exists(marker); })) << sandbox.ReadLog();
     EXPECT_EQ(qvtest::ReadFile(marker), MarkerFor(data.name));
+    // Complete means every piece checked; the last blocks may still be on
+    // their way to the files.
+    agenttest::WaitFor([&] {
+        for (const qvtest::SwarmFile& file : data.files)
+            if (qvtest::ReadFile(target + "/" + file.path) != qvtest::ReadFile(data.SeedFile(file))) return false;
+        return true;
+    });
     for (const qvtest::SwarmFile& file : data.files)
         EXPECT_EQ(qvtest::ReadFile(target + "/" + file.path), qvtest::ReadFile(data.SeedFile(file))) << file.path;
 

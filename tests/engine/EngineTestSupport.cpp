@@ -42,16 +42,6 @@ CaptureTarget& Target()
     return *target;
 }
 
-bool WriteSurface(const std::string& path, int32_t w, int32_t h, const std::vector<uint32_t>& pixels, bool jpg)
-{
-    std::vector<uint32_t> copy = pixels;
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) return false;
-    const int rc = jpg ? IMG_SaveJPG(surface, path.c_str(), 100) : IMG_SavePNG(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    return rc == 0;
-}
 
 void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 {
@@ -137,12 +127,17 @@ void LogCapture::Clear()
 
 bool WritePng(const std::string& p, int32_t w, int32_t h, const std::vector<uint32_t>& px)
 {
-    return WriteSurface(p, w, h, px, false);
+    return qvtest::WritePng(p, qvtest::Image{w, h, px});
 }
 
 bool WriteJpg(const std::string& p, int32_t w, int32_t h, const std::vector<uint32_t>& px)
 {
-    return WriteSurface(p, w, h, px, true);
+    std::vector<uint32_t> copy = px;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    const int rc = IMG_SaveJPG(surface, p.c_str(), 100);
+    SDL_FreeSurface(surface);
+    return rc == 0;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "tests/support/PixelProbes.h"
 #include "tests/support/TempDir.h"
 
 namespace enginetest {
@@ -56,9 +57,7 @@ std::vector<uint8_t> Dxt1Block(uint16_t c0, uint16_t c1, const int (&indices)[16
 std::vector<uint8_t> Dxt5Block(uint8_t a0, uint8_t a1, const int (&alphaIndices)[16], uint16_t c0, uint16_t c1,
                                const int (&indices)[16]);
 
-struct Rgb {
-    int r, g, b;
-};
-inline Rgb RgbOf(uint32_t argb) { return Rgb{int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)}; }
+using qvtest::Rgb;
+using qvtest::RgbOf;
 
 }  // namespace enginetest

@@ -241,12 +241,12 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheFrame)
     ASSERT_NE(nullptr, argb);
     EXPECT_EQ(kWindowWidth, argb->w);
     EXPECT_EQ(kWindowHeight, argb->h);
-    std::vector<uint32_t> pixels(static_cast<size_t>(argb->w) * argb->h);
+    Image shot{argb->w, argb->h, std::vector<uint32_t>(static_cast<size_t>(argb->w) * argb->h)};
     for (int y = 0; y < argb->h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * argb->w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch,
+        std::memcpy(&shot.pixels[static_cast<size_t>(y) * argb->w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch,
                     argb->w * 4);
     SDL_FreeSurface(argb);
-    ExpectProbes(pixels, {{10, 90, {16, 224, 32}, 0}, {100, 10, {255, 128, 0}, 0}, {100, 90, {0, 0, 0}, 0}},
+    ExpectProbes(shot, {{10, 90, {16, 224, 32}, 0}, {100, 10, {255, 128, 0}, 0}, {100, 90, {0, 0, 0}, 0}},
                  "screenshot");
 }
 

@@ -20,6 +20,7 @@
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 #include "tests/support/FakePerformanceClock.h"
+#include "tests/support/PixelProbes.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace {
@@ -69,18 +70,15 @@ private:
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TextEnvironment);
 
-struct Probe {
-    int x, y;
-    enginetest::Rgb expected;
-    const char* what;
-};
+using qvtest::ExpectProbes;
+using qvtest::Probe;
 
-const enginetest::Rgb kBlack{0, 0, 0};
-const enginetest::Rgb kWhite{255, 255, 255};
-const enginetest::Rgb kRed{255, 0, 0};
-const enginetest::Rgb kGreen{0, 255, 0};
-const enginetest::Rgb kBlue{0, 0, 255};
-const enginetest::Rgb kYellow{255, 255, 0};
+using qvtest::kBlack;
+using qvtest::kBlue;
+using qvtest::kGreen;
+using qvtest::kRed;
+using qvtest::kWhite;
+using qvtest::kYellow;
 
 class TextRenderTest : public ::testing::Test {
 protected:
@@ -94,39 +92,12 @@ protected:
 
     static SceneGraph& Graph() { return *Singleton<SceneGraph>::Instance(); }
 
-    std::vector<uint32_t> Frame()
+    qvtest::Image Frame()
     {
         Graph().AddNode(root_.get(), true, true);
         Singleton<Core>::Instance()->GetSystemTimer()->Update();
         Graph().Update();
-        Graph().BeginFrame();
-        Graph().Render();
-        std::vector<uint32_t> pixels;
-        int32_t w = 0, h = 0;
-        EXPECT_TRUE(Graph().GetEngine()->CaptureFrame(pixels, w, h));
-        Graph().EndFrame();
-        pixels.resize(static_cast<size_t>(kWidth) * kHeight);
-        return pixels;
-    }
-
-    static void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<Probe>& probes,
-                             const std::string& frameName)
-    {
-        bool failed = false;
-        for (const Probe& p : probes) {
-            const enginetest::Rgb got = enginetest::RgbOf(pixels.at(static_cast<size_t>(p.y) * kWidth + p.x));
-            const bool match = std::abs(got.r - p.expected.r) <= 3 && std::abs(got.g - p.expected.g) <= 3 &&
-                               std::abs(got.b - p.expected.b) <= 3;
-            EXPECT_TRUE(match) << frameName << ": " << p.what << " at " << p.x << "," << p.y << " is " << got.r << ","
-                               << got.g << "," << got.b;
-            failed = failed || !match;
-        }
-        if (!failed) return;
-        const char* binary = std::getenv("QV_BINARY_DIR");
-        const std::string folder = std::string(binary ? binary : ".") + "/test-frames";
-        std::filesystem::create_directories(folder);
-        enginetest::WritePng(folder + "/" + frameName + ".png", kWidth, kHeight, pixels);
-        ADD_FAILURE() << "frame saved as " << folder << "/" << frameName << ".png";
+        return qvtest::DrawFrame(Graph());
     }
 
     IntrusivePtr<Font> font_;

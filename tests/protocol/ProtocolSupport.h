@@ -79,6 +79,7 @@ public:
     }
     int Poll(std::vector<platform::PollEntry>& entries, int timeoutMs, int& error) override
     {
+        ++pollCalls_;
         return real().Poll(entries, timeoutMs, error);
     }
     void Close(platform::SocketHandle s) override { real().Close(s); }
@@ -91,6 +92,7 @@ public:
     // From now on accept fails with this error, as without free descriptors
     // (0: accept works again).
     void FailAcceptsWith(int error) { acceptFailure_ = error; }
+    int PollCalls() const { return pollCalls_.load(); }
     int ReceiveCalls() const { return receiveCalls_.load(); }
     int Startups() const { return startups_.load(); }
     int Cleanups() const { return cleanups_.load(); }
@@ -107,6 +109,7 @@ private:
     std::atomic<size_t> accepts_{0};
     std::atomic<size_t> acceptCalls_{0};
     std::atomic<int> acceptFailure_{0};
+    std::atomic<int> pollCalls_{0};
     std::atomic<int> startups_{0};
     std::atomic<int> cleanups_{0};
     std::atomic<size_t> sendLimit_{0};

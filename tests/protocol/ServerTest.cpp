@@ -237,6 +237,46 @@ TEST_F(ServerTest, AFailingAcceptIsLoggedOnceAndWaitedOutNotSpunOn)
     EXPECT_EQ(log.Count(LOG_LEVEL_WARNING, "accept failed"), 1);
 }
 
+TEST_F(ServerTest, AQuietServerLooksAtAllItsSocketsInOneCallAPass)
+{
+    StartServer();
+    RawPeer first;
+    RawPeer second;
+    ASSERT_TRUE(first.Connect(Agent::kPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 1; }));
+    ASSERT_TRUE(second.Connect(Agent::kPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 2; }));
+    ASSERT_TRUE(first.SendBytes(GoodRequest()));
+    ASSERT_EQ(Receive(1).size(), 1u);
+
+    // Nothing pending: no accept is tried, and the two quiet clients and the
+    // listener are looked at together.
+    const size_t accepts = sockets.AcceptCalls();
+    const int polls = sockets.PollCalls();
+    Passes(50);
+    EXPECT_EQ(sockets.AcceptCalls(), accepts);
+    EXPECT_EQ(sockets.PollCalls(), polls + 50);
+
+    // What comes in is still taken in the pass that sees it, as are new peers.
+    ASSERT_TRUE(second.SendBytes(GoodRequest()));
+    ASSERT_EQ(Receive(1).size(), 1u);
+    RawPeer third;
+    ASSERT_TRUE(third.Connect(Agent::kPort));
+    ASSERT_TRUE(Pump([&] { return connected.size() == 3; }));
+    // Quiet clients still get their keep-alives.
+    while (!first.ReadSome().empty()) {
+    }
+    clock.AdvanceMs(10001);
+    std::vector<uint8_t> keepAlive;
+    ASSERT_TRUE(Pump([&] {
+        keepAlive = first.ReadSome();
+        return !keepAlive.empty();
+    }));
+    const std::vector<NetDatagramHeader> headers = HeadersIn(keepAlive);
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].flags, NetDatagram::kFlagKeepAlive);
+}
+
 struct BadPeerCase {
     const char* name;
     std::vector<uint8_t> bytes;

@@ -14,6 +14,7 @@
 #include "core/Core.h"
 #include "engine/NodeCompound.h"
 #include "tests/support/FakePerformanceClock.h"
+#include "tests/support/PixelProbes.h"
 
 namespace {
 
@@ -69,11 +70,8 @@ private:
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SceneEnvironment);
 
-struct Probe {
-    int x, y;
-    enginetest::Rgb expected;
-    const char* what;
-};
+using qvtest::ExpectProbes;
+using qvtest::Probe;
 
 class NodeFileSceneTest : public ::testing::Test {
 protected:
@@ -123,52 +121,23 @@ protected:
         Graph().Update();
     }
 
-    static std::vector<uint32_t> Frame()
+    static qvtest::Image Frame()
     {
-        Graph().BeginFrame();
-        Graph().Render();
-        std::vector<uint32_t> pixels;
-        int32_t w = 0, h = 0;
-        EXPECT_TRUE(Graph().GetEngine()->CaptureFrame(pixels, w, h));
-        EXPECT_EQ(kWidth, w);
-        EXPECT_EQ(kHeight, h);
-        Graph().EndFrame();
-        pixels.resize(static_cast<size_t>(kWidth) * kHeight);
-        return pixels;
-    }
-
-    // Each probe within 3 units per channel; a failing frame is kept as a PNG.
-    static void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<Probe>& probes,
-                             const std::string& frameName)
-    {
-        bool failed = false;
-        for (const Probe& p : probes) {
-            const enginetest::Rgb got = enginetest::RgbOf(pixels.at(static_cast<size_t>(p.y) * kWidth + p.x));
-            const bool match = std::abs(got.r - p.expected.r) <= 3 && std::abs(got.g - p.expected.g) <= 3 &&
-                               std::abs(got.b - p.expected.b) <= 3;
-            EXPECT_TRUE(match) << frameName << ": " << p.what << " at " << p.x << "," << p.y << " is " << got.r << ","
-                               << got.g << "," << got.b << ", expected " << p.expected.r << "," << p.expected.g
-                               << "," << p.expected.b;
-            failed = failed || !match;
-        }
-        if (!failed) return;
-        const char* binary = std::getenv("QV_BINARY_DIR");
-        const std::string folder = std::string(binary ? binary : ".") + "/test-frames";
-        std::filesystem::create_directories(folder);
-        const std::string path = folder + "/" + frameName + ".png";
-        enginetest::WritePng(path, kWidth, kHeight, pixels);
-        ADD_FAILURE() << "frame saved as " << path;
+        qvtest::Image frame = qvtest::DrawFrame(Graph());
+        EXPECT_EQ(kWidth, frame.width);
+        EXPECT_EQ(kHeight, frame.height);
+        return frame;
     }
 
     std::vector<SceneNodePtr> shown_;
 };
 
-const enginetest::Rgb kBlack{0, 0, 0};
-const enginetest::Rgb kWhite{255, 255, 255};
-const enginetest::Rgb kRed{255, 0, 0};
-const enginetest::Rgb kGreen{0, 255, 0};
-const enginetest::Rgb kBlue{0, 0, 255};
-const enginetest::Rgb kYellow{255, 255, 0};
+using qvtest::kBlack;
+using qvtest::kBlue;
+using qvtest::kGreen;
+using qvtest::kRed;
+using qvtest::kWhite;
+using qvtest::kYellow;
 
 TEST_F(NodeFileSceneTest, LayersComeBeforeDepthAndNearerNodesDrawOver)
 {
@@ -252,7 +221,7 @@ TEST_F(NodeFileSceneTest, BareTexturesShowAtTheirSizeAndFramesComeFromTheGrid)
 {
     ASSERT_TRUE(Show("textures.xml"));
     Advance(0);
-    const enginetest::Rgb orange{255, 128, 0};
+    const qvtest::Rgb orange{255, 128, 0};
     ExpectProbes(Frame(),
                  {{64, 48, orange, "natural size, centre"},
                   {58, 46, orange, "natural size, top-left"},

@@ -1,11 +1,10 @@
 #pragma once
 // The process's one scene graph, sized by the forced window size on the
-// headless video driver, with frames read back for probe tables. A failing
-// table saves its frame as a PNG (under QV_BINARY_DIR/scene-frames).
+// headless video driver, with frames read back for probe tables
+// (tests/support/PixelProbes.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,16 +12,15 @@
 #include "SceneTestSupport.h"
 #include "core/Singleton.h"
 #include "engine/SceneGraph.h"
+#include "tests/support/PixelProbes.h"
 
 namespace scenetest {
 
 constexpr int32_t kSceneWidth = 128;
 constexpr int32_t kSceneHeight = 96;
 
-struct Probe {
-    int x, y;  // window pixels
-    enginetest::Rgb expected;
-};
+using qvtest::ExpectProbes;
+using qvtest::Probe;
 
 class SceneFixture : public ::testing::Test {
 protected:
@@ -52,47 +50,12 @@ protected:
     static enginetest::ScratchFolder& Folder() { return *folder_; }
 
     // One frame: clear, draw the scene, read it back, present.
-    std::vector<uint32_t> Frame()
+    qvtest::Image Frame()
     {
-        Graph().BeginFrame();
-        Graph().Render();
-        std::vector<uint32_t> pixels;
-        int32_t w = 0, h = 0;
-        EXPECT_TRUE(Graph().GetEngine()->CaptureFrame(pixels, w, h));
-        EXPECT_EQ(kSceneWidth, w);
-        EXPECT_EQ(kSceneHeight, h);
-        Graph().EndFrame();
-        pixels.resize(static_cast<size_t>(kSceneWidth) * kSceneHeight);
-        return pixels;
-    }
-
-    // Checks the probes (a few units per channel); saves the frame when one fails.
-    void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<Probe>& probes, const std::string& what)
-    {
-        bool failed = false;
-        for (const Probe& p : probes) {
-            const enginetest::Rgb got = enginetest::RgbOf(pixels.at(static_cast<size_t>(p.y) * kSceneWidth + p.x));
-            const bool ok = std::abs(got.r - p.expected.r) <= kTolerance &&
-                            std::abs(got.g - p.expected.g) <= kTolerance && std::abs(got.b - p.expected.b) <= kTolerance;
-            EXPECT_TRUE(ok) << what << " at " << p.x << "," << p.y << ": got (" << got.r << ", " << got.g << ", "
-                            << got.b << "), expected (" << p.expected.r << ", " << p.expected.g << ", "
-                            << p.expected.b << ")";
-            failed = failed || !ok;
-        }
-        if (failed) SaveFrame(pixels, what);
-    }
-
-    static void SaveFrame(const std::vector<uint32_t>& pixels, const std::string& what)
-    {
-        const char* base = std::getenv("QV_BINARY_DIR");
-        const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") / "scene-frames";
-        std::filesystem::create_directories(folder);
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("_") + what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        const std::string path = (folder / (name + ".png")).string();
-        enginetest::WritePng(path, kSceneWidth, kSceneHeight, pixels);
-        ADD_FAILURE() << "frame saved as " << path;
+        qvtest::Image frame = qvtest::DrawFrame(Graph());
+        EXPECT_EQ(kSceneWidth, frame.width);
+        EXPECT_EQ(kSceneHeight, frame.height);
+        return frame;
     }
 
     // A solid texture made now.
@@ -129,14 +92,13 @@ protected:
     static int Px(float x) { return static_cast<int>(kSceneWidth / 2 + x); }
     static int Py(float y) { return static_cast<int>(kSceneHeight / 2 + y); }
 
-    static constexpr int kTolerance = 3;
     static inline enginetest::ScratchFolder* folder_ = nullptr;
 };
 
-inline const enginetest::Rgb kBlack{0, 0, 0};
-inline const enginetest::Rgb kRed{255, 0, 0};
-inline const enginetest::Rgb kGreen{0, 255, 0};
-inline const enginetest::Rgb kBlue{0, 0, 255};
-inline const enginetest::Rgb kWhite{255, 255, 255};
+using qvtest::kBlack;
+using qvtest::kBlue;
+using qvtest::kGreen;
+using qvtest::kRed;
+using qvtest::kWhite;
 
 }  // namespace scenetest

@@ -1,137 +1,345 @@
-// Run on demand, inside a network namespace of its own:
-//     scripts/netns-run.sh build/tests/torrent/torrent_benchmark [data-size-MiB]
-// Measures the agent's session against the machine's limits on a large data
-// set: the full recheck against sha1sum over the same files (one process per
-// core), and the download from the local seeder against aria2c fetching the
-// same torrent from the same seeder.
+// Run on demand, as root, inside a network namespace of its own (it shapes
+// that namespace's loopback):
+//     scripts/netns-run.sh build-rel/tests/torrent/torrent_benchmark [options]
+// The real agent process, driven as the launcher drives it, against anchors
+// measured in the same run, anchor and subject taking turns:
+//   - a download over a 100 Mbit/s link (a token bucket on loopback), against
+//     the link rate and against aria2c fetching from the same seeder;
+//   - a full recheck of a warm data set, against sha1sum on every core;
+//   - the agent's peak resident memory while it checks;
+//   - the agent's CPU time while idle with a launcher registered and one
+//     finished torrent, against a bare loop sleeping 1 ms.
+// Each figure is printed as min / median / max over the rounds.
+//
+// Sections: options and figures; the namespace's link; the recheck; the
+// downloads; idle; main.
+#include <net/if.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <libtorrent/session.hpp>
-#include <libtorrent/settings_pack.hpp>
-
-#include "agent/TorrentManager.h"
-#include "core/sigslot.h"
+#include "core/Core.h"
+#include "core/protocol/NetClient.h"
+#include "core/Singleton.h"
+#include "launcher/AgentClient.h"
 #include "platform/Paths.h"
+#include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/support/LocalSwarm.h"
-#include "tests/torrent/TorrentTestSupport.h"
+#include "tests/torrent/BenchmarkAgent.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
+using namespace torrentbench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// ---------------------------------------------------------------- options and figures
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+struct Options {
+    int rounds = 3;
+    int64_t recheckMiB = 1024;
+    int recheckFiles = 320;  // packs; the data set adds an empty file and one in a sub-folder
+    int64_t downloadMiB = 256;
+    int linkMbit = 100;
+    int idleSeconds = 30;
+};
+
+struct Figure {
+    std::string name;
+    std::string goal;
+    std::vector<double> values;
+};
+
+void PrintFigures(const std::vector<Figure>& figures)
+{
+    std::printf("\n%-62s %8s %8s %8s   %s\n", "figure", "min", "median", "max", "goal");
+    for (const Figure& f : figures) {
+        std::vector<double> v = f.values;
+        std::sort(v.begin(), v.end());
+        if (v.empty()) {
+            std::printf("%-62s %8s %8s %8s   %s\n", f.name.c_str(), "-", "-", "-", f.goal.c_str());
+            continue;
+        }
+        const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        std::printf("%-62s %8.2f %8.2f %8.2f   %s\n", f.name.c_str(), v.front(), median, v.back(), f.goal.c_str());
+    }
+    std::fflush(stdout);
+}
 
 double MBps(int64_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
 
-class FinishWatcher : public sigslot::has_slots {
-public:
-    void OnItemChanged(TorrentManager::ItemPtr) { finished = true; }
-    bool finished = false;
-};
-
-// Adds the torrent into the folder and waits for its finished alert.
-double TimeUntilFinished(TorrentManager& manager, const std::string& url, const std::string& nativeFolder,
-                         bool download)
+void Run(const std::string& command)
 {
-    FinishWatcher watcher;
-    manager.itemChanged.connect(&watcher, &FinishWatcher::OnItemChanged);
-    Clock::time_point start = Clock::now();
-    TorrentManager::ItemPtr item = manager.add(url, platform::FromNative(nativeFolder), 3);
-    if (!item) {
-        std::fprintf(stderr, "add failed: %s\n", manager.GetLastError().message().c_str());
-        std::exit(1);
-    }
-    if (download) item->SetDownloadEnabled(true);
-    if (!qvtorrent::RunLoopUntil([&] { return watcher.finished; }, 3600)) {
-        std::fprintf(stderr, "the torrent never finished\n");
-        std::exit(1);
-    }
-    double seconds = Seconds(start);
-    manager.RemoveItem(item);
-    manager.itemChanged.disconnect(&watcher);
-    return seconds;
+    const int rc = std::system(command.c_str());
+    if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + command);
 }
 
 double TimeCommand(const std::string& command)
 {
-    Clock::time_point start = Clock::now();
-    int rc = std::system(command.c_str());
-    if (rc != 0) {
-        std::fprintf(stderr, "command failed (%d): %s\n", rc, command.c_str());
-        std::exit(1);
+    const Clock::time_point start = Clock::now();
+    Run(command);
+    return SecondsSince(start);
+}
+
+// Starts a program and keeps the core loop (the launcher's connection) going
+// until it ends; its run time.
+double TimeWhilePumping(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    if (!PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        throw std::runtime_error(argv[0] + " did not finish");
     }
-    return Seconds(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
+    return SecondsSince(start);
+}
+
+std::string MarkerOf(const std::string& nativeTarget, const qvtest::SwarmTorrent& t)
+{
+    return nativeTarget + "/" + t.name + "/complete.sign";
+}
+
+// Asks the agent for the torrent into the folder and waits for its marker.
+void CheckUntilMarked(LauncherDriver& launcher, const qvtest::SwarmTorrent& t, const std::string& nativeTarget,
+                      bool download)
+{
+    fs::create_directories(nativeTarget);
+    fs::remove(MarkerOf(nativeTarget, t));
+    launcher.Request(t.url, platform::FromNative(nativeTarget), download);
+    if (!PumpUntil([&] { return fs::exists(MarkerOf(nativeTarget, t)); }))
+        throw std::runtime_error("the agent never finished " + t.url + " into " + nativeTarget);
+}
+
+// Asks the agent for the torrent into the folder in upload mode and waits for
+// the status that shows it checked.
+void CheckUntilChecked(LauncherDriver& launcher, const qvtest::SwarmTorrent& t, const std::string& nativeTarget)
+{
+    fs::create_directories(nativeTarget);
+    launcher.Request(t.url, platform::FromNative(nativeTarget), false);
+    if (!PumpUntil([&] { return launcher.Checked(); }))
+        throw std::runtime_error("the agent never checked " + t.url + " into " + nativeTarget);
+}
+
+// ---------------------------------------------------------------- the namespace's link
+
+// The link settings change loopback: only ever in a namespace of our own.
+void RequireOwnNamespace()
+{
+    // The kernel's list for this process's namespace (sysfs shows the mounter's).
+    std::vector<std::string> names;
+    if (struct if_nameindex* list = if_nameindex()) {
+        for (struct if_nameindex* i = list; i->if_index != 0; ++i) names.push_back(i->if_name);
+        if_freenameindex(list);
+    }
+    if (names != std::vector<std::string>{"lo"})
+        throw std::runtime_error("not in a loopback-only network namespace; run through scripts/netns-run.sh");
+}
+
+// A token bucket on loopback; at loopback's own 64 KiB MTU one frame would be
+// larger than the bucket, so the MTU is an Ethernet link's.
+void ShapeLink(int mbit)
+{
+    Run("ip link set lo mtu 1500");
+    Run("tc qdisc replace dev lo root tbf rate " + std::to_string(mbit) + "mbit burst 64kb latency 100ms");
+}
+
+void UnshapeLink() { std::system("tc qdisc del dev lo root 2>/dev/null"); }
+
+// The launcher notices at once that the agent it spoke to has gone.
+void ForgetConnection()
+{
+    const SocketClientPtr& socket = Singleton<AgentClient>::Instance()->GetSocket();
+    if (socket && socket->GetNetClient()) socket->GetNetClient()->SetState(NetClient::kStateClosed);
+}
+
+qvtest::LocalSwarm::Options SwarmOptions(int64_t mib, int files)
+{
+    qvtest::LocalSwarm::Options options;
+    options.serverPort = 12180;  // the agent's built-in update server
+    options.dataSize = mib << 20;
+    options.dataFiles = files;
+    options.pieceSize = 1 << 20;
+    options.startSeeder = false;
+    options.extraContentArgs = {"--skip", "launcher", "--skip", "game"};
+    return options;
+}
+
+// ---------------------------------------------------------------- the recheck
+
+void MeasureRecheck(const Options& o, agenttest::AgentSandbox& sandbox, Figure& ratio, Figure& memory)
+{
+    std::printf("generating %lld MiB in %d packs...\n", static_cast<long long>(o.recheckMiB), o.recheckFiles);
+    std::fflush(stdout);
+    qvtest::LocalSwarm swarm(SwarmOptions(o.recheckMiB, o.recheckFiles));
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    const std::string content = data.seedSavePath + "/" + data.name;
+    std::printf("recheck: %lld bytes in %zu files, %d pieces\n", static_cast<long long>(data.totalSize),
+                data.files.size(), data.numPieces);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::string sha1 = "find '" + content + "' -type f ! -name complete.sign -print0 | xargs -0 -P " +
+                             std::to_string(cores) + " -n 4 sha1sum > /dev/null";
+    TimeCommand("cat $(find '" + content + "' -type f) > /dev/null");  // warm the page cache
+
+    AgentProcess agent(sandbox);
+    agent.Start();
+    LauncherDriver launcher;
+    for (int round = 0; round < o.rounds; ++round) {
+        double anchor = round % 2 ? 0 : TimeCommand(sha1);
+        // Counting restarts here: the peak of this check alone.
+        std::ofstream("/proc/" + std::to_string(agent.Pid()) + "/clear_refs") << "5";
+        CheckUntilMarked(launcher, data, data.seedSavePath, false);
+        const double seconds = SecondsSince(launcher.CheckAskedAt());
+        const int64_t peak = PeakResidentBytes(agent.Pid());
+        if (round % 2) anchor = TimeCommand(sha1);
+        ratio.values.push_back(anchor / seconds);
+        memory.values.push_back(peak / 1048576.0);
+        std::printf("  round %d: agent %.0f MB/s, sha1sum x%u %.0f MB/s, peak %.1f MiB\n", round + 1,
+                    MBps(data.totalSize, seconds), cores, MBps(data.totalSize, anchor), peak / 1048576.0);
+        std::fflush(stdout);
+    }
+    agent.Stop();
+    ForgetConnection();
+}
+
+// ---------------------------------------------------------------- the downloads
+
+void MeasureDownloadsAndIdle(const Options& o, agenttest::AgentSandbox& sandbox, Figure& link, Figure& aria,
+                             Figure& idle)
+{
+    std::printf("generating %lld MiB...\n", static_cast<long long>(o.downloadMiB));
+    std::fflush(stdout);
+    qvtest::LocalSwarm swarm(SwarmOptions(o.downloadMiB, 64));
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    const std::string work = sandbox.Root() + "/downloads";
+    const double linkBytesPerSecond = o.linkMbit * 1e6 / 8;
+
+    AgentProcess agent(sandbox);
+    agent.Start();
+    LauncherDriver launcher;
+    swarm.StartSeeder();
+    ShapeLink(o.linkMbit);
+    std::printf("download: %lld bytes over %d Mbit/s\n", static_cast<long long>(data.totalSize), o.linkMbit);
+    std::fflush(stdout);
+
+    std::string lastComplete;
+    for (int round = 0; round < o.rounds; ++round) {
+        const std::string folder = work + "/round" + std::to_string(round + 1);
+        // aria2c must find only the seeder: first the agent's item moves to
+        // an empty folder, where it has nothing to give.
+        auto runAria = [&] {
+            CheckUntilChecked(launcher, data, folder + "/parked");
+            return TimeWhilePumping({"aria2c", "--quiet=true", "--dir=" + folder + "/aria2", "--seed-time=0",
+                                     "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
+                                     "--enable-peer-exchange=false", "--file-allocation=none",
+                                     "--bt-hash-check-seed=false", data.torrentFile});
+        };
+        double ariaSeconds = round % 2 ? 0 : runAria();
+        CheckUntilMarked(launcher, data, folder + "/agent", true);
+        const double seconds = SecondsSince(launcher.DownloadAskedAt());
+        lastComplete = folder + "/agent";
+        if (round % 2) ariaSeconds = runAria();
+        link.values.push_back(data.totalSize / seconds / linkBytesPerSecond);
+        aria.values.push_back(ariaSeconds / seconds);
+        std::printf("  round %d: agent %.2f MB/s, aria2c %.2f MB/s, link %.2f MB/s\n", round + 1,
+                    MBps(data.totalSize, seconds), MBps(data.totalSize, ariaSeconds), linkBytesPerSecond / 1e6);
+        std::fflush(stdout);
+    }
+
+    // ---------------------------------------------------------------- idle
+    swarm.StopSeeder();
+    UnshapeLink();
+    CheckUntilMarked(launcher, data, lastComplete, false);
+    std::printf("idle: one launcher registered, one finished torrent, %d s per round (agent %d)\n", o.idleSeconds,
+                static_cast<int>(agent.Pid()));
+    std::fflush(stdout);
+    for (int round = 0; round < o.rounds; ++round) {
+        BareSleepLoop bare;
+        const std::map<pid_t, int64_t> threadsBefore = ThreadCpu(agent.Pid());
+        const std::map<pid_t, int64_t> bareBefore = ThreadCpu(bare.Pid());
+        const Clock::time_point start = Clock::now();
+        PumpUntil([&] { return SecondsSince(start) >= o.idleSeconds; });
+        const int64_t agentNs = CpuSince(threadsBefore, ThreadCpu(agent.Pid()));
+        const int64_t bareNs = CpuSince(bareBefore, ThreadCpu(bare.Pid()));
+        idle.values.push_back(bareNs > 0 ? static_cast<double>(agentNs) / bareNs : 0);
+        std::printf("  round %d: agent %.0f ms, bare loop %.0f ms; by thread (ms):", round + 1, agentNs / 1e6,
+                    bareNs / 1e6);
+        for (const auto& [thread, ns] : ThreadCpu(agent.Pid())) {
+            auto before = threadsBefore.find(thread);
+            const int64_t used = ns - (before == threadsBefore.end() ? 0 : before->second);
+            if (used >= 1000000) std::printf(" %s %.0f", thread == agent.Pid() ? "main" : "other", used / 1e6);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    if (!launcher.IsConnected() || launcher.RefusedCount() > 0)
+        std::printf("  (the launcher lost its connection or had a request refused: idle figures are suspect)\n");
+    agent.Stop();
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------- main
+
 int main(int argc, char** argv)
 {
-    const int64_t dataMiB = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-
-    qvtest::LocalSwarm::Options options;
-    options.dataSize = dataMiB << 20;
-    options.dataFiles = 320;
-    options.pieceSize = 1 << 20;
-    options.startSeeder = false;
-    options.extraContentArgs = {"--skip", "launcher", "--skip", "game"};
-    std::printf("generating %lld MiB in %d files...\n", static_cast<long long>(dataMiB), options.dataFiles);
-    std::fflush(stdout);
-    qvtest::LocalSwarm swarm(options);
-    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
-    const std::string content = data.seedSavePath + "/" + data.name;
-    std::printf("data set: %lld bytes in %zu files, %d pieces of %d bytes\n",
-                static_cast<long long>(data.totalSize), data.files.size(), data.numPieces, data.pieceSize);
-
-    // Warm the page cache once so both checks read from memory.
-    TimeCommand("cat $(find '" + content + "' -type f) > /dev/null");
-
-    const double sha1 = TimeCommand("find '" + content + "' -type f -print0 | xargs -0 -P " + std::to_string(cores) +
-                                    " -n 4 sha1sum > /dev/null");
-    double recheck = 0;
-    {
-        TorrentManager manager;
-        recheck = TimeUntilFinished(manager, data.url, data.seedSavePath, false);
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const long long value = std::atoll(argv[i + 1]);
+        if (name == "--rounds") o.rounds = static_cast<int>(std::max(1LL, value));
+        else if (name == "--recheck-mib") o.recheckMiB = value;
+        else if (name == "--download-mib") o.downloadMiB = value;
+        else if (name == "--link-mbit") o.linkMbit = static_cast<int>(value);
+        else if (name == "--idle-seconds") o.idleSeconds = static_cast<int>(value);
+        else {
+            std::fprintf(stderr, "usage: torrent_benchmark [--rounds N] [--recheck-mib M] [--download-mib M] "
+                                 "[--link-mbit R] [--idle-seconds S]\n");
+            return 64;
+        }
     }
-    std::printf("recheck:  session %.0f MB/s, sha1sum x%u %.0f MB/s, ratio %.2f\n", MBps(data.totalSize, recheck),
-                cores, MBps(data.totalSize, sha1), sha1 / recheck);
-
-    swarm.StartSeeder();
-    const std::string work = data.seedSavePath + "/../bench-download";
-    double ours = 0;
-    {
-        TorrentManager manager;
-        ours = TimeUntilFinished(manager, data.url, work + "/agent", true);
+    Figure link{"download " + std::to_string(o.downloadMiB) + " MiB at " + std::to_string(o.linkMbit) +
+                    " Mbit/s / link rate",
+                ">= 0.9", {}};
+    Figure aria{"the same download / aria2c from the same seeder", ">= 1.0", {}};
+    Figure recheck{"full recheck of " + std::to_string(o.recheckMiB) + " MiB, warm / sha1sum on every core",
+                   ">= 0.9", {}};
+    Figure memory{"peak resident memory (VmHWM) while checking, MiB", "<= 61 (64 MB)", {}};
+    Figure idle{"CPU " + std::to_string(o.idleSeconds) + " s idle, 1 launcher, 1 finished / bare 1 ms loop",
+                "<= 1.2", {}};
+    try {
+        RequireOwnNamespace();
+        agenttest::AgentSandbox sandbox;
+        sandbox.InstallAgent();
+        Singleton<Core>::Instance();
+        MeasureRecheck(o, sandbox, recheck, memory);
+        MeasureDownloadsAndIdle(o, sandbox, link, aria, idle);
+    } catch (const std::exception& e) {
+        UnshapeLink();
+        std::fprintf(stderr, "torrent_benchmark: %s\n", e.what());
+        PrintFigures({link, aria, recheck, memory, idle});
+        return 1;
     }
-    // The same with uTP off on our side: libtorrent tries uTP first, which is
-    // slow over loopback; this shows what the TCP path gives.
-    double oursTcp = 0;
-    {
-        TorrentManager manager;
-        lt::settings_pack tcpOnly;
-        tcpOnly.set_bool(lt::settings_pack::enable_outgoing_utp, false);
-        tcpOnly.set_bool(lt::settings_pack::enable_incoming_utp, false);
-        manager.GetSession()->apply_settings(tcpOnly);
-        oursTcp = TimeUntilFinished(manager, data.url, work + "/agent-tcp", true);
-    }
-    const double aria = TimeCommand(
-        "aria2c --quiet=true --dir='" + work + "/aria2' --seed-time=0 --enable-dht=false --enable-dht6=false "
-        "--bt-enable-lpd=false --enable-peer-exchange=false --file-allocation=none --bt-hash-check-seed=false '" +
-        data.torrentFile + "'");
-    std::printf("download: session %.0f MB/s (defaults), %.0f MB/s (TCP only), aria2c %.0f MB/s, "
-                "ratios %.2f and %.2f\n",
-                MBps(data.totalSize, ours), MBps(data.totalSize, oursTcp), MBps(data.totalSize, aria), aria / ours,
-                aria / oursTcp);
-    fs::remove_all(work);
+    PrintFigures({link, aria, recheck, memory, idle});
     return 0;
 }

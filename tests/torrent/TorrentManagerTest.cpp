@@ -110,6 +110,13 @@ protected:
         fs::copy(t.seedSavePath + "/" + t.name, nativeFolder + "/" + t.name, fs::copy_options::recursive);
     }
 
+    // A finished torrent has every piece checked; its last blocks may still be
+    // on their way to the files, so a test waits for the bytes themselves.
+    bool ReachesSameContent(const std::string& kind, const std::string& nativeFolder)
+    {
+        return RunLoopUntil([&] { return SameContent(kind, nativeFolder); });
+    }
+
     bool SameContent(const std::string& kind, const std::string& nativeFolder)
     {
         const qvtest::SwarmTorrent& t = Torrent(kind);
@@ -168,7 +175,7 @@ TEST_F(TorrentManagerSwarmTest, AddChecksAndSeedsOnlyUntilDownloadIsEnabled)
     item->SetDownloadEnabled(true);
     EXPECT_TRUE(item->IsDownloadEnabled());
     ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
-    EXPECT_TRUE(SameContent("data", Native("Game")));
+    EXPECT_TRUE(ReachesSameContent("data", Native("Game")));
     EXPECT_TRUE(CheckDCSFile(target, "data"));
     EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::add: " + item->url + ", hash downloaded: " +
                                        Torrent("data").infoHash));
@@ -198,7 +205,11 @@ TEST_F(TorrentManagerSwarmTest, SameHashAndTargetKeepTheItemAnotherTargetReplace
     EXPECT_NE(first.get(), moved.get());
     EXPECT_EQ(1u, manager_->GetItems().size());
     EXPECT_EQ(2u, RequestCount(Torrent("game").urlPath + ".z"));
-    EXPECT_FALSE(first->handle.is_valid()) << "the old torrent left the session";
+    // The session removes a torrent on its own thread: the old handle may
+    // stay valid for a while, but the session soon holds only the new one.
+    EXPECT_TRUE(RunLoopUntil([&] {
+        return manager_->GetSession()->get_torrents() == std::vector<lt::torrent_handle>{moved->handle};
+    })) << "the old torrent left the session";
     EXPECT_TRUE(SameContent("game", Native("First"))) << "its files stay on disk";
     EXPECT_EQ(manager_->FindByTargetPath(Windows("Second") + "\\", false).get(), moved.get());
     EXPECT_EQ(manager_->FindByTargetPath(Native("second/"), true).get(), moved.get());
@@ -248,7 +259,7 @@ TEST_F(TorrentManagerSwarmTest, CorruptPieceOnDiskIsFoundAndFetchedAgain)
 
     item->SetDownloadEnabled(true);
     ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
-    EXPECT_TRUE(SameContent("data", Native("Game")));
+    EXPECT_TRUE(ReachesSameContent("data", Native("Game")));
     EXPECT_TRUE(CheckDCSFile(Windows("Game"), "data"));
 }
 

@@ -48,7 +48,8 @@ class Downloader {
     pack.set_bool(lt::settings_pack::enable_upnp, false);
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     pack.set_int(lt::settings_pack::alert_mask,
-                 lt::alert_category::error | lt::alert_category::status | lt::alert_category::peer);
+                 lt::alert_category::error | lt::alert_category::status | lt::alert_category::peer |
+                     lt::alert_category::storage);
     session_ = std::make_unique<lt::session>(lt::session_params(pack, {}));
     session_->add_extension(&lt::create_ut_metadata_plugin);
     session_->add_extension(&lt::create_ut_pex_plugin);
@@ -59,6 +60,15 @@ class Downloader {
     atp.ti = std::make_shared<lt::torrent_info>(torrentFile);
     atp.save_path = savePath;
     return session_->add_torrent(atp);
+  }
+
+  // Until the torrent finished and its bytes are in its files: finished
+  // means every piece passed its check, and the last blocks may still be on
+  // their way to the files then.
+  void DownloadCompletely(lt::torrent_handle handle) {
+    PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+    handle.flush_cache();
+    PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::cache_flushed_alert>(a) != nullptr; });
   }
 
   // Pumps alerts until `done` says so. Bounded only so that a broken swarm fails
@@ -109,8 +119,7 @@ TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
   TempDir target;
   Downloader peer;
   const SwarmTorrent& game = swarm.Torrent("game");
-  peer.Add(game.torrentFile, target.path());
-  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+  peer.DownloadCompletely(peer.Add(game.torrentFile, target.path()));
   for (const SwarmFile& f : game.files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
@@ -190,8 +199,7 @@ TEST(LocalSwarmTest, RepublishesTheLauncherWhileServing) {
 
   TempDir target;
   Downloader peer;
-  peer.Add(launcher.torrentFile, target.path());
-  peer.PumpUntil([](lt::alert* a) { return lt::alert_cast<lt::torrent_finished_alert>(a) != nullptr; });
+  peer.DownloadCompletely(peer.Add(launcher.torrentFile, target.path()));
   for (const SwarmFile& f : launcher.files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(ReadFile(target / f.path), ReadFile(launcher.SeedFile(f)));

@@ -58,6 +58,32 @@ def say(text):
     print(text, flush=True)
 
 
+class StdinWatch:
+    """Sets the stop event once standard input reaches end of file.
+
+    Polled from the main loop: a thread blocked reading stdin would hold the
+    reader's lock while the interpreter shuts down, which Python reports as a
+    fatal error."""
+
+    def __init__(self):
+        self.fd = sys.stdin.fileno()
+
+    def poll(self):
+        while select.select([self.fd], [], [], 0)[0]:
+            if not os.read(self.fd, 4096):
+                stop_event.set()
+                return
+
+
+stdin_watch = None
+
+
+def keep_running():
+    if stdin_watch:
+        stdin_watch.poll()
+    return not stop_event.is_set()
+
+
 class ControlFile:
     """A JSON file the seeder watches; changes are seen by inode, size and mtime."""
 
@@ -142,7 +168,7 @@ def run_libtorrent(args, pairs):
     announced = set(k for k, v in has_trackers.items() if not v)
     ready = False
     control = ControlFile(args.control)
-    while not stop_event.is_set():
+    while keep_running():
         ses.wait_for_alert(100)
         for a in ses.pop_alerts():
             key = None
@@ -318,7 +344,7 @@ def run_corrupt(args, pairs):
     say("READY %d" % port)
     control = ControlFile(args.control)
     last_announce = time.monotonic()
-    while not stop_event.is_set():
+    while keep_running():
         readable, _, _ = select.select([listener], [], [], 0.1)
         if readable:
             conn, _ = listener.accept()
@@ -358,11 +384,8 @@ def main(argv=None):
     signal.signal(signal.SIGTERM, lambda *_: stop_event.set())
     signal.signal(signal.SIGINT, lambda *_: stop_event.set())
     if args.exit_with_stdin:
-        def watch():
-            while sys.stdin.buffer.read(4096):
-                pass
-            stop_event.set()
-        threading.Thread(target=watch, daemon=True).start()
+        global stdin_watch
+        stdin_watch = StdinWatch()
     if args.corrupt:
         return run_corrupt(args, pairs)
     return run_libtorrent(args, pairs)

@@ -454,8 +454,12 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def watch_stdin(on_eof):
+    # Reads the descriptor itself: a thread blocked in sys.stdin's buffered
+    # reader holds its lock, and a shutdown meanwhile is a fatal error.
+    fd = sys.stdin.fileno()
+
     def run():
-        while sys.stdin.buffer.read(4096):
+        while os.read(fd, 4096):
             pass
         on_eof()
     threading.Thread(target=run, daemon=True).start()

@@ -1,0 +1,101 @@
+#include "PixelProbes.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/SceneGraph.h"
+#include "engine/VexaEngine.h"
+
+namespace qvtest {
+namespace {
+
+bool Matches(const Rgb& got, const Probe& p)
+{
+    return std::abs(got.r - p.expected.r) <= p.tolerance && std::abs(got.g - p.expected.g) <= p.tolerance &&
+           std::abs(got.b - p.expected.b) <= p.tolerance;
+}
+
+// "name: what at x,y" or, for a probe without a description, "name at x,y".
+std::string Where(const std::string& name, const Probe& p)
+{
+    return name + (*p.what ? ": " : "") + p.what + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+// $QV_BINARY_DIR/test-frames/<suite>_<test>_<name>.png, letters and digits only.
+std::string FramePath(const std::string& name)
+{
+    std::string file = name;
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        file = std::string(test->test_suite_name()) + "_" + test->name() + "_" + name;
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const char* binary = std::getenv("QV_BINARY_DIR");
+    const std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "test-frames";
+    std::filesystem::create_directories(folder);
+    return (folder / (file + ".png")).string();
+}
+
+}  // namespace
+
+Image ReadFrame(VexaEngine& engine)
+{
+    Image frame;
+    if (!engine.CaptureFrame(frame.pixels, frame.width, frame.height)) {
+        ADD_FAILURE() << "the frame could not be read back";
+        return Image();
+    }
+    frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+    return frame;
+}
+
+Image DrawFrame(SceneGraph& graph)
+{
+    graph.BeginFrame();
+    graph.Render();
+    Image frame = ReadFrame(*graph.GetEngine());
+    graph.EndFrame();
+    return frame;
+}
+
+void ExpectProbes(const Image& frame, const std::vector<Probe>& probes, const std::string& name)
+{
+    bool failed = false;
+    for (const Probe& p : probes) {
+        if (!frame.Contains(p.x, p.y)) {
+            ADD_FAILURE() << Where(name, p) << " is outside the " << frame.width << " x " << frame.height
+                          << " frame";
+            failed = true;
+            continue;
+        }
+        const Rgb got = RgbOf(frame.At(p.x, p.y));
+        const bool match = Matches(got, p);
+        EXPECT_TRUE(match) << Where(name, p) << " is " << got.r << "," << got.g << "," << got.b << ", expected "
+                           << p.expected.r << "," << p.expected.g << "," << p.expected.b << " within "
+                           << p.tolerance;
+        failed = failed || !match;
+    }
+    if (!failed || frame.pixels.empty()) return;
+    const std::string path = FramePath(name);
+    if (WritePng(path, frame))
+        ADD_FAILURE() << name << ": frame saved as " << path;
+    else
+        ADD_FAILURE() << name << ": the frame could not be saved as " << path << ": " << IMG_GetError();
+}
+
+bool WritePng(const std::string& path, const Image& image)
+{
+    std::vector<uint32_t> copy = image.pixels;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    const int rc = IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    return rc == 0;
+}
+
+}  // namespace qvtest
