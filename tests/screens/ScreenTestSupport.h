@@ -8,7 +8,6 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -23,6 +22,7 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/FakeFrameClock.h"
 #include "tests/support/FakePerformanceClock.h"
+#include "tests/support/PixelProbes.h"
 
 namespace screentest {
 
@@ -266,32 +266,13 @@ inline void CopyLauncherFile(const std::string& relative)
     std::ofstream(WindowEnvironment::Folder().DataFile(relative), std::ios::binary) << in.rdbuf();
 }
 
-// One expected colour at one window pixel.
-struct Probe {
-    int x, y;
-    enginetest::Rgb expected;
-    const char* what;
-};
+using qvtest::Probe;
 
-// Probes of a frame, 3 units of tolerance; a frame that fails is saved as a PNG.
+// Probes of a frame drawn by the loop; a frame that fails is saved as a PNG.
 inline void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<Probe>& probes,
                          const std::string& frameName)
 {
-    bool failed = false;
-    for (const Probe& p : probes) {
-        const enginetest::Rgb got = enginetest::RgbOf(pixels.at(static_cast<size_t>(p.y) * kWidth + p.x));
-        const bool match = std::abs(got.r - p.expected.r) <= 3 && std::abs(got.g - p.expected.g) <= 3 &&
-                           std::abs(got.b - p.expected.b) <= 3;
-        EXPECT_TRUE(match) << frameName << ": " << p.what << " at " << p.x << "," << p.y << " is " << got.r << ","
-                           << got.g << "," << got.b;
-        failed = failed || !match;
-    }
-    if (!failed) return;
-    const char* binary = std::getenv("QV_BINARY_DIR");
-    const std::string folder = std::string(binary ? binary : ".") + "/test-frames";
-    std::filesystem::create_directories(folder);
-    enginetest::WritePng(folder + "/" + frameName + ".png", kWidth, kHeight, pixels);
-    ADD_FAILURE() << "frame saved as " << folder << "/" << frameName << ".png";
+    qvtest::ExpectProbes(qvtest::Image{kWidth, kHeight, pixels}, probes, frameName);
 }
 
 // The window pixel of a scene point.
