@@ -49,6 +49,12 @@ public:
         if (path.size() > 3 && path.back() == '\\') path.pop_back();
         return path;
     }
+
+    bool SetWorkingFolder(const std::string& folder) override
+    {
+        const std::string native = ToNative(folder);
+        return !native.empty() && ::chdir(native.c_str()) == 0;
+    }
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ public:
     virtual std::string ExecutablePath() = 0;
     // The working folder without a trailing backslash ("Z:\home\user").
     virtual std::string WorkingFolder() = 0;
+    // Makes folder (Windows form) the working folder, as a shortcut that starts
+    // a program in its own folder does; false when it cannot be entered.
+    virtual bool SetWorkingFolder(const std::string& folder) = 0;
 };
 
 template <>

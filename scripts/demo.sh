@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The whole road of an update on this machine alone: builds the programs,
-# generates the demo content, starts the local update server (with its
-# tracker) and a seeder, starts the update agent, and downloads the three
-# torrents (the launcher's, the game's program files, the game's data) with
-# agent_cli, which prints every status the agent sends.
+# generates the demo content (the built launcher as the launcher torrent's
+# version 16, the stand-in game as game/core.exe), starts the local update
+# server (with its tracker) and a seeder, lays out an install folder as the
+# installer leaves it (launcher, agent, data folder, a placeholder
+# game/core.exe) and starts the launcher in a window. The launcher starts the
+# agent and goes through its three torrents to Play; the demo presses Play
+# through the X server and prints the states and the game's record.
 #
-# Everything after the build runs in a network namespace that holds only the
-# loopback interface (as root through scripts/netns-run.sh, otherwise in a
-# user namespace when the system allows one), so nothing leaves the machine.
+# Without a display the window opens on an X server of its own (Xvfb) and a
+# screenshot is taken at every state. Everything after the build runs in a
+# network namespace that holds only the loopback interface (as root through
+# scripts/netns-run.sh, otherwise in a user namespace when the system allows
+# one), so nothing leaves the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -17,7 +22,7 @@ PY=/usr/bin/python3
 if [ "${1:-}" != "--run" ]; then
   bash scripts/setup.sh
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
-  cmake --build "$BUILD" -j "$(nproc)" --target quarvel_agent agent_cli
+  cmake --build "$BUILD" -j "$(nproc)" --target quarvel_agent launcher stand_in_game qv_launcher_data
   export QV_DEMO_BUILD=$BUILD
   if [ "$(id -u)" -eq 0 ]; then
     exec scripts/netns-run.sh bash scripts/demo.sh --run
@@ -32,11 +37,11 @@ fi
 DEMO=$(mktemp -d /tmp/qv-demo.XXXXXX)
 pids=()
 cleanup() {
-  # The agent restarts itself from its storage folder: stop the processes whose
-  # executable is that installed copy (by their ids).
+  # The agent restarts itself from its storage folder: stop the processes
+  # running from the demo's folders (agents, launchers, the game) by their ids.
   for exe in /proc/[0-9]*/exe; do
     case "$(readlink "$exe" 2>/dev/null)" in
-      "$DEMO/home/common/"*) pid=${exe#/proc/}; kill -TERM "${pid%/exe}" 2>/dev/null || true ;;
+      "$DEMO/"*) pid=${exe#/proc/}; kill -TERM "${pid%/exe}" 2>/dev/null || true ;;
     esac
   done
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -47,7 +52,8 @@ trap cleanup EXIT
 
 echo "demo: generating content in $DEMO/content"
 $PY tools/update_server/make_content.py --out "$DEMO/content" --tracker http://127.0.0.1:12180/announce \
-  --data-size 16m >/dev/null
+  --data-size 16m --launcher-version 16 --launcher-file "$BUILD/bin/Ashgrove 2.exe" \
+  --game-file "$BUILD/bin/stand_in_game" >/dev/null
 
 $PY tools/update_server/server.py --root "$DEMO/content/www" --port 12180 \
   --log "$DEMO/requests.jsonl" --ready-file "$DEMO/server.ready" >"$DEMO/server.out" 2>&1 &
@@ -60,29 +66,69 @@ pids+=($!)
 for _ in $(seq 300); do grep -q '^READY' "$DEMO/seeder.out" 2>/dev/null && break; sleep 0.1; done
 echo "demo: seeder $(head -1 "$DEMO/seeder.out")"
 
-# The agent's world: its folders, settings and firewall list below the demo folder.
+# The user's world: folders, settings, guards and firewall list below the demo folder.
 mkdir -p "$DEMO/home"/{data,state,config,run,common} "$DEMO/firewall"
 chmod 700 "$DEMO/home/run"
 export HOME="$DEMO/home" XDG_DATA_HOME="$DEMO/home/data" XDG_STATE_HOME="$DEMO/home/state" \
   XDG_CONFIG_HOME="$DEMO/home/config" XDG_RUNTIME_DIR="$DEMO/home/run" \
-  QV_COMMON_APPDATA="$DEMO/home/common" QV_FIREWALL_LIST="$DEMO/firewall/authorized"
+  QV_COMMON_APPDATA="$DEMO/home/common" QV_FIREWALL_LIST="$DEMO/firewall/authorized" \
+  QV_GAME_ARGS_FILE="$DEMO/game-record.txt" QV_GAME_SECONDS=2 SDL_AUDIODRIVER=dummy
 
-echo "demo: starting the agent (it installs itself, updates itself and restarts)"
-"$BUILD/bin/Quarvel Update Agent.exe" 2>"$DEMO/agent.stderr" &
-for _ in $(seq 300); do (exec 3<>/dev/tcp/127.0.0.1/12101) 2>/dev/null && break; sleep 0.1; done
-echo "demo: the agent serves on 127.0.0.1:12101"
-
-base=http://127.0.0.1:12180/static/build
+# What the installer leaves: the launcher, the agent beside it, the data folder
+# and a placeholder for the game's program, which the game torrent replaces.
 install="$DEMO/install"
-mkdir -p "$install/launcher"
-status=0
-for torrent in "agv2launcher.torrent $install/launcher" "agv2windows.torrent $install" "agv2data.torrent $install"; do
-  set -- $torrent
-  echo "demo: === $1 -> $2"
-  (cd "$BUILD/bin" && ./agent_cli --timeout 600 --log "$DEMO/agent_cli.log" "$base/$1" "$2") || status=$?
-  [ "$status" -eq 0 ] || { echo "demo: $1 failed ($status)"; exit "$status"; }
-done
+mkdir -p "$install/game"
+cp "$BUILD/bin/Ashgrove 2.exe" "$BUILD/bin/Quarvel Update Agent.exe" "$install/"
+cp -r "$BUILD/bin/data_launcher" "$install/"
+echo placeholder >"$install/game/core.exe"
 
+shots=""
+if [ -z "${DISPLAY:-}" ]; then
+  shots="$DEMO/screenshots"
+  mkdir -p "$shots"
+  exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$DEMO/xvfb.err")
+  pids+=($!)
+  read -r display <&5
+  export DISPLAY=":$display"
+  echo "demo: no display, the window opens on Xvfb $DISPLAY (screenshots in $shots)"
+fi
+
+log="$DEMO/home/common/Quarvel/Ashgrove 2/Launcher/log.txt"
+echo "demo: starting the launcher"
+(cd / && exec "$install/Ashgrove 2.exe") 2>"$DEMO/launcher.stderr" &
+launcher=$!
+pids+=($launcher)
+
+# Follows the launcher's log: prints each state, takes its screenshot, presses
+# Play once it is offered, and ends when the launcher has ended.
+seen=0
+pressed=0
+while kill -0 "$launcher" 2>/dev/null; do
+  if [ -f "$log" ]; then
+    mapfile -t states < <(grep -o 'MainScreen::SetState: [0-9]*' "$log" | awk '{print $2}')
+    while [ "$seen" -lt "${#states[@]}" ]; do
+      state=${states[$seen]}
+      seen=$((seen + 1))
+      echo "demo: state $state"
+      [ -n "$shots" ] && import -window root "$shots/$(printf %02d "$seen")-state-$state.png" 2>/dev/null || true
+      if [ "$state" = 15 ] && [ "$pressed" = 0 ]; then
+        pressed=1
+        window=$(xwininfo -root -tree | awk '/"Ashgrove 2 Launcher"/ {print $1; exit}')
+        read -r x y < <($PY tools/launcher_click/component_center.py "$install/data_launcher" button_green)
+        echo "demo: pressing Play at $x,$y"
+        xdotool mousemove --window "$window" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.3 mouseup 1
+      fi
+    done
+  fi
+  sleep 0.2
+done
+wait "$launcher" && status=0 || status=$?
+echo "demo: the launcher ended with status $status"
+
+for _ in $(seq 100); do [ -s "$DEMO/game-record.txt" ] && break; sleep 0.1; done
+echo "demo: the game's record:"
+sed 's/^/  /' "$DEMO/game-record.txt" 2>/dev/null || echo "  (the game was not started)"
 echo "demo: completion markers:"
-find "$install" -name complete.sign | sed 's/^/  /'
+find "$install" "$DEMO/home/common" -name complete.sign | sed 's/^/  /'
+echo "demo: launcher log: $log"
 echo "demo: agent log: $DEMO/home/common/Quarvel/Update/log.txt"

@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libexpat1-dev zlib1g-dev libminizip-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0
-  xvfb xauth x11-utils imagemagick python3-pil fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick python3-pil fonts-dejavu-core
   iproute2 util-linux procps curl
 )
 for arg in "$@"; do

@@ -95,8 +95,13 @@ int AgentSandbox::CountInLog(const std::string& text) const
 
 std::vector<pid_t> AgentSandbox::InstalledAgents() const
 {
-    std::vector<pid_t> pids;
     const std::string wanted = Canonical(InstalledExe());
+    return ProcessesRunning([&](const std::string& exe) { return exe == wanted; });
+}
+
+std::vector<pid_t> ProcessesRunning(const std::function<bool(const std::string&)>& matches)
+{
+    std::vector<pid_t> pids;
     DIR* proc = opendir("/proc");
     if (!proc) return pids;
     while (dirent* entry = readdir(proc)) {
@@ -110,13 +115,15 @@ std::vector<pid_t> AgentSandbox::InstalledAgents() const
         target[n] = 0;
         std::string exe = target;
         // A replaced executable reads as "... (deleted)".
-        if (exe == wanted || exe == wanted + " (deleted)") {
-            // A zombie is gone already.
-            std::string stat = qvtest::ReadFile(std::string("/proc/") + entry->d_name + "/stat");
-            size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
-            pids.push_back(static_cast<pid_t>(pid));
-        }
+        const std::string deleted = " (deleted)";
+        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            exe.resize(exe.size() - deleted.size());
+        if (!matches(exe)) continue;
+        // A zombie is gone already.
+        std::string stat = qvtest::ReadFile(std::string("/proc/") + entry->d_name + "/stat");
+        size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+        pids.push_back(static_cast<pid_t>(pid));
     }
     closedir(proc);
     return pids;

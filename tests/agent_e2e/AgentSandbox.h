@@ -52,6 +52,9 @@ private:
     qvtest::TempDir root_{"qv-agent"};
 };
 
+// Living processes whose executable's canonical path matches.
+std::vector<pid_t> ProcessesRunning(const std::function<bool(const std::string&)>& matches);
+
 // A connection to the command server can be made.
 bool AgentPortOpen();
 

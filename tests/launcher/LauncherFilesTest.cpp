@@ -34,6 +34,7 @@ public:
     std::vector<std::string> CommandLineArgs() override { return {exe_}; }
     std::string ExecutablePath() override { return exe_; }
     std::string WorkingFolder() override { return "Z:\\"; }
+    bool SetWorkingFolder(const std::string&) override { return false; }
 
 private:
     std::string exe_;

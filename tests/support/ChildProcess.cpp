@@ -102,4 +102,14 @@ int ChildProcess::Wait() {
   return status_;
 }
 
+bool ChildProcess::HasEnded() {
+  if (pid_ <= 0) return true;
+  pid_t done;
+  while ((done = waitpid(pid_, &status_, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (done != pid_) return false;
+  pid_ = -1;
+  return true;
+}
+
 }  // namespace qvtest

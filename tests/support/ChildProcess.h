@@ -35,6 +35,8 @@ class ChildProcess {
   int Stop();
   // Waits for the program to end by itself and returns the wait status.
   int Wait();
+  // Without waiting: true (and the wait status kept for Wait) once it ended.
+  bool HasEnded();
   bool Running() const { return pid_ > 0; }
 
  private:

@@ -65,6 +65,7 @@ public:
     Args CommandLineArgs() override { return {"Z:\\opt\\launcher", "-debug"}; }
     std::string ExecutablePath() override { return "Z:\\opt\\launcher"; }
     std::string WorkingFolder() override { return "Z:\\opt"; }
+    bool SetWorkingFolder(const std::string&) override { return false; }
 };
 
 TEST(CommandLineArgs, ComeFromTheProcessSeam)

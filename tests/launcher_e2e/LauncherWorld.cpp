@@ -1,0 +1,230 @@
+#include "tests/launcher_e2e/LauncherWorld.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace launchertest {
+
+namespace {
+
+constexpr char kStateLine[] = "MainScreen::SetState: ";
+
+// Runs a helper to its end and gives its standard output.
+std::string RunForOutput(const std::vector<std::string>& argv)
+{
+    qvtest::ChildProcess child(argv);
+    std::string all;
+    std::string line;
+    while (child.ReadLine(line)) all += line + "\n";
+    child.Wait();
+    return all;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string FramesRoot()
+{
+    const char* binary = std::getenv("QV_BINARY_DIR");
+    return std::string(binary && *binary ? binary : ".") + "/test-frames";
+}
+
+}  // namespace
+
+std::string BuiltLauncher() { return agenttest::AgentSandbox::BuiltTool("Ashgrove 2.exe"); }
+std::string BuiltDataFolder() { return agenttest::AgentSandbox::BuiltTool("data_launcher"); }
+std::string BuiltStandInGame() { return agenttest::AgentSandbox::BuiltTool("stand_in_game"); }
+
+// --- The X server -----------------------------------------------------------------------
+
+VirtualDisplay::VirtualDisplay()
+{
+    // -displayfd: the server picks a free display itself and prints its number
+    // once it accepts clients, so nothing waits on a guess.
+    server_ = std::make_unique<qvtest::ChildProcess>(std::vector<std::string>{
+        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    std::string number;
+    if (!server_->ReadLine(number) || number.empty()) throw std::runtime_error("Xvfb did not start");
+    server_->CloseOutput();
+    name_ = ":" + number;
+    setenv("DISPLAY", name_.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+VirtualDisplay::~VirtualDisplay() { server_.reset(); }
+
+bool VirtualDisplay::Screenshot(const std::string& path) const
+{
+    return agenttest::RunToEnd({"/usr/bin/import", "-display", name_, "-window", "root", path}) == 0;
+}
+
+std::string VirtualDisplay::FindWindow(const std::string& title) const
+{
+    // SDL's windows are not found by xdotool's name search under Xvfb; the
+    // window tree lists them with their titles.
+    const std::string tree = RunForOutput({"/usr/bin/xwininfo", "-display", name_, "-root", "-tree"});
+    const std::string quoted = "\"" + title + "\"";
+    for (const std::string& line : SplitLines(tree)) {
+        const size_t at = line.find(quoted);
+        if (at == std::string::npos) continue;
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        if (id.rfind("0x", 0) == 0) return id;
+    }
+    return "";
+}
+
+bool VirtualDisplay::Click(const std::string& window, int x, int y) const
+{
+    // The engine reads the button as held state once a frame: the press lasts
+    // a few frames so that it is seen down and then up.
+    return agenttest::RunToEnd({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x),
+                                std::to_string(y), "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mouseup",
+                                "1"}) == 0;
+}
+
+// --- The launcher process ---------------------------------------------------------------
+
+LauncherProcess::LauncherProcess(const std::string& exe, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    child_ = std::make_unique<qvtest::ChildProcess>(argv);
+    child_->CloseOutput();
+}
+
+LauncherProcess::~LauncherProcess()
+{
+    // A launcher still running when the test ends is ended at once.
+    child_->Signal(SIGKILL);
+}
+
+bool LauncherProcess::Running() { return !child_->HasEnded(); }
+
+int LauncherProcess::WaitForExit(int seconds)
+{
+    if (!agenttest::WaitFor([&] { return !Running(); }, seconds)) return -1000;
+    const int status = child_->Wait();
+    if (!WIFEXITED(status)) return -1000;
+    return static_cast<int8_t>(WEXITSTATUS(status));
+}
+
+// --- The world --------------------------------------------------------------------------
+
+LauncherWorld::LauncherWorld(const std::string& caseName)
+    : install_(agent_.Root() + "/install"), framesDir_(FramesRoot() + "/" + caseName)
+{
+    std::error_code error;
+    fs::remove_all(framesDir_, error);
+    fs::create_directories(framesDir_);
+}
+
+LauncherWorld::~LauncherWorld()
+{
+    ShootNewStates();
+    // Whatever still runs from this machine's folders (launchers, agents, the
+    // game), whoever started it.
+    const std::string root = fs::weakly_canonical(agent_.Root()).string() + "/";
+    const auto mine = [&](const std::string& exe) { return exe.rfind(root, 0) == 0; };
+    for (pid_t pid : agenttest::ProcessesRunning(mine)) kill(pid, SIGKILL);
+    agenttest::WaitFor([&] { return agenttest::ProcessesRunning(mine).empty(); }, 30);
+    if (!::testing::Test::HasFailure()) {
+        std::error_code error;
+        fs::remove_all(framesDir_, error);
+    }
+}
+
+void LauncherWorld::MakeInstall(bool withAgent)
+{
+    fs::create_directories(install_ + "/game");
+    fs::copy_file(BuiltLauncher(), LauncherExe(), fs::copy_options::overwrite_existing);
+    if (withAgent)
+        fs::copy_file(agenttest::AgentSandbox::BuiltAgent(), install_ + "/Quarvel Update Agent.exe",
+                      fs::copy_options::overwrite_existing);
+    fs::copy(BuiltDataFolder(), install_ + "/data_launcher",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The installer's placeholder: the game torrent brings the real one.
+    qvtest::WriteFile(install_ + "/game/core.exe", "placeholder\n");
+}
+
+std::unique_ptr<LauncherProcess> LauncherWorld::StartLauncher(const std::vector<std::string>& args)
+{
+    return StartLauncherAt(LauncherExe(), args);
+}
+
+std::unique_ptr<LauncherProcess> LauncherWorld::StartLauncherAt(const std::string& exe,
+                                                                const std::vector<std::string>& args)
+{
+    // Started from elsewhere, as a shortcut-less start would be: the launcher
+    // itself enters its own folder.
+    return std::make_unique<LauncherProcess>(exe, args);
+}
+
+std::vector<std::string> LauncherWorld::LogLines() const
+{
+    if (!qvtest::FileExists(LauncherLog())) return {};
+    return SplitLines(qvtest::ReadFile(LauncherLog()));
+}
+
+int LauncherWorld::CountInLog(const std::string& text) const
+{
+    int count = 0;
+    for (const std::string& line : LogLines())
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
+std::vector<int> LauncherWorld::States() const
+{
+    std::vector<int> states;
+    for (const std::string& line : LogLines()) {
+        const size_t at = line.find(kStateLine);
+        if (at != std::string::npos) states.push_back(std::atoi(line.c_str() + at + sizeof(kStateLine) - 1));
+    }
+    return states;
+}
+
+void LauncherWorld::ShootNewStates()
+{
+    const std::vector<std::string> lines = LogLines();
+    for (; shotLines_ < lines.size(); ++shotLines_) {
+        const std::string& line = lines[shotLines_];
+        const size_t at = line.find(kStateLine);
+        if (at == std::string::npos) continue;
+        const int state = std::atoi(line.c_str() + at + sizeof(kStateLine) - 1);
+        char name[64];
+        std::snprintf(name, sizeof name, "/%02d-state-%d.png", ++shots_, state);
+        display_.Screenshot(framesDir_ + name);
+    }
+}
+
+bool LauncherWorld::WaitForLog(const std::string& text, int seconds)
+{
+    return agenttest::WaitFor(
+        [&] {
+            ShootNewStates();
+            return CountInLog(text) > 0;
+        },
+        seconds);
+}
+
+}  // namespace launchertest

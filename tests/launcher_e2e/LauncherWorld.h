@@ -1,0 +1,100 @@
+#pragma once
+// One user's machine for an end-to-end run of the launcher: the agent's world
+// (private folders, settings, guards), an X server of its own, an install
+// folder as the installer leaves it (launcher, agent, data folder, the game's
+// executable), the launcher started there, its log read line by line, a
+// screenshot of the screen at every main-screen state, and clicks through the
+// X server. Runs inside the test's own loopback-only network namespace. A test
+// that failed keeps its screenshots; a passing one leaves none behind.
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/agent_e2e/AgentSandbox.h"
+#include "tests/support/ChildProcess.h"
+
+namespace launchertest {
+
+// An X server on a display it picks itself, stopped with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    const std::string& Name() const { return name_; }  // ":N"
+    // The root window as PNG.
+    bool Screenshot(const std::string& path) const;
+    // The id of the top-level window with this title, or "" when there is none.
+    std::string FindWindow(const std::string& title) const;
+    // Presses and releases the left button at x, y inside the window.
+    bool Click(const std::string& window, int x, int y) const;
+
+private:
+    std::unique_ptr<qvtest::ChildProcess> server_;
+    std::string name_;
+};
+
+// A launcher process; its exit status once it ended.
+class LauncherProcess {
+public:
+    LauncherProcess(const std::string& exe, const std::vector<std::string>& args);
+    ~LauncherProcess();
+    pid_t Pid() const { return child_->pid(); }
+    bool Running();
+    // Waits for the end (bounded); the exit code, or -1000 when it did not end
+    // normally or in time.
+    int WaitForExit(int seconds = 60);
+
+private:
+    std::unique_ptr<qvtest::ChildProcess> child_;
+};
+
+class LauncherWorld {
+public:
+    // caseName names the screenshots' folder below $QV_BINARY_DIR/test-frames.
+    explicit LauncherWorld(const std::string& caseName);
+    ~LauncherWorld();
+
+    agenttest::AgentSandbox& Agent() { return agent_; }
+    VirtualDisplay& Display() { return display_; }
+
+    // The install folder: "Ashgrove 2.exe", the agent beside it (unless left
+    // out), "data_launcher" and a placeholder game\core.exe.
+    const std::string& InstallDir() const { return install_; }
+    void MakeInstall(bool withAgent = true);
+    std::string LauncherExe() const { return install_ + "/Ashgrove 2.exe"; }
+    // The launcher's storage folder and its log.
+    std::string LauncherStorage() const { return agent_.Root() + "/common/Quarvel/Ashgrove 2/Launcher"; }
+    std::string LauncherLog() const { return LauncherStorage() + "/log.txt"; }
+
+    std::unique_ptr<LauncherProcess> StartLauncher(const std::vector<std::string>& args = {});
+    std::unique_ptr<LauncherProcess> StartLauncherAt(const std::string& exe,
+                                                     const std::vector<std::string>& args = {});
+
+    // The launcher's log lines so far.
+    std::vector<std::string> LogLines() const;
+    int CountInLog(const std::string& text) const;
+    // Waits (bounded) until the log holds a line containing text; on the way
+    // takes a screenshot at every new "MainScreen::SetState: N" line.
+    bool WaitForLog(const std::string& text, int seconds = 120);
+    // The states entered so far, in order.
+    std::vector<int> States() const;
+    // Takes the screenshots of states logged since the last look.
+    void ShootNewStates();
+
+private:
+    agenttest::AgentSandbox agent_;
+    VirtualDisplay display_;
+    std::string install_;
+    std::string framesDir_;
+    size_t shotLines_ = 0;
+    int shots_ = 0;
+};
+
+// The built programs.
+std::string BuiltLauncher();
+std::string BuiltDataFolder();
+std::string BuiltStandInGame();
+
+}  // namespace launchertest
