@@ -67,6 +67,10 @@ VirtualDisplay::VirtualDisplay()
     setenv("DISPLAY", name_.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // In the sanitizer build: what system libraries keep until the end is theirs.
+    const std::string suppressions =
+        "suppressions=" + std::string(QV_SOURCE_DIR_FOR_E2E) + "/tests/launcher_e2e/lsan-suppressions.txt";
+    setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
 }
 
 VirtualDisplay::~VirtualDisplay() { server_.reset(); }

@@ -1,0 +1,3 @@
+#include "launcher/LauncherMain.h"
+
+int main() { return LauncherMain(); }
