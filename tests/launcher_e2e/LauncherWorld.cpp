@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -168,6 +169,33 @@ void LauncherWorld::MakeInstall(bool withAgent)
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // The installer's placeholder: the game torrent brings the real one.
     qvtest::WriteFile(install_ + "/game/core.exe", "placeholder\n");
+}
+
+qvtest::LocalSwarm& LauncherWorld::StartServer(int launcherVersion, bool buildSuccessMarker)
+{
+    qvtest::LocalSwarm::Options options;
+    options.serverPort = 12180;
+    options.launcherVersion = launcherVersion;
+    options.buildSuccessMarker = buildSuccessMarker;
+    options.dataSize = 4 << 20;
+    options.tcpOnly = true;
+    options.extraContentArgs = {"--launcher-file", BuiltLauncher(), "--launcher-data", BuiltDataFolder(),
+                                "--game-file", BuiltStandInGame()};
+    swarm_ = std::make_unique<qvtest::LocalSwarm>(options);
+    return *swarm_;
+}
+
+bool LauncherWorld::Click(const std::string& component)
+{
+    const std::string window = display_.FindWindow(kLauncherWindowTitle);
+    if (window.empty()) return false;
+    const std::string at = RunForOutput({qvtest::kSystemPython, std::string(QV_SOURCE_DIR_FOR_E2E) +
+                                         "/tools/launcher_click/component_center.py", install_ + "/data_launcher",
+                                         component});
+    int x = 0;
+    int y = 0;
+    if (std::sscanf(at.c_str(), "%d %d", &x, &y) != 2) return false;
+    return display_.Click(window, x, y);
 }
 
 std::unique_ptr<LauncherProcess> LauncherWorld::StartLauncher(const std::vector<std::string>& args)

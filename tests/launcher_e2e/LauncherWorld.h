@@ -14,8 +14,12 @@
 
 #include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LocalSwarm.h"
 
 namespace launchertest {
+
+// The window's title, by which the X server's window tree shows it.
+inline constexpr char kLauncherWindowTitle[] = "Ashgrove 2 Launcher";
 
 // An X server on a display it picks itself, stopped with the object.
 class VirtualDisplay {
@@ -68,6 +72,12 @@ public:
     std::string LauncherStorage() const { return agent_.Root() + "/common/Quarvel/Ashgrove 2/Launcher"; }
     std::string LauncherLog() const { return LauncherStorage() + "/log.txt"; }
 
+    // The update server at the build's address with its tracker and seeder:
+    // the built launcher as the launcher torrent (version 16 unless asked
+    // otherwise), the stand-in game as game/core.exe, a small data set.
+    qvtest::LocalSwarm& StartServer(int launcherVersion = 16, bool buildSuccessMarker = true);
+    qvtest::LocalSwarm& Swarm() { return *swarm_; }
+
     std::unique_ptr<LauncherProcess> StartLauncher(const std::vector<std::string>& args = {});
     std::unique_ptr<LauncherProcess> StartLauncherAt(const std::string& exe,
                                                      const std::vector<std::string>& args = {});
@@ -78,6 +88,9 @@ public:
     // Waits (bounded) until the log holds a line containing text; on the way
     // takes a screenshot at every new "MainScreen::SetState: N" line.
     bool WaitForLog(const std::string& text, int seconds = 120);
+    // Presses a main-screen component (by its position in the screen file).
+    bool Click(const std::string& component);
+
     // The states entered so far, in order.
     std::vector<int> States() const;
     // Takes the screenshots of states logged since the last look.
@@ -86,6 +99,7 @@ public:
 private:
     agenttest::AgentSandbox agent_;
     VirtualDisplay display_;
+    std::unique_ptr<qvtest::LocalSwarm> swarm_;
     std::string install_;
     std::string framesDir_;
     size_t shotLines_ = 0;

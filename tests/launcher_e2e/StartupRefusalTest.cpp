@@ -12,7 +12,6 @@
 namespace launchertest {
 namespace {
 
-constexpr char kWindowTitle[] = "Ashgrove 2 Launcher";
 
 TEST(LauncherStartupE2E, WithoutAnyAgentToStartItEndsAtOnceWithoutAWindow)
 {
@@ -22,7 +21,7 @@ TEST(LauncherStartupE2E, WithoutAnyAgentToStartItEndsAtOnceWithoutAWindow)
     EXPECT_EQ(launcher->WaitForExit(), 0);
     EXPECT_EQ(world.CountInLog("Error: Unable to launch Quarvel Update Agent"), 1);
     EXPECT_EQ(world.CountInLog("Current language is"), 0);
-    EXPECT_EQ(world.Display().FindWindow(kWindowTitle), "");
+    EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
     EXPECT_TRUE(world.Agent().InstalledAgents().empty());
 }
 
@@ -32,7 +31,7 @@ TEST(LauncherStartupE2E, ASecondLauncherRaisesTheFirstOneAndEnds)
     world.MakeInstall();
     auto first = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog("Posts count: "));
-    ASSERT_TRUE(agenttest::WaitFor([&] { return !world.Display().FindWindow(kWindowTitle).empty(); }));
+    ASSERT_TRUE(agenttest::WaitFor([&] { return !world.Display().FindWindow(kLauncherWindowTitle).empty(); }));
 
     auto second = world.StartLauncher();
     EXPECT_EQ(second->WaitForExit(), 0);
@@ -59,7 +58,7 @@ TEST(LauncherStartupE2E, WhileTheGameRunsItOnlyRaisesTheGameAndEnds)
     // It ended before its log and before starting anything.
     EXPECT_FALSE(qvtest::FileExists(world.LauncherLog()));
     EXPECT_TRUE(world.Agent().InstalledAgents().empty());
-    EXPECT_EQ(world.Display().FindWindow(kWindowTitle), "");
+    EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
 }
 
 }  // namespace

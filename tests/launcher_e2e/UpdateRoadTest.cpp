@@ -1,0 +1,106 @@
+// The whole road of an update, as a user has it: a fresh install from the
+// installer's folder through the three torrents to Play and the game, then
+// the same machine starting the launcher again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Constants.h"
+#include "launcher/RegistryKey.h"
+#include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/support/TempDir.h"
+
+namespace launchertest {
+namespace {
+
+constexpr char kInstallerName[] = "setup=12=34=partner.exe";
+
+bool Contains(const std::vector<int>& states, int state)
+{
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+int CountRequests(qvtest::LocalSwarm& swarm, const std::string& pathPart)
+{
+    int count = 0;
+    for (const qvtest::RecordedRequest& request : swarm.Server().Requests())
+        if (request.path.find(pathPart) != std::string::npos) ++count;
+    return count;
+}
+
+// Every file of the torrent's seed copy is the same, byte for byte, below root.
+void ExpectFilesEqualTheSeed(const qvtest::SwarmTorrent& torrent, const std::string& root)
+{
+    for (const qvtest::SwarmFile& file : torrent.files) {
+        const std::string installed = root + "/" + file.path;
+        ASSERT_TRUE(qvtest::FileExists(installed)) << installed;
+        EXPECT_TRUE(qvtest::ReadFile(installed) == qvtest::ReadFile(torrent.SeedFile(file))) << installed;
+    }
+}
+
+// Waits for Play, presses it and waits for the launcher's end and the game's record.
+std::string PlayAndGetRecord(LauncherWorld& world, LauncherProcess& launcher, const std::string& record)
+{
+    EXPECT_TRUE(world.WaitForLog("MainScreen::SetState: 15", 240));
+    world.ShootNewStates();
+    // The button takes presses once the state's button is shown; a press
+    // that fell before is repeated.
+    agenttest::WaitFor(
+        [&] {
+            world.Click("button_green");
+            return qvtest::FileExists(record) || !launcher.Running();
+        },
+        60);
+    EXPECT_EQ(launcher.WaitForExit(), 0);
+    agenttest::WaitFor([&] { return qvtest::FileExists(record); }, 30);
+    return qvtest::FileExists(record) ? qvtest::ReadFile(record) : std::string();
+}
+
+TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItUpToDate)
+{
+    LauncherWorld world("fresh_install");
+    world.MakeInstall();
+    qvtest::LocalSwarm& swarm = world.StartServer();
+    RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle))
+        .WriteString("InstallerName", kInstallerName);
+    const std::string record = world.Agent().Root() + "/game-record.txt";
+    setenv("QV_GAME_ARGS_FILE", record.c_str(), 1);
+    setenv("QV_GAME_SECONDS", "1", 1);
+
+    {
+        auto launcher = world.StartLauncher();
+        const std::string played = PlayAndGetRecord(world, *launcher, record);
+        const std::vector<int> expected = {0, 2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 14, 15};
+        EXPECT_EQ(world.States(), expected);
+        EXPECT_FALSE(world.Agent().InstalledAgents().empty());
+        // One start, its only argument a valid token, in the game's own folder.
+        EXPECT_EQ(played, "args=1 valid=1 cwd=" + world.InstallDir() + "/game exe=" + world.InstallDir() +
+                              "/game/core.exe\n");
+        EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/12/34/loader/"), 1);
+        EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/12/34/ready/"), 1);
+        EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/"), 2);
+        EXPECT_EQ(world.CountInLog("#{warning}"), 0);
+    }
+    ExpectFilesEqualTheSeed(swarm.Torrent("game"), world.InstallDir());
+    ExpectFilesEqualTheSeed(swarm.Torrent("data"), world.InstallDir() + "/game");
+    ExpectFilesEqualTheSeed(swarm.Torrent("launcher"), world.LauncherStorage());
+
+    // Again: everything is there, nothing is fetched, nothing tracked.
+    swarm.Server().ClearRequests();
+    std::remove(record.c_str());
+    const size_t before = world.States().size();
+    auto again = world.StartLauncher();
+    const std::string played = PlayAndGetRecord(world, *again, record);
+    std::vector<int> states = world.States();
+    states.erase(states.begin(), states.begin() + static_cast<long>(before));
+    for (int state : {3, 4, 8, 9, 13, 14}) EXPECT_FALSE(Contains(states, state)) << state;
+    EXPECT_TRUE(Contains(states, 15));
+    EXPECT_EQ(CountRequests(swarm, ".z"), 0);
+    EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/"), 0);
+    EXPECT_NE(played.find("valid=1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace launchertest
