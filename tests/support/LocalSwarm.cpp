@@ -131,19 +131,36 @@ void LocalSwarm::StopSeeder() {
 }
 
 void LocalSwarm::SetSeederUploadLimit(int64_t bytesPerSecond) {
-  if (!SeederRunning()) throw std::logic_error("the seeder is not running");
+  SendSeederControl("\"upload_limit\": " + std::to_string(bytesPerSecond));
   options_.uploadLimit = bytesPerSecond;
+}
+
+std::map<std::string, int64_t> LocalSwarm::SeederUploaded() {
+  std::map<std::string, int64_t> uploaded;
+  for (const std::string& line : SendSeederControl("\"report\": true")) {
+    if (line.rfind("UPLOADED ", 0) != 0) continue;
+    const size_t space = line.rfind(' ');
+    uploaded[line.substr(9, space - 9)] = std::stoll(line.substr(space + 1));
+  }
+  return uploaded;
+}
+
+std::vector<std::string> LocalSwarm::SendSeederControl(const std::string& members) {
+  if (!SeederRunning()) throw std::logic_error("the seeder is not running");
   int seq = ++controlSeq_;
   std::string control = content_.path() + "/seeder-control.json";
-  WriteFile(control + ".tmp", "{\"seq\": " + std::to_string(seq) + ", \"upload_limit\": " +
-                                  std::to_string(bytesPerSecond) + "}");
+  WriteFile(control + ".tmp", "{\"seq\": " + std::to_string(seq) + ", " + members + "}");
   if (std::rename((control + ".tmp").c_str(), control.c_str()) != 0)
     throw std::runtime_error("cannot write the seeder's control file");
-  // The seeder confirms every change, so the limit holds once this returns.
-  std::string applied;
-  do {
-    applied = seeder_->WaitForLine("APPLIED ");
-  } while (applied != std::to_string(seq));
+  // The seeder confirms every change, so it holds once this returns.
+  std::vector<std::string> lines;
+  const std::string applied = "APPLIED " + std::to_string(seq);
+  std::string line;
+  while (seeder_->ReadLine(line)) {
+    if (line == applied) return lines;
+    lines.push_back(line);
+  }
+  throw std::runtime_error("the seeder ended before confirming its control message");
 }
 
 void LocalSwarm::StartCorruptSeeder(const std::string& pieces, const std::string& host) {

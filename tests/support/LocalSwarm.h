@@ -81,6 +81,9 @@ class LocalSwarm {
   int SeederPort() const { return seederPort_; }
   // Changes the seeder's upload limit (local peers included); applied on return.
   void SetSeederUploadLimit(int64_t bytesPerSecond);
+  // Payload bytes the running seeder has sent of each torrent since it
+  // started, by the torrent's name ("data").
+  std::map<std::string, int64_t> SeederUploaded();
 
   // A peer that offers every piece and sends damaged bytes for the given pieces
   // ("all" or "0,3,7"). By default on 127.0.0.2, so that it and the good seeder
@@ -94,6 +97,9 @@ class LocalSwarm {
   void Generate();
   void RunMakeContent(std::vector<std::string> args);
   void ReadManifest();
+  // Hands the seeder one control message (JSON members after "seq") and
+  // returns the lines it printed until it confirmed it.
+  std::vector<std::string> SendSeederControl(const std::string& members);
   std::unique_ptr<ChildProcess> StartSeederProcess(std::vector<std::string> extra, int& port);
 
   Options options_;

@@ -12,7 +12,9 @@ leaves seed mode on a mismatch, so it never sends a bad piece.
 
 Prints "READY <port>" once every torrent is seeding and announced; with
 --control FILE it re-reads that JSON file on change ({"seq": n,
-"upload_limit": bytes_per_second}) and prints "APPLIED <n>" once applied.
+"upload_limit": bytes_per_second, "report": true}) and prints "APPLIED <n>" once
+applied; "report" first prints "UPLOADED <torrent name> <payload bytes>" per
+torrent (everything sent since the seeder started).
 SIGTERM stops it (announcing "stopped").
 """
 
@@ -199,6 +201,9 @@ def run_libtorrent(args, pairs):
             for key, h in handles.items():
                 if msg.get("reannounce"):
                     h.force_reannounce()
+                if msg.get("report"):
+                    st = h.status()
+                    say("UPLOADED %s %d" % (st.name, st.total_payload_upload))
             say("APPLIED %s" % msg.get("seq", 0))
     ses.pause()
     for h in handles.values():
