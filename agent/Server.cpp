@@ -38,8 +38,6 @@ int StatusOfState(int state)
     return state >= 0 && state < 8 ? kStatus[state] : 0;
 }
 
-int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value & 0xFFFFFFFFu)); }
-
 }  // namespace
 
 bool CheckTrustingData(const Agent::cmdClientRegister& record)
@@ -335,8 +333,8 @@ void Server::CollectTaskStatus(std::list<Agent::TaskStatus>& statuses)
         status.progress = s.progress;
         status.num_seeds = s.num_seeds;
         status.num_peers = s.num_peers;
-        status.bytes_done = Low32(s.total_wanted_done);
-        status.bytes_total = Low32(s.total_wanted);
+        status.bytes_done = s.total_wanted_done;
+        status.bytes_total = s.total_wanted;
         statuses.push_back(status);
     }
 }

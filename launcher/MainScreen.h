@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/XMLElement.h"
+#include "engine/ThemeNodes.h"
 #include "core/protocol/AgentRecords.h"
 #include "gui/GUIProgressBar.h"
 #include "gui/GUIScreen.h"
@@ -101,6 +102,7 @@ public:
     static std::string DataTorrentUrl();
 
 private:
+    static void ResetStateZeroFraction();
     int64_t Now() const;
     void BindComponents();
     void EnterState(int32_t state, std::string& text, int32_t& button, const char*& buttonKey, bool& done);
@@ -115,9 +117,11 @@ private:
     void WatchStatusSilence(int64_t now);
     bool WatchNoSeeds(int64_t now);
     std::string DownloadText(int64_t now);
+    float StateZeroFraction();
     void PlaceMessage(bool barShown);
     void RotatePosts(int64_t now);
-    void BuildPost(size_t index, bool skipBackground, const SceneNodePtr& frameTemplate);
+    void BuildPost(size_t index, bool skipBackground, const IntrusivePtr<PanelSkin>& frame, GUIComponent& postRoot,
+                   GUIComponent& switchRoot);
 
     TrackingData tracking_;
     std::string selfUpdateFolder_;
@@ -134,6 +138,8 @@ private:
     int64_t lastPhaseStatusAt_ = 0;
     // A connection dropped during a phase: its check state follows the next one.
     bool connectionLost_ = false;
+    // The last status's error text is the launcher's own, already a language text.
+    bool ownErrorText_ = false;
     GUIComponentPtr message_;
     GUIComponentPtr buttons_[2];
     GUIComponentPtr linkArea_;

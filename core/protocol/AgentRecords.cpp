@@ -175,8 +175,8 @@ bool ReadTaskStatus(BaseFile& body, TaskStatus& r)
         if (progress.type() == bdecode_node::string_t) r.progress = ProgressValue(BdecodeString(progress));
         r.num_seeds = Low32(IntValue(d, "num_seeds", r.num_seeds));
         r.num_peers = Low32(IntValue(d, "num_peers", r.num_peers));
-        r.bytes_done = Low32(IntValue(d, "bytes_done", r.bytes_done));
-        r.bytes_total = Low32(IntValue(d, "bytes_total", r.bytes_total));
+        r.bytes_done = IntValue(d, "bytes_done", r.bytes_done);
+        r.bytes_total = IntValue(d, "bytes_total", r.bytes_total);
         r.id = IntValue(d, "id", r.id);
         r.error_message = StringValue(d, "error_message", r.error_message);
     });

@@ -65,8 +65,9 @@ struct TaskStatus {
     float progress = 0.0f;
     int num_seeds = 0;
     int num_peers = 0;
-    int32_t bytes_done = 0;
-    int32_t bytes_total = 0;
+    // Whole 64-bit counts: a torrent may hold more than 2 GiB.
+    int64_t bytes_done = 0;
+    int64_t bytes_total = 0;
     int64_t id = 0;
     std::string error_message;  // UTF-8, as the torrent session gives it
 };

@@ -197,6 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"WrongTypes", libtorrent::entry(5), libtorrent::entry("2"), 0.0f, 0}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
+// Byte counts of torrents past 2 and 4 GiB travel whole, both ways.
+TEST(RecordsTest, ByteCountsPastThirtyTwoBitsReadBackWhole)
+{
+    for (const int64_t total : {int64_t(0x80000000LL), int64_t(0x100000002LL), int64_t(5) << 40}) {
+        Agent::TaskStatus status("url", "target", 3);
+        status.bytes_total = total;
+        status.bytes_done = total - 1;
+        DataGram sent(Agent::kCmdTaskStatus, Agent::kDataGramCapacity);
+        Agent::WriteTaskStatus(*sent.GetBody(), status);
+        auto got = Received(sent);
+        Agent::TaskStatus read("", "", 0);
+        EXPECT_TRUE(Agent::ReadTaskStatus(*got->GetBody(), read));
+        EXPECT_EQ(read.bytes_total, total);
+        EXPECT_EQ(read.bytes_done, total - 1);
+    }
+}
+
 TEST(RecordsTest, ResultWithoutCodeReadsZero)
 {
     libtorrent::entry record(libtorrent::entry::dictionary_t);

@@ -19,10 +19,10 @@ std::string StatusPrinter::StatusLine(const Agent::TaskStatus& s)
 {
     char line[512];
     std::snprintf(line, sizeof(line),
-                  "status=%d state=%s progress=%.4f seeds=%d peers=%d bytes_done=%d bytes_total=%d upload_mode=%d "
+                  "status=%d state=%s progress=%.4f seeds=%d peers=%d bytes_done=%lld bytes_total=%lld upload_mode=%d "
                   "paused=%d",
                   s.status, StateName(s.status), static_cast<double>(s.progress), s.num_seeds, s.num_peers,
-                  s.bytes_done, s.bytes_total, s.is_upload_mode ? 1 : 0, s.is_paused ? 1 : 0);
+                  static_cast<long long>(s.bytes_done), static_cast<long long>(s.bytes_total), s.is_upload_mode ? 1 : 0, s.is_paused ? 1 : 0);
     std::string text = line;
     if (!s.error_message.empty()) text += " error=\"" + s.error_message + "\"";
     return text;
