@@ -152,9 +152,13 @@ LauncherWorld::~LauncherWorld()
     const auto mine = [&](const std::string& exe) { return exe.rfind(root, 0) == 0; };
     for (pid_t pid : agenttest::ProcessesRunning(mine)) kill(pid, SIGKILL);
     agenttest::WaitFor([&] { return agenttest::ProcessesRunning(mine).empty(); }, 30);
+    std::error_code error;
     if (!::testing::Test::HasFailure()) {
-        std::error_code error;
         fs::remove_all(framesDir_, error);
+    } else {
+        // A failed run keeps the programs' logs beside its screenshots.
+        fs::copy_file(LauncherLog(), framesDir_ + "/launcher-log.txt", fs::copy_options::overwrite_existing, error);
+        fs::copy_file(agent_.LogPath(), framesDir_ + "/agent-log.txt", fs::copy_options::overwrite_existing, error);
     }
 }
 

@@ -43,8 +43,10 @@ void ExpectFilesEqualTheSeed(const qvtest::SwarmTorrent& torrent, const std::str
 // Waits for Play, presses it and waits for the launcher's end and the game's record.
 std::string PlayAndGetRecord(LauncherWorld& world, LauncherProcess& launcher, const std::string& record)
 {
-    EXPECT_TRUE(world.WaitForLog("MainScreen::SetState: 15", 240));
-    world.ShootNewStates();
+    if (!world.WaitForLog("MainScreen::SetState: 15", 240)) {
+        ADD_FAILURE() << "Play was never offered";
+        return "";
+    }
     // The button takes presses once the state's button is shown; a press
     // that fell before is repeated.
     agenttest::WaitFor(

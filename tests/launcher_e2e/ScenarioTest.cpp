@@ -1,0 +1,252 @@
+// The launcher end to end where the road is not smooth: a newer launcher in
+// the launcher torrent, maintenance on the server, no server, an agent that is
+// late, silent or killed, a damaged data pack and a seeder that goes away.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Constants.h"
+#include "core/SingleInstanceGuard.h"
+#include "core/protocol/AgentProtocol.h"
+#include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace launchertest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string StateLine(int state) { return "MainScreen::SetState: " + std::to_string(state); }
+
+bool Contains(const std::vector<int>& states, int state)
+{
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Where the game's stand-in records its starts.
+std::string UseGameRecord(LauncherWorld& world)
+{
+    const std::string record = world.Agent().Root() + "/game-record.txt";
+    setenv("QV_GAME_ARGS_FILE", record.c_str(), 1);
+    setenv("QV_GAME_SECONDS", "1", 1);
+    return record;
+}
+
+// Presses Play (again while the launcher has not taken it) until the game
+// recorded a start or the launcher ended.
+bool PressPlay(LauncherWorld& world, LauncherProcess& launcher, const std::string& record)
+{
+    return agenttest::WaitFor(
+        [&] {
+            world.Click("button_green");
+            return qvtest::FileExists(record) || !launcher.Running();
+        },
+        60);
+}
+
+TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandOverAtOnce)
+{
+    LauncherWorld world("newer_launcher");
+    world.MakeInstall();
+    world.StartServer(17);
+    const std::string record = UseGameRecord(world);
+
+    auto old = world.StartLauncher();
+    EXPECT_EQ(old->WaitForExit(240), 0);
+    const std::vector<int> first = world.States();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), 0);
+    EXPECT_EQ(first.back(), 5);
+    EXPECT_TRUE(world.WaitForLog("Own version: 17", 60));
+    EXPECT_EQ(world.CountInLog("Tools::GetGameFolder: resolved folder from GameDir key: "), 1);
+    ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
+
+    // The old launcher, started again, hands over before its window.
+    const int windows = world.CountInLog("Current language is: ");
+    auto again = world.StartLauncher();
+    EXPECT_EQ(again->WaitForExit(), 0);
+    EXPECT_EQ(world.CountInLog("Own version: 16, latest version: 17"), 2);
+    EXPECT_EQ(world.CountInLog("Current language is: "), windows);
+}
+
+TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
+{
+    LauncherWorld world("maintenance");
+    world.MakeInstall();
+    qvtest::LocalSwarm& swarm = world.StartServer(16, false);
+    const std::string record = UseGameRecord(world);
+
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(17), 240));
+    // Further statuses keep it there; the marker is asked once a minute at most.
+    const int statuses = world.CountInLog("[AgentClient::OnTaskStatus()]");
+    ASSERT_TRUE(agenttest::WaitFor([&] { return world.CountInLog("[AgentClient::OnTaskStatus()]") >= statuses + 5; }));
+    world.Click("button_green");
+    const int after = world.CountInLog("[AgentClient::OnTaskStatus()]");
+    ASSERT_TRUE(agenttest::WaitFor([&] { return world.CountInLog("[AgentClient::OnTaskStatus()]") >= after + 2; }));
+    EXPECT_EQ(world.States().back(), 17);
+    EXPECT_FALSE(qvtest::FileExists(record));
+    EXPECT_TRUE(launcher->Running());
+    EXPECT_EQ(swarm.Server().RequestsTo("/static/build/agv2.success").size(), 1u);
+}
+
+TEST(LauncherScenarioE2E, WithTheServerDownTheSavedPostsShowAndTheCheckFails)
+{
+    LauncherWorld world("server_down");
+    world.MakeInstall();
+    qvtest::LocalSwarm& swarm = world.StartServer();
+    {
+        auto first = world.StartLauncher();
+        ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
+    }
+    ASSERT_TRUE(qvtest::FileExists(world.LauncherStorage() + "/banner.xml"));
+    const int loaded = world.CountInLog("* Banner loaded.");
+    swarm.Server().Stop();
+
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(6), 120));
+    EXPECT_EQ(world.CountInLog("* Banner loaded."), loaded);
+    EXPECT_EQ(world.CountInLog("Posts count: 2"), 2);
+}
+
+TEST(LauncherScenarioE2E, AnAgentThatComesLateIsWaitedForAndThenUsed)
+{
+    LauncherWorld world("agent_late");
+    world.MakeInstall();
+    world.StartServer();
+    const std::string record = UseGameRecord(world);
+    // Another agent's guard: the launcher neither starts one nor finds one serving.
+    auto guard = std::make_unique<SingleInstanceGuard>(Constants::kAgentTitle);
+    const Clock::time_point start = Clock::now();
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(1), 120));
+    EXPECT_GT(SecondsSince(start), 60.0);
+    EXPECT_EQ(world.CountInLog("* Agent already launched"), 1);
+
+    guard.reset();
+    ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
+    ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
+    EXPECT_FALSE(world.Agent().InstalledAgents().empty());
+    EXPECT_TRUE(PressPlay(world, *launcher, record));
+    EXPECT_EQ(launcher->WaitForExit(), 0);
+}
+
+TEST(LauncherScenarioE2E, ASilentListenerOnTheAgentPortEndsInTheErrorState)
+{
+    LauncherWorld world("port_taken");
+    world.MakeInstall();
+    world.StartServer();
+    // Connections complete in the listener's backlog; nothing ever answers.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(Agent::kPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
+    const Clock::time_point checking = Clock::now();
+    ASSERT_TRUE(world.WaitForLog(StateLine(6), 120));
+    EXPECT_GT(SecondsSince(checking), 59.0);
+    EXPECT_FALSE(Contains(world.States(), 3));
+    close(listener);
+}
+
+TEST(LauncherScenarioE2E, AnAgentKilledWhileDownloadingIsRestartedAndResumes)
+{
+    LauncherWorld world("agent_killed");
+    world.MakeInstall();
+    qvtest::LocalSwarm& swarm = world.StartServer();
+    const std::string record = UseGameRecord(world);
+    const int64_t total = swarm.Torrent("data").totalSize;
+    // Slow enough that the kill falls into the download.
+    swarm.SetSeederUploadLimit(total / 8);
+
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
+    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()["data"] > total / 4; }));
+    world.Agent().KillInstalledAgents();
+    const int64_t sentBeforeKill = swarm.SeederUploaded()["data"];
+    swarm.SetSeederUploadLimit(0);
+
+    ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
+    const std::vector<int> states = world.States();
+    const auto killedIn = std::find(states.begin(), states.end(), 14);
+    EXPECT_NE(std::find(killedIn, states.end(), 12), states.end()) << "no re-check after the restart";
+    EXPECT_FALSE(world.Agent().InstalledAgents().empty());
+    // What was on disk before the kill was kept: the seeder sent the rest, not all again.
+    EXPECT_LT(swarm.SeederUploaded()["data"] - sentBeforeKill, total - total / 8);
+    EXPECT_TRUE(PressPlay(world, *launcher, record));
+}
+
+TEST(LauncherScenarioE2E, ADamagedDataPackFetchesOnlyItsBadPieces)
+{
+    LauncherWorld world("corrupted_pack");
+    world.MakeInstall();
+    qvtest::LocalSwarm& swarm = world.StartServer();
+    const std::string record = UseGameRecord(world);
+    {
+        auto first = world.StartLauncher();
+        ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
+    }
+    world.Agent().StopInstalledAgents();
+    // One byte changed in the middle of the first pack.
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    const std::string pack = world.InstallDir() + "/game/" + data.files.front().path;
+    {
+        std::fstream file(pack, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(data.files.front().size / 2);
+        file.put('\x5a' ^ 0x7f);
+    }
+    const int64_t sentBefore = swarm.SeederUploaded()["data"];
+
+    const size_t before = world.States().size();
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(agenttest::WaitFor([&] {
+        world.ShootNewStates();
+        return world.CountInLog(StateLine(15)) >= 2;
+    }, 240));
+    std::vector<int> states = world.States();
+    states.erase(states.begin(), states.begin() + static_cast<long>(before));
+    EXPECT_TRUE(Contains(states, 14));
+    // A damaged byte spoils one piece (two when it lies on their border).
+    EXPECT_LE(swarm.SeederUploaded()["data"] - sentBefore, 2 * data.pieceSize);
+    EXPECT_TRUE(qvtest::ReadFile(pack) == qvtest::ReadFile(data.SeedFile(data.files.front())));
+    EXPECT_TRUE(PressPlay(world, *launcher, record));
+}
+
+TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSevenSeconds)
+{
+    LauncherWorld world("seeder_gone");
+    world.MakeInstall();
+    qvtest::LocalSwarm& swarm = world.StartServer();
+    swarm.SetSeederUploadLimit(swarm.Torrent("data").totalSize / 20);
+
+    auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
+    swarm.StopSeeder();
+    const Clock::time_point gone = Clock::now();
+    ASSERT_TRUE(world.WaitForLog(StateLine(16), 120));
+    EXPECT_GT(SecondsSince(gone), 7.0);
+}
+
+}  // namespace
+}  // namespace launchertest
