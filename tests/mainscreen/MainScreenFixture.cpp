@@ -152,6 +152,7 @@ void MainScreenTest::Deliver(const Agent::TaskStatus& status)
 
 void MainScreenTest::ConnectToCheck()
 {
+    if (!screen_) OpenScreen();
     ASSERT_TRUE(agent_.Start());
     // The first connection attempt comes within the client's attempt interval.
     for (int i = 0; i < 10 && State() != 2; ++i) {

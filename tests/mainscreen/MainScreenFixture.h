@@ -81,7 +81,7 @@ protected:
     void OpenScreen(bool firstStart = false);
     // Frames of no time until the condition holds; false after many.
     bool WaitFor(const std::function<bool()>& condition, int frames = 3000);
-    // The agent up and the screen past state 0 into the launcher's check.
+    // The agent up and the screen (opened when there is none) past state 0 into the launcher's check.
     void ConnectToCheck();
     // The launcher phase passed without a download, into the game's check (7).
     void IntoGameCheck();
