@@ -69,6 +69,8 @@ std::string MainScreen::DataTorrentUrl() { return ToLower(ServerEndpoints::kGame
 
 int32_t MainScreen::ErrorStateOf(int32_t state)
 {
+    // An error state is its own: a late refusal does not swap the phase's message.
+    if (IsErrorState(state)) return state;
     if (IsGameUpdateState(state)) return 11;
     if (IsDataUpdateState(state)) return 16;
     return 6;
@@ -244,7 +246,9 @@ void MainScreen::EnterState(int32_t s, std::string& text, int32_t& button, const
     case 6:
     case 11:
     case 16:
-        OpenErrorPopup(text);
+        // Entered again while its popup is open: one popup is enough (a second
+        // one would outlive the next state change).
+        if (popupId_ <= 0 || !Singleton<GUIManager>::Instance()->GetScreen(popupId_)) OpenErrorPopup(text);
         done = true;
         return;
     case 2:

@@ -91,6 +91,10 @@ public:
     int64_t GetDownloadBaseline() const { return downloadBaseline_; }
     float GetBestFraction() const { return bestFraction_; }
     int64_t GetButtonsDeadline() const { return buttonsDeadline_; }
+    int64_t GetCreatedAt() const { return createdAt_; }
+    int64_t GetNoSeedSince() const { return noSeedSince_; }
+    int64_t GetLastPostSwitch() const { return lastPostSwitch_; }
+    int64_t GetLastPhaseStatusAt() const { return lastPhaseStatusAt_; }
     const GUIComponentPtr& GetButton(int32_t index) const { return buttons_[index]; }
     const GUIComponentPtr& GetMessage() const { return message_; }
     const GUIComponentPtr& GetPercentLabel() const { return percentLabel_; }

@@ -7,8 +7,10 @@
 
 #include "core/Core.h"
 #include "core/DownloadManager.h"
+#include "core/Log.h"
 #include "core/Singleton.h"
 #include "gui/LocaleManager.h"
+#include "launcher/FormatConversions.h"
 #include "launcher/MainScreen.h"
 
 namespace {
@@ -20,11 +22,16 @@ bool IsDownloadingState(int32_t s) { return s == 4 || s == 9 || s == 14; }
 
 std::string Text(const char* key) { return Singleton<LocaleManager>::Instance()->GetString(key); }
 
-// printf-style formatting of a language text; the arguments' kinds are fixed
-// by the caller and checked against the language files by the tests.
+// printf-style formatting of a language text, only when its conversions are
+// the ones of the arguments (a faulty language file shows no text instead of
+// reading what was never passed).
 template <class... Args>
-std::string Format(const std::string& format, Args... args)
+std::string Format(const std::string& format, const char* kinds, Args... args)
 {
+    if (FormatConversions(format) != kinds) {
+        LOG_WARNING << "MainScreen: the text \"" << format << "\" does not take the arguments " << kinds;
+        return std::string();
+    }
     const int size = std::snprintf(nullptr, 0, format.c_str(), args...);
     if (size <= 0) return std::string();
     std::string out(static_cast<size_t>(size) + 1, '\0');
@@ -80,9 +87,9 @@ std::string MainScreen::DownloadText(int64_t now)
         minutes = static_cast<int>(left / 60 % 60);
         seconds = static_cast<int>(left % 60);
     }
-    return Format(Text("msg_download_progress"), static_cast<int>(downloaded / 1024),
+    return Format(Text("msg_download_progress"), "iifiii", static_cast<int>(downloaded / 1024),
                   static_cast<int>(downloadBaseline_ / 1024), speed / 1024.0, hours, minutes, seconds) +
-           Format(Text("msg_download_peers"), lastStatus_.num_peers, lastStatus_.num_seeds);
+           Format(Text("msg_download_peers"), "ii", lastStatus_.num_peers, lastStatus_.num_seeds);
 }
 
 void MainScreen::UpdateProgress()

@@ -11,6 +11,7 @@
 #include "engine/SceneRepository.h"
 #include "gui/Languages.h"
 #include "gui/ResourceFiles.h"
+#include "launcher/FormatConversions.h"
 #include "platform/CodePage.h"
 #include "tests/support/LogCapture.h"
 
@@ -56,19 +57,6 @@ protected:
     std::unique_ptr<GUIStyleManager> styles_;
 };
 
-// The conversion letters of a printf format, in order.
-std::string Conversions(const std::string& format)
-{
-    std::string letters;
-    for (size_t i = format.find('%'); i != std::string::npos; i = format.find('%', i + 1)) {
-        const size_t letter = format.find_first_not_of("0123456789.-+ #", i + 1);
-        if (letter == std::string::npos) break;
-        letters += format[letter];
-        i = letter;
-    }
-    return letters;
-}
-
 const char* const kKeys[] = {
     "msg_init", "msg_agent_access_error", "msg_selfupdate_checking", "msg_selfupdate_available",
     "msg_selfupdate_downloading", "msg_selfupdate_complete", "msg_selfupdate_error", "msg_gameupdate_checking",
@@ -105,8 +93,9 @@ TEST_F(LauncherData, BothLanguagesLoadCleanlyAndResolveEveryKey)
         manager->ProcessXML(0, file->GetChildren().front().second->GetChildren(), utf8, std::string());
         for (const auto& text : manager->GetTexts())
             EXPECT_EQ(ToNarrow(ToWide(text.second, static_cast<uint32_t>(c.codePage))), utf8[text.first]) << text.first;
-        EXPECT_EQ(Conversions(manager->GetString("msg_download_progress")), "ddfddd") << c.language;
-        EXPECT_EQ(Conversions(manager->GetString("msg_download_peers")), "dd") << c.language;
+        // The launcher formats them with two ints, a double and three ints, and with two ints.
+        EXPECT_EQ(FormatConversions(manager->GetString("msg_download_progress")), "iifiii") << c.language;
+        EXPECT_EQ(FormatConversions(manager->GetString("msg_download_peers")), "ii") << c.language;
         for (int32_t slot = 0; slot < LocaleManager::kFontSlots; ++slot) {
             IntrusivePtr<Font> font = manager->GetFont(slot);
             ASSERT_TRUE(font) << c.language << " slot " << slot;

@@ -1,0 +1,213 @@
+#include "tests/mainscreen/MainScreenFixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "engine/SceneRepository.h"
+#include "launcher/AgentClient.h"
+#include "tests/launcher/LauncherTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace mainscreentest {
+namespace {
+
+GUIManager& Manager() { return *Singleton<GUIManager>::Instance(); }
+
+std::string Feed()
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<posts>\n"
+           "<post><background>/news/img/a.png</background><title>First post</title><summary>One</summary>"
+           "<url>/news/post/1/</url><comments>c</comments><when>w</when></post>\n"
+           "<post><background>/news/img/b.png</background><title>Second post</title><summary>Two</summary>"
+           "<url></url><comments>c</comments><when>w</when></post>\n</posts>\n";
+}
+
+// Counts the statuses the agent client hands out.
+class StatusCounter : public sigslot::has_slots {
+public:
+    void OnStatus(const Agent::TaskStatus&) { ++count; }
+    int count = 0;
+};
+
+StatusCounter& Counter()
+{
+    static StatusCounter counter;
+    return counter;
+}
+
+}  // namespace
+
+LauncherWorld& LauncherWorld::Get()
+{
+    static LauncherWorld world;
+    return world;
+}
+
+LauncherWorld::LauncherWorld()
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    std::filesystem::create_directories(www_ / "news/img");
+    enginetest::WritePng(www_ / "news/img/a.png", 32, 32, std::vector<uint32_t>(32 * 32, kPictureA));
+    enginetest::WritePng(www_ / "news/img/b.png", 32, 32, std::vector<uint32_t>(32 * 32, kPictureB));
+    qvtest::WriteFile(www_ / "news/xml/index", Feed());
+    qvtest::WriteFile(www_ / "static/build/agv2.success", "ok");
+    qvtest::LocalUpdateServer::Options options;
+    options.root = www_.path();
+    options.port = 12180;
+    server_ = std::make_unique<qvtest::LocalUpdateServer>(options);
+    EXPECT_EQ(server_->BaseUrl(), std::string(Constants::kServerBase));
+
+    std::filesystem::create_directories(game_ / "game");
+    qvtest::WriteFile(game_ / "game/core.exe", "#!/bin/sh\n");
+    gameFolder_ = game_.WindowsPath();
+    ::GameFolder = gameFolder_;
+    ::DataFolder = gameFolder_ + "\\game";
+    Singleton<Core>::Instance()->storagePath = storage_.WindowsPath() + "\\";
+
+    const char* data = std::getenv("QV_LAUNCHER_DATA");
+    EXPECT_NE(data, nullptr);
+    DataRoot = platform::FromNative(data ? data : ".");
+    EXPECT_TRUE(Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true));
+    Singleton<LocaleManager>::Instance();
+
+    PostManager::DefaultSettings().siteBase = server_->BaseUrl();
+    PostManager* posts = Singleton<PostManager>::Instance();
+    EXPECT_TRUE(launchertest::PumpUntil([] { Singleton<DownloadManager>::Instance()->Update(); },
+                                        [posts] { return posts->IsLoaded(); }));
+    EXPECT_EQ(posts->GetPosts().size(), 2u);
+    Singleton<AgentClient>::Instance()->TaskStatusReceived.connect(&Counter(), &StatusCounter::OnStatus);
+}
+
+void MainScreenTest::SetUp()
+{
+    WindowTest::SetUp();
+    LauncherWorld& world = LauncherWorld::Get();
+    world.Server().ClearRules();
+    ::GameFolder = world.GameFolder();
+    ::DataFolder = world.GameFolder() + "\\game";
+    SelfUpdateCheck = true;
+    MainScreen::ResetProcessValues();
+    startSeam_ = std::make_unique<platform::ScopedSeam<platform::ProgramLauncher>>(starts_);
+    Singleton<Core>::Instance()->SetQuitHook([this] {
+        ++shutdowns_;
+        return false;
+    });
+    log_ = std::make_unique<qvtest::LogCapture>();
+}
+
+void MainScreenTest::TearDown()
+{
+    agent_.Stop();
+    // The launcher's side learns at its next keep-alive that the agent is gone.
+    for (int i = 0; i < 30 && Singleton<AgentClient>::Instance()->IsConnected(); ++i) Advance(1000);
+    EXPECT_FALSE(Singleton<AgentClient>::Instance()->IsConnected());
+    Advance(5000);
+    screen_.reset();
+    WindowTest::TearDown();
+    Singleton<Core>::Instance()->SetQuitHook(nullptr);
+    startSeam_.reset();
+    LauncherGuard = LauncherGuardHooks();
+}
+
+void MainScreenTest::OpenScreen(bool firstStart)
+{
+    // The furthest tracking state decides whether this is a first start.
+    TrackingData tracking(Constants::kGameTitle, Constants::kServerBase);
+    tracking.StoreState(firstStart ? TrackingData::kLoader : TrackingData::kLaunched);
+    screen_ = new MainScreen;
+    Manager().AddScreen(screen_, 0, true);
+    Frame({}, 0);
+}
+
+bool MainScreenTest::WaitFor(const std::function<bool()>& condition, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        if (condition()) return true;
+        Frame({}, 1);
+    }
+    return condition();
+}
+
+Agent::TaskStatus MainScreenTest::Status(const std::string& url, int status, bool uploadMode, int64_t done,
+                                         int64_t total, int seeds, int peers)
+{
+    Agent::TaskStatus s(url, "", AgentClient::kGameId);
+    s.status = status;
+    s.is_upload_mode = uploadMode;
+    s.is_paused = false;
+    s.bytes_done = done;
+    s.bytes_total = total;
+    s.num_seeds = seeds;
+    s.num_peers = peers;
+    return s;
+}
+
+void MainScreenTest::Deliver(const Agent::TaskStatus& status)
+{
+    const int before = Counter().count;
+    agent_.SendStatus(status);
+    ASSERT_TRUE(WaitFor([&] { return Counter().count > before; })) << "the status did not arrive";
+}
+
+void MainScreenTest::ConnectToCheck()
+{
+    if (!screen_) OpenScreen();
+    ASSERT_TRUE(agent_.Start());
+    // The first connection attempt comes within the client's attempt interval.
+    for (int i = 0; i < 10 && State() != 2; ++i) {
+        Advance(AgentClient::kAttemptIntervalMs / 4);
+        WaitFor([&] { return State() == 2; }, 50);
+    }
+    ASSERT_EQ(State(), 2);
+    ASSERT_TRUE(WaitFor([&] { return agent_.Count(Agent::kCmdTaskCheck) >= 1; })) << log_->Text();
+}
+
+void MainScreenTest::IntoGameCheck()
+{
+    ConnectToCheck();
+    Deliver(Status(MainScreen::LauncherTorrentUrl(), 2, true, 100, 100));
+    ASSERT_EQ(State(), 7);
+}
+
+void MainScreenTest::IntoDataCheck()
+{
+    IntoGameCheck();
+    Deliver(Status(MainScreen::GameTorrentUrl(), 2, true, 100, 100));
+    ASSERT_EQ(State(), 12);
+}
+
+void MainScreenTest::IntoDataDownload(int64_t total, int64_t done, int seeds)
+{
+    IntoDataCheck();
+    Deliver(Status(MainScreen::DataTorrentUrl(), 1, false, done, total, seeds));
+    ASSERT_EQ(State(), 14);
+}
+
+IntrusivePtr<PopupScreen> MainScreenTest::Popup() const
+{
+    if (!screen_ || screen_->GetPopupId() <= 0) return IntrusivePtr<PopupScreen>();
+    ScreenPtr popup = Manager().GetScreen(screen_->GetPopupId());
+    return IntrusivePtr<PopupScreen>(dynamic_cast<PopupScreen*>(popup.get()));
+}
+
+bool MainScreenTest::IsButtonShown(int index) const
+{
+    const GUIComponentPtr& button = screen_->GetButton(index);
+    return button && button->IsOwnVisible();
+}
+
+bool MainScreenTest::IsButtonEnabled(int index) const
+{
+    const GUIComponentPtr& button = screen_->GetButton(index);
+    return button && button->IsOwnEnabled();
+}
+
+int MainScreenTest::Count(const std::string& text) const
+{
+    int n = 0;
+    for (const auto& line : log_->Lines()) n += line.text.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+}  // namespace mainscreentest
