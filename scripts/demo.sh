@@ -81,6 +81,7 @@ mkdir -p "$install/game"
 cp "$BUILD/bin/Ashgrove 2.exe" "$BUILD/bin/Quarvel Update Agent.exe" "$install/"
 cp -r "$BUILD/bin/data_launcher" "$install/"
 echo placeholder >"$install/game/core.exe"
+chmod 755 "$install/game/core.exe"
 
 shots=""
 if [ -z "${DISPLAY:-}" ]; then

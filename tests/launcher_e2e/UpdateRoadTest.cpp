@@ -22,11 +22,12 @@ bool Contains(const std::vector<int>& states, int state)
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
+// GET requests whose path holds pathPart (a blocking fetch asks HEAD first).
 int CountRequests(qvtest::LocalSwarm& swarm, const std::string& pathPart)
 {
     int count = 0;
     for (const qvtest::RecordedRequest& request : swarm.Server().Requests())
-        if (request.path.find(pathPart) != std::string::npos) ++count;
+        if (request.method == "GET" && request.path.find(pathPart) != std::string::npos) ++count;
     return count;
 }
 
