@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +73,21 @@ TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandO
     EXPECT_TRUE(world.WaitForLog("Own version: 17", 60));
     EXPECT_EQ(world.CountInLog("Tools::GetGameFolder: resolved folder from GameDir key: "), 1);
     ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
+    // Play ends the newer one (not this test's child: its record tells).
+    EXPECT_TRUE(agenttest::WaitFor(
+        [&] {
+            world.Click("button_green");
+            return qvtest::FileExists(record);
+        },
+        60));
+    // Both the newer launcher and the game it started have ended.
+    const std::string newer = world.LauncherStorage() + "/launcher.17/";
+    const std::string game = world.InstallDir() + "/game/core.exe";
+    ASSERT_TRUE(agenttest::WaitFor([&] {
+        return agenttest::ProcessesRunning([&](const std::string& exe) {
+                   return exe.rfind(newer, 0) == 0 || exe == game;
+               }).empty();
+    }));
 
     // The old launcher, started again, hands over before its window.
     const int windows = world.CountInLog("Current language is: ");
@@ -208,28 +222,30 @@ TEST(LauncherScenarioE2E, ADamagedDataPackFetchesOnlyItsBadPieces)
         ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
     }
     world.Agent().StopInstalledAgents();
-    // One byte changed in the middle of the first pack.
+    // A few bytes changed in the middle of the first pack.
     const qvtest::SwarmTorrent& data = swarm.Torrent("data");
-    const std::string pack = world.InstallDir() + "/game/" + data.files.front().path;
-    {
-        std::fstream file(pack, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(data.files.front().size / 2);
-        file.put('\x5a' ^ 0x7f);
-    }
+    const qvtest::SwarmFile& largest = *std::max_element(
+        data.files.begin(), data.files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
+    const std::string pack = world.InstallDir() + "/game/" + largest.path;
+    std::string bytes = qvtest::ReadFile(pack);
+    ASSERT_GT(bytes.size(), 64u);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    qvtest::WriteFile(pack, bytes);
+    ASSERT_FALSE(qvtest::ReadFile(pack) == qvtest::ReadFile(data.SeedFile(largest)));
     const int64_t sentBefore = swarm.SeederUploaded()["data"];
 
-    const size_t before = world.States().size();
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(agenttest::WaitFor([&] {
         world.ShootNewStates();
         return world.CountInLog(StateLine(15)) >= 2;
     }, 240));
-    std::vector<int> states = world.States();
-    states.erase(states.begin(), states.begin() + static_cast<long>(before));
-    EXPECT_TRUE(Contains(states, 14));
-    // A damaged byte spoils one piece (two when it lies on their border).
+    // The agent, restarted, finds the bad piece on its own check of its saved
+    // downloads and may fetch it before the launcher asks: the states may
+    // then go from checking to complete.
+    EXPECT_EQ(world.States().back(), 15);
+    // The damaged bytes spoil one piece (two when they lie on their border).
     EXPECT_LE(swarm.SeederUploaded()["data"] - sentBefore, 2 * data.pieceSize);
-    EXPECT_TRUE(qvtest::ReadFile(pack) == qvtest::ReadFile(data.SeedFile(data.files.front())));
+    EXPECT_TRUE(qvtest::ReadFile(pack) == qvtest::ReadFile(data.SeedFile(largest)));
     EXPECT_TRUE(PressPlay(world, *launcher, record));
 }
 
@@ -238,7 +254,6 @@ TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSeve
     LauncherWorld world("seeder_gone");
     world.MakeInstall();
     qvtest::LocalSwarm& swarm = world.StartServer();
-    swarm.SetSeederUploadLimit(swarm.Torrent("data").totalSize / 20);
 
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
