@@ -11,6 +11,7 @@
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
 #include "gui/GUIProgressBar.h"
+#include "gui/GUIScrollArea.h"
 #include "gui/GUIScrollBar.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
@@ -153,6 +154,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     }
     if (kind == "scrollbar") {
         GUIBaseObjectPtr bar(new GUIScrollBar(&parent, element));
+        return;
+    }
+    if (kind == "scrollarea") {
+        GUIBaseObjectPtr area(new GUIScrollArea(&parent, element));
         return;
     }
     LOG_WARNING << file_ << ": widget not available: " << kind;
