@@ -12,6 +12,7 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
+#include "gui/DragCatcher.h"
 
 namespace {
 
@@ -128,16 +129,8 @@ void GUIScrollArea::Init(GUIComponent* parent)
     root_->SetEventCallback(kEventWheelForward, &GUIScrollArea::OnRootEvent<kEventWheelForward>);
     root_->SetEventCallback(kEventWheelBack, &GUIScrollArea::OnRootEvent<kEventWheelBack>);
 
-    layer_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
-    layer_->SetPosition(0, 0, -10000);
-    layer_->GetNode()->SetLayer(100, true);
-    layer_->SetWidth(10000);
-    layer_->SetHeight(10000);
-    layer_->SetEnabled(false);
-    layer_->SetCursor(0);
-    layer_->SetUserData(this);
-    layer_->SetEventCallback(kEventLeftReleased, &GUIScrollArea::OnLayerReleased);
-    layer_->SetEventCallback(kEventMouseMove, &GUIScrollArea::OnLayerMove);
+    layer_ = CreateDragCatcher(*root_, static_cast<GUIBaseObject*>(this), &GUIScrollArea::OnLayerMove,
+                               &GUIScrollArea::OnLayerReleased);
 
     clipRoot_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
     clipRoot_->SetUserData(this);
