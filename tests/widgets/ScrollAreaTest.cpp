@@ -26,6 +26,10 @@ const char* const kShortContent =
     R"(<component><name>red</name><event><name>create</name><node><texture>/white.png</texture>)"
     R"(<mesh width="200" height="100" color="0xFFFF0000"/></node></event></component>)";
 
+const char* const kNarrowContent =
+    R"(<component><name>red</name><event><name>create</name><node><texture>/white.png</texture>)"
+    R"(<mesh width="100" height="200" color="0xFFFF0000"/></node></event></component>)";
+
 std::vector<int32_t>& Changes()
 {
     static std::vector<int32_t> scrolls;
@@ -108,24 +112,33 @@ TEST_F(ScrollAreaTest, TallContentGetsABarAPageAndWheelSteps)
 TEST_F(ScrollAreaTest, ShorterContentIsAlignedAndHasNoBar)
 {
     struct Case {
-        const char* align;
-        int32_t redAt, backgroundAt;
+        const char* attributes;
+        const char* content;
+        int32_t redX, redY, backgroundX, backgroundY;
     };
-    // Content 100 high in 200: bottom from area y 0, centred from -50 (offset -50), else from the top.
-    const Case cases[] = {{"bottom", 50, -50}, {"center", 0, -75}, {"", -50, 50}};
+    // Content 100 in 200: at the far end from 0, centred from -50 (offset -50), else from the start.
+    const Case cases[] = {
+        {R"(verticalalign="bottom")", kShortContent, 0, 50, 0, -50},
+        {R"(verticalalign="center")", kShortContent, 0, 0, 0, -75},
+        {"", kShortContent, 0, -50, 0, 50},
+        {R"(horizontalalign="right")", kNarrowContent, 50, 0, -50, 0},
+        {R"(horizontalalign="center")", kNarrowContent, 0, 0, 75, 0},
+        {"", kNarrowContent, -50, 0, 50, 0},
+    };
+    int n = 0;
     for (const Case& c : cases) {
-        GUIScrollAreaPtr area = Area(std::string("verticalalign=\"") + c.align + "\"", kShortContent);
-        ASSERT_TRUE(area) << c.align;
-        EXPECT_EQ(100, area->GetContentHeight()) << c.align;
-        EXPECT_FALSE(area->GetVerticalBar()->GetRootComponent()->IsVisible()) << c.align;
+        GUIScrollAreaPtr area = Area(c.attributes, c.content);
+        ASSERT_TRUE(area) << c.attributes;
+        EXPECT_FALSE(area->GetVerticalBar()->GetRootComponent()->IsVisible()) << c.attributes;
+        EXPECT_FALSE(area->GetHorizontalBar()->GetRootComponent()->IsVisible()) << c.attributes;
         ExpectProbes(DrawnFrame(),
-                     {{WindowX(0), WindowY(c.redAt), qvtest::kRed, "content"},
-                      {WindowX(0), WindowY(c.backgroundAt), kBackground, "background"}},
-                     std::string("aligned_") + (*c.align ? c.align : "none"));
+                     {{WindowX(c.redX), WindowY(c.redY), qvtest::kRed, "content"},
+                      {WindowX(c.backgroundX), WindowY(c.backgroundY), kBackground, "background"}},
+                     "aligned_" + std::to_string(++n));
         // Scrolling changes nothing. The pointer's own cursor stays clear of the probes.
         Frame({Motion(WindowX(-90), WindowY(-90))});
         Frame({Wheel(-1)});
-        EXPECT_EQ(0, area->GetScrollY()) << c.align;
+        EXPECT_EQ(0, area->GetScrollY()) << c.attributes;
         Singleton<GUIManager>::Instance()->RemoveAllScreens();
     }
     EXPECT_TRUE(Changes().empty());
@@ -185,6 +198,14 @@ TEST_F(ScrollAreaTest, DraggedContentFollowsThePointerWithTheDragCursor)
     EXPECT_FALSE(area->IsDragging());
     EXPECT_EQ(0, Mouse().GetCursorId());
     EXPECT_EQ((std::vector<int32_t>{20, 0, 40}), Changes());
+
+    // Hiding the area ends a drag that runs.
+    Frame({Button(true)});
+    EXPECT_TRUE(area->IsDragging());
+    area->SetVisible(false);
+    EXPECT_FALSE(area->IsDragging());
+    Frame({Motion(WindowX(0), WindowY(50))});
+    EXPECT_EQ(40, area->GetScrollY());
 }
 
 TEST_F(ScrollAreaTest, ItsBarScrollsItAndOnlyAWantedBarIsMade)
