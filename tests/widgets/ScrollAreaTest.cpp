@@ -234,6 +234,21 @@ TEST_F(ScrollAreaTest, ItsBarScrollsItAndOnlyAWantedBarIsMade)
     }
 }
 
+TEST_F(ScrollAreaTest, WithoutTheThemesBarStyleItsBarsHaveNoNodesAndItStillScrolls)
+{
+    WindowEnvironment::Write("barless-theme.xml", "<theme/>");
+    ASSERT_TRUE(Singleton<GUIStyleManager>::Instance()->LoadTheme("/barless-theme.xml", true));
+    enginetest::LogCapture log;
+    GUIScrollAreaPtr area = Area("", kTallContent);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(2, log.Count("GUIScrollBar: invalid style!"));
+    ASSERT_TRUE(area->GetVerticalBar());
+    EXPECT_FALSE(area->GetVerticalBar()->GetRootComponent());
+    Frame({Motion(WindowX(0), WindowY(0))});
+    Frame({Wheel(-1)});
+    EXPECT_EQ(10, area->GetScrollY());
+}
+
 TEST_F(ScrollAreaTest, CornersOverrideThePositionAndTheSize)
 {
     struct Case {
