@@ -118,7 +118,7 @@ void GUIScrollArea::Init(GUIComponent* parent)
     if (!parent || !parent->GetScreen()) return;
 
     root_ = GUIComponentPtr(new GUIComponent(parent, kComponentNone, SceneNodePtr()));
-    root_->SetUserData(this);
+    root_->SetUserData(static_cast<GUIBaseObject*>(this));
     root_->SetCursor(0);
     root_->SetEventCallback(kEventClick, &GUIScrollArea::OnRootEvent<kEventClick>);
     root_->SetEventCallback(kEventMouseIn, &GUIScrollArea::OnRootEvent<kEventMouseIn>);
@@ -133,10 +133,10 @@ void GUIScrollArea::Init(GUIComponent* parent)
                                &GUIScrollArea::OnLayerReleased);
 
     clipRoot_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
-    clipRoot_->SetUserData(this);
+    clipRoot_->SetUserData(static_cast<GUIBaseObject*>(this));
     lineRoot_ = GUIComponentPtr(new GUIComponent(clipRoot_.get(), kComponentNone, SceneNodePtr()));
     lineRoot_->SetPosition(0, 0, -0.5f);
-    lineRoot_->SetUserData(this);
+    lineRoot_->SetUserData(static_cast<GUIBaseObject*>(this));
     const std::string name = GetName();
     root_->SetName(name + "_root");
     layer_->SetName(name + "_layer");

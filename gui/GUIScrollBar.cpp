@@ -139,7 +139,7 @@ bool GUIScrollBar::Create(GUIComponent* parent, const IntrusivePtr<GUIScrollbarS
     if (!vertical_) turned->SetRotation(kHorizontalRotation, true);
     root_ = GUIComponentPtr(new GUIComponent(parent, kComponentNone, turned));
     root_->SetPosition(0, 0, 0);
-    root_->SetUserData(this);
+    root_->SetUserData(static_cast<GUIBaseObject*>(this));
     root_->SetEventCallback(kEventClick, &GUIScrollBar::OnTrackClick);
     const int32_t layer = root_->GetNode()->GetLayer();
 
@@ -165,7 +165,7 @@ bool GUIScrollBar::Create(GUIComponent* parent, const IntrusivePtr<GUIScrollbarS
         arrow->SetWidth(vertical_ ? across : along);
         arrow->SetHeight(vertical_ ? along : across);
         arrow->SetTag(tag);
-        arrow->SetUserData(this);
+        arrow->SetUserData(static_cast<GUIBaseObject*>(this));
         arrow->SetEventCallback(kEventClick, &GUIScrollBar::OnArrow);
         arrow->SetEventCallback(kEventHoldRepeat, &GUIScrollBar::OnArrow);
         return arrow;
@@ -175,7 +175,7 @@ bool GUIScrollBar::Create(GUIComponent* parent, const IntrusivePtr<GUIScrollbarS
 
     cursor_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
     cursor_->SetPosition(0, 0, -1);
-    cursor_->SetUserData(this);
+    cursor_->SetUserData(static_cast<GUIBaseObject*>(this));
     cursor_->SetEventCallback(kEventLeftPressed, &GUIScrollBar::OnCursorPressed);
     cursor_->SetEventCallback(kEventMouseOut, &GUIScrollBar::OnCursorOut);
     Rename(GetName());

@@ -77,7 +77,7 @@ private:
 
     void Rebuild();
     void MoveCursor(int32_t x, int32_t y, bool byPage);
-    // The cursor's centre along the track, kept by the pieces its visuals clone.
+    // The cursor's centre along the track; its looks shown later take the same place.
     void PlaceCursor(float along);
     float CursorAlong() const;
     void UpdateIndicator();
@@ -96,8 +96,6 @@ private:
     GUIComponentPtr layer_;
     SceneNodePtr backgroundNode_;
     SceneNodePtr indicatorNode_;
-    SceneNodePtr normalPiece_;
-    SceneNodePtr highlightedPiece_;
     bool indicator_ = true;
     bool vertical_ = true;
     int32_t maximum_ = 1;
