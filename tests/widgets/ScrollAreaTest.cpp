@@ -8,6 +8,7 @@
 // 0x55004488 shows where no content is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "WidgetTestSupport.h"
@@ -247,6 +248,33 @@ TEST_F(ScrollAreaTest, WithoutTheThemesBarStyleItsBarsHaveNoNodesAndItStillScrol
     Frame({Motion(WindowX(0), WindowY(0))});
     Frame({Wheel(-1)});
     EXPECT_EQ(10, area->GetScrollY());
+}
+
+TEST_F(ScrollAreaTest, ContentCutAwayByTheViewportTakesNoPointer)
+{
+    // A button 50 × 20 at content y -120: scrolled by 35 it spans area y -115..-95,
+    // its upper part above the area's top edge (-100).
+    GUIScrollAreaPtr area = Area("", std::string(kTallContent) +
+                                         R"(<component><name>button</name><width>50</width><height>20</height>)"
+                                         R"(<event><name>create</name><node><position><y>-120</y></position></node>)"
+                                         R"(</event></component>)");
+    ASSERT_TRUE(area);
+    area->ScrollVertical(35);
+    RecordAll(*screen_->GetComponent("button"));
+    struct Case {
+        int32_t y;
+        bool clicked;
+    };
+    for (const Case& c : {Case{-110, false}, Case{-98, true}}) {
+        RaisedEvents().clear();
+        Frame({Motion(WindowX(0), WindowY(c.y))});
+        Frame({Button(true)});
+        Frame({Button(false)});
+        const bool clicked = std::any_of(RaisedEvents().begin(), RaisedEvents().end(),
+                                         [](const Raised& r) { return r.id == kEventClick && r.component == "button"; });
+        EXPECT_EQ(c.clicked, clicked) << "at " << c.y;
+    }
+    EXPECT_EQ(35, area->GetScrollY()) << "a click is no drag";
 }
 
 TEST_F(ScrollAreaTest, CornersOverrideThePositionAndTheSize)
