@@ -11,6 +11,7 @@
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
 #include "gui/GUIProgressBar.h"
+#include "gui/GUITab.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 
@@ -148,6 +149,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     // The widget registers itself; the screen's list holds it.
     if (kind == "progressbar") {
         GUIBaseObjectPtr bar(new GUIProgressBar(&parent, element));
+        return;
+    }
+    if (kind == "tabsheets") {
+        GUIBaseObjectPtr tabs(new GUITab(&parent, element));
         return;
     }
     LOG_WARNING << file_ << ": widget not available: " << kind;

@@ -14,6 +14,7 @@
 #include "gui/GUIManager.h"
 #include "gui/GUIPanel.h"
 #include "gui/GUIProgressbarStyle.h"
+#include "gui/GUITabStyle.h"
 #include "gui/IconManager.h"
 #include "gui/ResourceFiles.h"
 
@@ -34,6 +35,7 @@ GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instanc
     RegisterStyleReader("progressbar", [](const XMLElement& element) {
         return IntrusivePtr<GUISomeStyle>(new GUIProgressbarStyle(element));
     });
+    RegisterStyleReader("tabsheets", [](const XMLElement& e) { return IntrusivePtr<GUISomeStyle>(new GUITabStyle(e)); });
 }
 
 GUIStyleManager::GUIStyleManager(Config& config, IconManager& icons)
