@@ -114,6 +114,11 @@ TEST_F(TabInputTest, TheScrollButtonsAndTheWheelScrollByOneAndMarkHighlightedTab
                                 {right.x, 75 - 10, kMark, "the right button's mark"},
                                 {left.x, 75 + 7, qvtest::kBlack, "no left button"}},
                  "scroll_start");
+    // Selecting a tab ends its call for attention.
+    tabs.SetSelected(1);
+    EXPECT_FALSE(tabs.GetItem(1)->highlighted);
+    tabs.GetItem(1)->highlighted = true;
+    tabs.SetSelected(0);
     tabs.SetFirstVisible(3);
     Frame({Motion(strip.x, strip.y)});
     ExpectProbes(DrawnFrame({Motion(left.x, left.y)}), {{left.x - 4, 75 + 7, kScrollOver, "the left button under the pointer"},

@@ -175,12 +175,44 @@ TEST_F(TabStripTest, WithScrollingOffTabsTooWideForTheStripOverflow)
         EXPECT_EQ(row.shown, ShownIndexes()) << row.what;
         for (size_t k = 0; k < row.x.size(); ++k) EXPECT_FLOAT_EQ(row.x[k], SlotX(static_cast<int32_t>(k))) << row.what << " " << k;
         EXPECT_EQ(row.rightButton, tabs.GetScrollButton(true)->IsOwnVisible()) << row.what;
+        // The selected tab keeps its selected image at its place, overflowing or not.
+        const int selectedX = kWidth / 2 + static_cast<int>(row.x[static_cast<size_t>(row.select)]);
+        const int nextX = kWidth / 2 + static_cast<int>(row.x[static_cast<size_t>(row.select) + 1]);
+        ExpectProbes(DrawnFrame(), {{selectedX + 9, 75 + 7, kTabSelected, "the selected tab"},
+                                    {nextX + 9, 75 + 7, kTabFill, "the tab after it"}},
+                     std::string("overflow_") + std::to_string(&row - rows));
         if (row.select == 2) {
             // Overflowing, the selected tab shows the ordinary close button.
             const GUIComponentPtr& slot = tabs.GetSlot(2);
             EXPECT_EQ(row.overflowing, slot->FindChild("tabclosebtn0")->IsOwnVisible()) << row.what;
             EXPECT_EQ(!row.overflowing, slot->FindChild("tabclosebtn1")->IsOwnVisible()) << row.what;
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TabStripTest, RightAlignedTabsGoToTheRightEndAndTheLineFillsTheGap)
+{
+    struct Row {
+        const char* what;
+        std::string items, attributes;
+        std::vector<float> x;
+        float lineX, lineWidth;
+    };
+    // Four tabs of 43 from -150: 172 in all.
+    const Row rows[] = {
+        {"none right-aligned", Items(4, 20), "", {-150, -107, -64, -21}, 22, 128},
+        {"the last two", Items(2, 20) + Items(2, 20, "rightaligned=\"1\""), "", {-150, -107, 64, 107}, -64, 128},
+        {"a longer line", Items(4, 20), "extralinewidth=\"5\"", {-150, -107, -64, -21}, 22, 133},
+    };
+    for (const Row& row : rows) {
+        GUITab& tabs = OpenStrip(Strip(300, row.items, row.attributes));
+        for (size_t k = 0; k < row.x.size(); ++k) EXPECT_FLOAT_EQ(row.x[k], SlotX(static_cast<int32_t>(k))) << row.what << " " << k;
+        ASSERT_TRUE(tabs.GetLineNode()) << row.what;
+        EXPECT_FLOAT_EQ(row.lineX, tabs.GetLineNode()->GetPosition().x) << row.what;
+        EXPECT_FLOAT_EQ(row.lineWidth, tabs.GetLineNode()->GetMesh().boundWidth) << row.what;
+        EXPECT_FLOAT_EQ(172, tabs.GetTotal()) << row.what;
         TearDown();
         SetUp();
     }
