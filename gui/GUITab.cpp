@@ -74,7 +74,9 @@ GUITab::GUITab(GUIComponent* parent, const XMLElement& element) : GUIBaseObject(
         IntrusivePtrCast<GUITabStyle>(Styles().GetStyle(element.GetAttribute("style"), GUITabStyle::kType));
     if (!Create(parent, style, length, ReadOrientation(element.GetAttribute("orientation")))) return;
     SetPosition(centre);
-    titleHorizontal_ = !element.HasAttribute("titlehorizontal") || StrToBool(element.GetAttribute("titlehorizontal"));
+    // Unlike autoswitch and scrolling, a strip from a file keeps its titles
+    // horizontal only when it says so.
+    titleHorizontal_ = StrToBool(element.GetAttribute("titlehorizontal"));
     autoclose_ = StrToBool(element.GetAttribute("autoclose"));
     if (element.HasAttribute("autoswitch")) autoswitch_ = StrToBool(element.GetAttribute("autoswitch"));
     if (element.HasAttribute("enable_scroll")) enableScroll_ = StrToBool(element.GetAttribute("enable_scroll"));
@@ -110,12 +112,13 @@ void GUITab::ReadElement(const XMLElement& element, float& length, Vector3& cent
     length = std::fabs(vertical ? rightBottom.y - leftTop.y : rightBottom.x - leftTop.x);
 }
 
+// By the time the strip goes, its screen has detached it (GUIBaseObject::Detach):
+// its parts are off the tree and take no more events.
 GUITab::~GUITab() { ReleaseParts(); }
 
 void GUITab::ReleaseParts()
 {
     if (line_) {
-        if (root_) root_->DetachWidgetNode(line_);
         if (HierarchyNode* parent = line_->GetParent()) parent->Detach(HierarchyNodePtr(line_), true);
         line_.reset();
     }
@@ -124,12 +127,7 @@ void GUITab::ReleaseParts()
     scrollRight_.reset();
     markLeft_.reset();
     markRight_.reset();
-    if (root_) {
-        root_->SetUserData(nullptr);
-        if (root_->GetParent()) root_->GetParent()->RemoveChild(root_.get());
-        root_->Detach();
-        root_.reset();
-    }
+    root_.reset();
 }
 
 GUIComponentPtr GUITab::MakePart(GUIComponent& parent, const std::string& name, const SceneNodePtr& look, int64_t tag)
@@ -146,6 +144,14 @@ GUIComponentPtr GUITab::MakePart(GUIComponent& parent, const std::string& name, 
 
 bool GUITab::Create(GUIComponent* parent, const IntrusivePtr<GUITabStyle>& style, float length, int32_t orientation)
 {
+    const GUITabPtr self = Hold();
+    // Created again: the old parts leave the tree and the strip its screen.
+    if (root_) {
+        if (root_->GetScreen()) root_->GetScreen()->UnregisterObject(this);
+        if (line_) root_->DetachWidgetNode(line_);
+        if (root_->GetParent()) root_->GetParent()->RemoveChild(root_.get());
+        root_->Detach();
+    }
     ReleaseParts();
     style_ = style;
     if (!style_ || !style_->parts[GUITabStyle::kNormal].left) {
@@ -170,8 +176,11 @@ bool GUITab::Create(GUIComponent* parent, const IntrusivePtr<GUITabStyle>& style
     SceneNodePtr background;
     if (backgroundColor_ != 0) {
         background = SceneNodePtr(new SceneNode);
-        background->SetMesh(Mesh(length_, height_, -1, -1));
-        background->SetColor(backgroundColor_);
+        Mesh mesh(length_, height_, -1, -1);
+        mesh.SetColor(backgroundColor_);
+        // The colour is the background's own, not a tint of the tabs on it.
+        mesh.colorAppliesToChild = false;
+        background->SetMesh(mesh);
     }
     root_ = MakePart(*parent, GetName() + "_root", background, -10);
     const float turn = orientation == kLeft ? static_cast<float>(-M_PI / 2) : orientation == kRight ? static_cast<float>(M_PI / 2) : 0.0f;
@@ -242,7 +251,7 @@ void GUITab::EndUpdate()
 void GUITab::InsertTab(const GUITabItemPtr& item, int32_t position)
 {
     if (!item || !style_) return;
-    const GUITabPtr self(this);
+    const GUITabPtr self = Hold();
     const int32_t count = GetCount();
     const int32_t at = position <= 0 ? 0 : position >= count ? count : position;
     items_.insert(items_.begin() + at, item);
@@ -258,7 +267,7 @@ void GUITab::InsertTab(const GUITabItemPtr& item, int32_t position)
 void GUITab::DeleteTab(int32_t index)
 {
     if (!IsValidIndex(index)) return;
-    const GUITabPtr self(this);
+    const GUITabPtr self = Hold();
     const bool wasSelected = index == selected_;
     items_.erase(items_.begin() + index);
     if (selected_ > index) --selected_;
@@ -271,7 +280,7 @@ void GUITab::SetSelected(int32_t index)
 {
     if (!IsValidIndex(index)) index = -1;
     if (index == selected_) return;
-    const GUITabPtr self(this);
+    const GUITabPtr self = Hold();
     selected_ = index;
     if (index >= 0 && index < firstVisible_) firstVisible_ = index;
     else if (index > lastVisible_ && lastVisible_ >= 0) firstVisible_ += index - lastVisible_;
@@ -305,7 +314,7 @@ void GUITab::SetEventCallback(int32_t id, GUITabCallback callback)
 
 void GUITab::Fire(int32_t id, int32_t index)
 {
-    if (callbacks_[id]) callbacks_[id](GUITabPtr(this), index);
+    if (callbacks_[id]) callbacks_[id](Hold(), index);
 }
 
 void GUITab::FireChange()
@@ -318,7 +327,7 @@ void GUITab::FireChange()
 void GUITab::OnEvent(int32_t id, GUIComponent& component, int32_t, int32_t)
 {
     if (!style_) return;
-    const GUITabPtr self(this);
+    const GUITabPtr self = Hold();
     const GUIComponentPtr source(&component);
     const bool fromRoot = &component == root_.get();
     const int32_t index = fromRoot ? selected_ : static_cast<int32_t>(component.GetTag());

@@ -76,6 +76,9 @@ public:
 private:
     struct TabLook;
     // GUITab.cpp
+    // A reference for the length of a call that may end the strip's life; none
+    // while it is constructed (nobody holds it yet).
+    IntrusivePtr<GUITab> Hold() { return IntrusivePtr<GUITab>(GetRefCount() > 0 ? this : nullptr); }
     void ReadElement(const XMLElement& element, float& length, Vector3& centre);
     GUIComponentPtr MakePart(GUIComponent& parent, const std::string& name, const SceneNodePtr& look, int64_t tag);
     void ReleaseParts();

@@ -47,7 +47,7 @@ Vector2 AlongStrip(int32_t orientation, float d)
 void GUITab::Rebuild()
 {
     if (updateDepth_ > 0 || !style_ || !root_) return;
-    const GUITabPtr self(this);
+    const GUITabPtr self = Hold();
     ClampIndexes();
     if (PassSelectionOn()) return;
     overflowing_ = !enableScroll_ && ComputeOverflow();

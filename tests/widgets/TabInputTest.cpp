@@ -75,6 +75,16 @@ TEST_F(TabInputTest, ATabSwitchesOnThePressAndClicksInTheNext100MsAreIgnored)
     EXPECT_EQ(4, tabs.GetCount()) << "autoclose is off";
 }
 
+TEST_F(TabInputTest, WithoutAutoswitchAPressOnlyAsksTheProgram)
+{
+    GUITab& tabs = OpenStrip(Strip(300, Items(4, 20), "autoswitch=\"0\""));
+    // Tab 1 of 43 from -150: its caption area's middle is 22 in.
+    ClickAt(Pixel{kWidth / 2 - 150 + 43 + 22, 75});
+    EXPECT_EQ(Calls({{22, 1}}), TabCalls());
+    EXPECT_EQ(0, tabs.GetSelected()) << "the program decides";
+    EXPECT_EQ(0, GUIInputBlockUntil) << "no switch, no block";
+}
+
 TEST_F(TabInputTest, TheScrollButtonsAndTheWheelScrollByOneAndMarkHighlightedTabs)
 {
     // Ten tabs of 43 in 300 at window row 75: six shown; tabs 1 and 8 want attention.
@@ -155,17 +165,20 @@ TEST_F(TabInputTest, AClosedTabRaisesTheCloseCallbackAndAutocloseDeletesIt)
 TEST_F(TabInputTest, EachOrientationDrawsTheStripTurnedAndTakesPressesThere)
 {
     // Three tabs of 43 from -100 in a strip of 200 at the centre, tab 0
-    // selected; the line runs from 29 to 100 in local rows 9 and 10.
+    // selected; the line runs from 29 to 100 in local rows 9 and 10, on the
+    // strip's blue background 18 thick.
     for (int32_t orientation : {GUITab::kTop, GUITab::kBottom, GUITab::kLeft, GUITab::kRight}) {
         const char* const names[] = {"top", "bottom", "left", "right"};
-        GUITab& tabs = OpenStrip(Strip(200, Items(3, 20), std::string("orientation=\"") + names[orientation] + "\"", 0));
+        GUITab& tabs = OpenStrip(
+            Strip(200, Items(3, 20), std::string("bgcolor=\"0xFF0000FF\" orientation=\"") + names[orientation] + "\"", 0));
         auto at = [orientation](int lx, int ly) { return WindowPixel(orientation, lx, ly); };
         const std::vector<qvtest::Probe> probes = {
             {at(-100 + 9, 7).x, at(-100 + 9, 7).y, kTabSelected, "the selected tab"},
             {at(-57 + 9, 7).x, at(-57 + 9, 7).y, kTabFill, "tab 1"},
             {at(-57 + 9, -11).x, at(-57 + 9, -11).y, qvtest::Rgb{170, 170, 170}, "tab 1's edge"},
             {at(60, 9).x, at(60, 9).y, kLine, "the line"},
-            {at(60, 3).x, at(60, 3).y, qvtest::kBlack, "above the line"},
+            {at(60, 3).x, at(60, 3).y, qvtest::kBlue, "the strip's background above the line"},
+            {at(60, 14).x, at(60, 14).y, qvtest::kBlack, "beside the strip"},
             {at(-57 + 22, 0).x, at(-57 + 22, 0).y, kCaptionText, "tab 1's caption"},
         };
         ExpectProbes(DrawnFrame(), probes, std::string("orientation_") + names[orientation]);

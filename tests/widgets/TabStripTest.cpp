@@ -239,7 +239,8 @@ TEST_F(TabStripTest, CaptionsAreMeasuredInWholeEvenPixels)
         const char* attributes;
         float second;
     };
-    for (const Strips& row : {Strips{"", -150 + TabWidthOf(18)}, Strips{"orientation=\"Left\"", -150 + TabWidthOf(10)},
+    for (const Strips& row : {Strips{"", -150 + TabWidthOf(18)}, Strips{"orientation=\"Left\" titlehorizontal=\"1\"", -150 + TabWidthOf(10)},
+                              Strips{"orientation=\"left\"", -150 + TabWidthOf(18)},
                               Strips{"orientation=\"right\" titlehorizontal=\"0\"", -150 + TabWidthOf(18)}}) {
         OpenStrip(Strip(300, Item("abc") + Item("def"), row.attributes));
         EXPECT_FLOAT_EQ(row.second, SlotX(1)) << row.attributes;
