@@ -116,6 +116,13 @@ void GUITab::ReadElement(const XMLElement& element, float& length, Vector3& cent
 // its parts are off the tree and take no more events.
 GUITab::~GUITab() { ReleaseParts(); }
 
+void GUITab::Detach()
+{
+    const GUITabPtr self = Hold();
+    GUIBaseObject::Detach();
+    if (root_) root_->Detach();
+}
+
 void GUITab::ReleaseParts()
 {
     if (line_) {

@@ -33,6 +33,9 @@ public:
     ~GUITab() override;
 
     int32_t GetType() const override { return kObjectType; }
+    // Off its screen for good: its parts forget the screen too, so that a strip
+    // held longer than its screen never reaches back into it.
+    void Detach() override;
 
     bool Create(GUIComponent* parent, const IntrusivePtr<GUITabStyle>& style, float length, int32_t orientation);
 
