@@ -9,9 +9,9 @@
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
 #include "engine/SceneGraph.h"
-#include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
 #include "gui/GUIStyleManager.h"
+#include "gui/WidgetPlacement.h"
 
 namespace {
 
@@ -92,22 +92,13 @@ void GUITab::ReadElement(const XMLElement& element, float& length, Vector3& cent
     if (element.HasAttribute("bgcolor")) backgroundColor_ = ReadStyleColor(element.GetAttribute("bgcolor"), 0);
     const bool vertical = IsVertical(ReadOrientation(element.GetAttribute("orientation")));
     length = ParseSizeValue(element.GetAttribute("width"), ScreenWidth);
-    Vector3 leftTop, rightBottom;
-    bool hasLeftTop = false, hasRightBottom = false;
-    for (const XMLElement::Child& child : element.GetChildren()) {
-        if (child.first == "position") {
-            SceneRepository::ParsePosition(*child.second, centre);
-        } else if (child.first == "lefttop" || child.first == "topleft") {
-            SceneRepository::ParsePosition(*child.second, leftTop);
-            hasLeftTop = true;
-        } else if (child.first == "rightbottom" || child.first == "bottomright") {
-            SceneRepository::ParsePosition(*child.second, rightBottom);
-            hasRightBottom = true;
-        }
-    }
-    if (!hasLeftTop && !hasRightBottom) return;
-    if (!hasRightBottom) rightBottom = leftTop + Vector3(length, 0, 0);
-    if (!hasLeftTop) leftTop = rightBottom - Vector3(length, 0, 0);
+    WidgetPlacement placement = ReadWidgetPlacement(element);
+    centre = placement.centre;
+    if (!placement.hasLeftTop && !placement.hasRightBottom) return;
+    Vector3& leftTop = placement.leftTop;
+    Vector3& rightBottom = placement.rightBottom;
+    if (!placement.hasRightBottom) rightBottom = leftTop + Vector3(length, 0, 0);
+    if (!placement.hasLeftTop) leftTop = rightBottom - Vector3(length, 0, 0);
     centre = Vector3((leftTop.x + rightBottom.x) / 2, (leftTop.y + rightBottom.y) / 2, (leftTop.z + rightBottom.z) / 2);
     length = std::fabs(vertical ? rightBottom.y - leftTop.y : rightBottom.x - leftTop.x);
 }

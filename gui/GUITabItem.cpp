@@ -52,26 +52,23 @@ GUITabItem::GUITabItem(const XMLElement& element)
 
 void GUITabItem::SetCaption(const std::string& text, int32_t font, uint32_t colour)
 {
-    captions[kOrdinary] = text;
-    styles[kOrdinary].font = font;
-    styles[kOrdinary].color = colour;
-    if (captions[kSelectedState].empty()) {
-        captions[kSelectedState] = text;
-        styles[kSelectedState].font = font;
-        styles[kSelectedState].color = colour;
-    }
-    Measure();
+    SetCaptionOf(kOrdinary, text, font, colour);
 }
 
 void GUITabItem::SetSelectedCaption(const std::string& text, int32_t font, uint32_t colour)
 {
-    captions[kSelectedState] = text;
-    styles[kSelectedState].font = font;
-    styles[kSelectedState].color = colour;
-    if (captions[kOrdinary].empty()) {
-        captions[kOrdinary] = text;
-        styles[kOrdinary].font = font;
-        styles[kOrdinary].color = colour;
+    SetCaptionOf(kSelectedState, text, font, colour);
+}
+
+void GUITabItem::SetCaptionOf(int32_t state, const std::string& text, int32_t font, uint32_t colour)
+{
+    // The other caption follows while it has none of its own.
+    const int32_t other = 1 - state;
+    for (int32_t s : {state, other}) {
+        if (s == other && !captions[other].empty()) continue;
+        captions[s] = text;
+        styles[s].font = font;
+        styles[s].color = colour;
     }
     Measure();
 }

@@ -41,6 +41,9 @@ public:
     std::string captions[2];
     TextStyle styles[2];
     Vector2 sizes[2];
+
+private:
+    void SetCaptionOf(int32_t state, const std::string& text, int32_t font, uint32_t colour);
 };
 
 using GUITabItemPtr = IntrusivePtr<GUITabItem>;
