@@ -75,6 +75,25 @@ TEST_F(TabInputTest, ATabSwitchesOnThePressAndClicksInTheNext100MsAreIgnored)
     EXPECT_EQ(4, tabs.GetCount()) << "autoclose is off";
 }
 
+TEST_F(TabInputTest, ATabUnderThePointerShowsItsHighlightedImageAndATouchSwitchesToIt)
+{
+    GUITab& tabs = OpenStrip(Strip(300, Items(4, 20)));
+    // Tabs of 43 from -150 at window row 75; probes in the centre piece, below the caption.
+    const int tab1 = kWidth / 2 - 150 + 43, tab2 = tab1 + 43;
+    ExpectProbes(DrawnFrame({Motion(tab1 + 22, 75)}),
+                 {{tab1 + 9, 75 + 7, kTabHover, "tab 1 under the pointer"}, {tab2 + 9, 75 + 7, kTabFill, "tab 2"},
+                  {kWidth / 2 - 150 + 9, 75 + 7, kTabSelected, "the selected tab"}},
+                 "hover");
+    ExpectProbes(DrawnFrame({Motion(tab2 + 22, 75)}),
+                 {{tab1 + 9, 75 + 7, kTabFill, "tab 1 left"}, {tab2 + 9, 75 + 7, kTabHover, "tab 2 under the pointer"}},
+                 "hover_moved");
+    Frame({Motion(0, 0)});
+    Frame({Finger(SDL_FINGERDOWN, tab2 + 22, 75)});
+    EXPECT_EQ(2, tabs.GetSelected()) << "a touch presses too";
+    EXPECT_EQ(Calls({{11, 2}, {23, 2}}), TabCalls());
+    Frame({Finger(SDL_FINGERUP, tab2 + 22, 75)});
+}
+
 TEST_F(TabInputTest, WithoutAutoswitchAPressOnlyAsksTheProgram)
 {
     GUITab& tabs = OpenStrip(Strip(300, Items(4, 20), "autoswitch=\"0\""));
