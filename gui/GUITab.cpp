@@ -1,6 +1,7 @@
 // Sections: forwarding; construction; the tabs and the selection; input.
 #include "gui/GUITab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -192,7 +193,8 @@ bool GUITab::Create(GUIComponent* parent, const IntrusivePtr<GUITabStyle>& style
     // The scroll buttons beyond the strip's ends, the left one mirrored.
     const Vector3 offset = style_->scrollOffset;
     const float reach = length_ / 2 + offset.x + scrollWidth_ / 2;
-    const int32_t w = static_cast<int32_t>(scrollWidth_) - 2, h = static_cast<int32_t>(scrollHeight_) - 2;
+    const int32_t w = std::max(0, static_cast<int32_t>(scrollWidth_) - 2);
+    const int32_t h = std::max(0, static_cast<int32_t>(scrollHeight_) - 2);
     for (int32_t right = 1; right >= 0; --right) {
         const Vector3 at(right ? reach : -reach, offset.y, offset.z - 1);
         auto mirror = [right](const SceneNodePtr& node) {
@@ -223,7 +225,7 @@ bool GUITab::Create(GUIComponent* parent, const IntrusivePtr<GUITabStyle>& style
         GUIComponentPtr slot = MakePart(*root_, GetName() + "_tab" + std::to_string(k), SceneNodePtr(), 0);
         ForwardEvents(*slot, std::integer_sequence<int32_t, kEventMouseIn, kEventMouseOut, kEventMouseMove,
                                                     kEventLeftPressed, kEventLeftReleased>());
-        GUIComponentPtr title = MakePart(*slot, "tabtitle", SceneNodePtr(), 0);
+        MakePart(*slot, "tabtitle", SceneNodePtr(), 0);
         for (int32_t active = 0; active < 2; ++active) {
             const GUITabStyle::CloseButton& record = style_->closeButtons[active];
             GUIComponentPtr close = MakePart(*slot, active ? "tabclosebtn1" : "tabclosebtn0", record.normal, 0);
