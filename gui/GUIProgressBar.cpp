@@ -10,6 +10,7 @@
 #include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
 #include "gui/GUIStyleManager.h"
+#include "gui/WidgetPlacement.h"
 
 namespace {
 
@@ -32,19 +33,10 @@ GUIProgressBar::GUIProgressBar(GUIComponent* parent, const XMLElement& element) 
     if (!element.GetAttribute("vertical").empty()) vertical_ = StrToBool(element.GetAttribute("vertical"));
     float length = ParseSizeValue(element.GetAttribute("length"), vertical_ ? ScreenHeight : ScreenWidth);
     float thickness = ParseSizeValue(element.GetAttribute("thikness"), vertical_ ? ScreenWidth : ScreenHeight);
-    Vector3 centre, leftTop, rightBottom;
-    bool hasLeftTop = false, hasRightBottom = false;
-    for (const XMLElement::Child& child : element.GetChildren()) {
-        if (child.first == "position") {
-            SceneRepository::ParsePosition(*child.second, centre);
-        } else if (child.first == "lefttop" || child.first == "topleft") {
-            SceneRepository::ParsePosition(*child.second, leftTop);
-            hasLeftTop = true;
-        } else if (child.first == "rightbottom" || child.first == "bottomright") {
-            SceneRepository::ParsePosition(*child.second, rightBottom);
-            hasRightBottom = true;
-        }
-    }
+    WidgetPlacement placement = ReadWidgetPlacement(element);
+    Vector3& centre = placement.centre;
+    Vector3 &leftTop = placement.leftTop, &rightBottom = placement.rightBottom;
+    const bool hasLeftTop = placement.hasLeftTop, hasRightBottom = placement.hasRightBottom;
     if (hasLeftTop || hasRightBottom) {
         if (!hasLeftTop) leftTop = rightBottom;
         if (!hasRightBottom) rightBottom = leftTop;

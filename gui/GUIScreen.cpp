@@ -13,6 +13,7 @@
 #include "gui/GUIProgressBar.h"
 #include "gui/GUIScrollArea.h"
 #include "gui/GUIScrollBar.h"
+#include "gui/GUITab.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 
@@ -158,6 +159,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     }
     if (kind == "scrollarea") {
         GUIBaseObjectPtr area(new GUIScrollArea(&parent, element));
+        return;
+    }
+    if (kind == "tabsheets") {
+        GUIBaseObjectPtr tabs(new GUITab(&parent, element));
         return;
     }
     LOG_WARNING << file_ << ": widget not available: " << kind;

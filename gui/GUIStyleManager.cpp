@@ -15,6 +15,7 @@
 #include "gui/GUIPanel.h"
 #include "gui/GUIProgressbarStyle.h"
 #include "gui/GUIScrollbarStyle.h"
+#include "gui/GUITabStyle.h"
 #include "gui/IconManager.h"
 #include "gui/ResourceFiles.h"
 
@@ -36,6 +37,7 @@ GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instanc
         return IntrusivePtr<GUISomeStyle>(new GUIProgressbarStyle(element));
     });
     RegisterStyleReader("scrollbar", &ReadScrollbarStyle);
+    RegisterStyleReader("tabsheets", [](const XMLElement& e) { return IntrusivePtr<GUISomeStyle>(new GUITabStyle(e)); });
 }
 
 GUIStyleManager::GUIStyleManager(Config& config, IconManager& icons)
