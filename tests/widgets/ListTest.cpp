@@ -1,0 +1,245 @@
+// The list widget on a 480 × 270 window (scene origin at pixel 240, 135): its
+// rows, items and cursor, the hit boxes of its rows, pointer selection, and the
+// frames it draws, checked by probes whose colours follow from the geometry.
+#include <gtest/gtest.h>
+
+#include "WidgetTestSupport.h"
+#include "gui/GUIList.h"
+
+namespace widgettest {
+namespace {
+
+const qvtest::Rgb kBlue{0, 0, 255};
+const qvtest::Rgb kGreen{0, 255, 0};
+
+// A list 200 × 100 around the centre, rows of 20, blue with a green selection
+// bar, its items left-aligned (their text is white cells of 6 × 10 from x -100).
+std::string ListXml(const std::string& attributes, int items, const std::string& size = R"(width="200" height="100" lineheight="20")")
+{
+    std::string xml = "<list name=\"list\" " + size +
+                      " align=\"left\" bgcolor=\"0xFF0000FF\" selectorcolor=\"0xFF00FF00\" " + attributes + ">";
+    for (int i = 0; i < items; ++i) xml += "<item>i" + std::to_string(i) + "</item>";
+    return xml + "</list>";
+}
+
+class ListTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        WidgetEvents().clear();
+    }
+    IntrusivePtr<GUIList> List(const std::string& attributes, int items,
+                               const std::string& size = R"(width="200" height="100" lineheight="20")")
+    {
+        screen_ = OpenWith(ListXml(attributes, items, size));
+        IntrusivePtr<GUIList> list = screen_->GetObjectAs<GUIList>("list");
+        EXPECT_TRUE(list);
+        return list;
+    }
+    GUIScreenPtr screen_;
+};
+
+TEST_F(ListTest, RowsCoverTheBoxWithAPartRowAboveAndBelow)
+{
+    struct Case {
+        const char* size;
+        int rows, whole;
+    };
+    const Case cases[] = {
+        {R"(width="200" height="100" lineheight="20")", 6, 5},
+        {R"(width="200" height="100" lineheight="30")", 5, 3},
+        {R"(width="200" height="110" lineheight="20")", 7, 5},
+        {R"(width="200" height="95" lineheight="20")", 6, 4},
+        // Sizes below 10 become 100.
+        {R"(width="5" height="4" lineheight="20")", 6, 5},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<GUIList> list = List("", 3, c.size);
+        ASSERT_TRUE(list) << c.size;
+        EXPECT_EQ(c.rows, list->GetVisibleLineCount()) << c.size;
+        EXPECT_EQ(static_cast<size_t>(c.rows), list->GetLines().size()) << c.size;
+        EXPECT_EQ(c.whole, list->GetWholeLineCount()) << c.size;
+        EXPECT_EQ(kObjectList, list->GetType());
+    }
+}
+
+TEST_F(ListTest, TheCursorTakesOnlyIndexesOfItems)
+{
+    IntrusivePtr<GUIList> list = List("", 5);
+    ASSERT_TRUE(list);
+    struct Step {
+        int32_t set, cursor;
+    };
+    const Step steps[] = {{7, -1}, {2, 2}, {4, 4}, {5, -1}, {0, 0}, {-3, -1}};
+    for (const Step& s : steps) {
+        list->SetCursor(s.set);
+        EXPECT_EQ(s.cursor, list->GetCursor()) << "SetCursor(" << s.set << ")";
+    }
+    IntrusivePtr<GUIList> fromXml = List(R"(cursorindex="3")", 5);
+    EXPECT_EQ(3, fromXml->GetCursor());
+}
+
+TEST_F(ListTest, ItemsAreInsertedInFrontBeforeAnIndexOrAtTheEnd)
+{
+    IntrusivePtr<GUIList> list = List("", 0);
+    ASSERT_TRUE(list);
+    list->AddItem("b");
+    struct Step {
+        int32_t index;
+        const char* text;
+        std::vector<std::string> items;
+    };
+    const Step steps[] = {
+        {0, "a", {"a", "b"}},
+        {9, "d", {"a", "b", "d"}},
+        {2, "c", {"a", "b", "c", "d"}},
+        {-5, "z", {"z", "a", "b", "c", "d"}},
+    };
+    for (const Step& s : steps) {
+        list->InsertItem(s.index, s.text);
+        std::vector<std::string> items;
+        for (int32_t i = 0; i < list->GetCount(); ++i) items.push_back(list->GetItem(i));
+        EXPECT_EQ(s.items, items) << "InsertItem(" << s.index << ")";
+    }
+    EXPECT_EQ("", list->GetItem(-1));
+    EXPECT_EQ("", list->GetItem(5));
+    EXPECT_FALSE(list->IsValidIndex(5));
+    EXPECT_TRUE(list->IsValidIndex(4));
+}
+
+TEST_F(ListTest, RowsShowTheItemsFromTheScrollPositionOn)
+{
+    IntrusivePtr<GUIList> list = List("", 10);
+    ASSERT_TRUE(list);
+    struct Case {
+        int32_t set, position, first;
+        float lineRootY;
+    };
+    // Clamped to 0 .. 10 × 20 - 100.
+    const Case cases[] = {{30, 30, 1, -10}, {-5, 0, 0, 0}, {95, 95, 4, -15}, {400, 100, 5, 0}};
+    for (const Case& c : cases) {
+        list->SetScrollPosition(c.set);
+        EXPECT_EQ(c.position, list->GetScrollPosition()) << c.set;
+        EXPECT_EQ(c.first, list->GetFirstVisibleItem()) << c.set;
+        for (int32_t row = 0; row < 6; ++row)
+            EXPECT_EQ(list->GetItem(c.first + row), list->GetLines()[row]->GetCaption()) << c.set << " row " << row;
+    }
+    list->ScrollToLine(2);
+    EXPECT_EQ(40, list->GetScrollPosition());
+}
+
+TEST_F(ListTest, OnlyTheRowsPartInsideTheBoxTakesThePointer)
+{
+    IntrusivePtr<GUIList> list = List(R"(selectable="1")", 10);
+    ASSERT_TRUE(list);
+    struct Case {
+        int32_t scroll, row, height, centreY;
+    };
+    // Row r's middle lies at 20 r - 40 - (scroll mod 20); its box is 19 high.
+    const Case cases[] = {
+        {0, 0, 19, 0}, {0, 4, 19, 0}, {0, 5, 0, 0},
+        {10, 0, 9, 5}, {10, 5, 9, -5}, {10, 3, 19, 0},
+    };
+    for (const Case& c : cases) {
+        list->SetScrollPosition(c.scroll);
+        const GUIComponentPtr& line = list->GetLines()[c.row];
+        EXPECT_EQ(c.height, line->GetHeight()) << "scroll " << c.scroll << " row " << c.row;
+        if (c.height > 0) {
+            EXPECT_EQ(200, line->GetWidth());
+            EXPECT_EQ(c.centreY, line->GetYCenter()) << "scroll " << c.scroll << " row " << c.row;
+            EXPECT_EQ(100, line->GetXCenter()) << "left-aligned text at -100: the box stays on the list";
+        }
+    }
+}
+
+TEST_F(ListTest, WithoutScrollBarOrSelectionNothingTakesThePointer)
+{
+    IntrusivePtr<GUIList> list = List("", 10);
+    ASSERT_TRUE(list);
+    list->SetScrollBar(false);
+    EXPECT_EQ(0, list->GetRootComponent()->GetWidth());
+    for (const GUIComponentPtr& line : list->GetLines()) EXPECT_EQ(0, line->GetHeight());
+    list->SetSelectable(true);
+    EXPECT_EQ(200, list->GetRootComponent()->GetWidth());
+    EXPECT_EQ(100, list->GetRootComponent()->GetHeight());
+}
+
+TEST_F(ListTest, PressMoveAndReleaseSelect)
+{
+    IntrusivePtr<GUIList> list = List(R"(selectable="1")", 10);
+    ASSERT_TRUE(list);
+    RecordWidgetEvents<GUIList, kEventLeftPressed, kEventLeftReleased>(*list);
+    // The items read from the element left the end in view.
+    EXPECT_EQ(100, list->GetScrollPosition());
+    list->SetScrollPosition(0);
+    // Row r covers window rows 85 + 20 r to 105 + 20 r.
+    struct Step {
+        SDL_Event event;
+        int32_t cursor;
+    };
+    const Step steps[] = {
+        {Motion(240, 115), -1}, {Button(true), 1}, {Motion(240, 135), 2}, {Motion(240, 155), 3}, {Button(false), 3},
+    };
+    for (const Step& s : steps) {
+        Frame({s.event});
+        EXPECT_EQ(s.cursor, list->GetCursor());
+    }
+    EXPECT_EQ((std::vector<WidgetEvent>{{kEventLeftPressed, 1}, {kEventLeftReleased, 3}}), WidgetEvents());
+    // Not selectable: a press leaves the cursor.
+    list->SetSelectable(false);
+    Frame({Motion(240, 95)});
+    Frame({Button(true)});
+    Frame({Button(false)});
+    EXPECT_EQ(3, list->GetCursor());
+}
+
+TEST_F(ListTest, EveryRefreshReportsTheFirstVisibleItem)
+{
+    IntrusivePtr<GUIList> list = List("", 10);
+    ASSERT_TRUE(list);
+    RecordWidgetEvents<GUIList, kEventChange>(*list);
+    list->SetScrollPosition(45);
+    list->SetCursor(4);
+    EXPECT_EQ((std::vector<WidgetEvent>{{kEventChange, 2}, {kEventChange, 2}}), WidgetEvents());
+}
+
+TEST_F(ListTest, TheSelectionBarSitsOnTheCursorsRowInsideTheBox)
+{
+    IntrusivePtr<GUIList> list = List(R"(cursorindex="2")", 10);
+    ASSERT_TRUE(list);
+    // Probes at x 50, away from the text; the box spans window rows 85 to 185.
+    struct Case {
+        int32_t scroll;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Item 2 at rows 40 to 60 of the box.
+        {0, {{290, 135, kGreen, "item 2"}, {290, 115, kBlue, "item 1"}, {290, 155, kBlue, "item 3"}}},
+        // Scrolled by 30: item 2 at 10 to 30.
+        {30, {{290, 105, kGreen, "item 2"}, {290, 88, kBlue, "item 1"}, {290, 125, kBlue, "item 3"}}},
+        // Scrolled by 55: item 2 cut by the top at 0 to 5.
+        {55, {{290, 87, kGreen, "item 2's last rows"}, {290, 95, kBlue, "item 3"}, {290, 80, qvtest::kBlack, "above the box"}}},
+        // Item 2 out of view: no bar anywhere.
+        {90, {{290, 87, kBlue, "item 4"}, {290, 165, kBlue, "item 8"}, {290, 190, qvtest::kBlack, "below the box"}}},
+    };
+    for (const Case& c : cases) {
+        list->SetScrollPosition(c.scroll);
+        ExpectProbes(DrawnFrame(), c.probes, "list_scroll_" + std::to_string(c.scroll));
+    }
+}
+
+TEST_F(ListTest, AListWithoutColoursIsTransparent)
+{
+    screen_ = OpenWith(R"(<list name="list" width="200" height="100" lineheight="20" cursorindex="1"><item>a</item><item>b</item></list>)");
+    IntrusivePtr<GUIList> list = screen_->GetObjectAs<GUIList>("list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(0u, list->GetBackgroundColor());
+    EXPECT_EQ(0u, list->GetSelectorColor());
+    EXPECT_EQ(1, list->GetCursor());
+    ExpectProbes(DrawnFrame(), {{290, 115, qvtest::kBlack, "the cursor's row"}, {290, 165, qvtest::kBlack, "the box"}},
+                 "list_transparent");
+}
+
+}  // namespace
+}  // namespace widgettest
