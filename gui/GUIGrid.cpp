@@ -130,6 +130,13 @@ void GUIGrid::Init()
         }
     }
     cellNodes_.assign(cells_.size(), SceneNodePtr());
+    scrollBar_ = GUIScrollBarPtr(
+        new GUIScrollBar(root_.get(), "scrollbar", true, height_, &ForwardScrollBarChange<GUIGrid, GUIScrollBar>));
+    scrollBar_->Rename(GetName() + "_scrollbar");
+    scrollBar_->SetOwner(this);
+    scrollBar_->SetPosition(Vector3((scrollBar_->GetThickness() + static_cast<float>(columns_) * cellWidth_) / 2 +
+                                        scrollBarOffset_,
+                                    0, -100.0f));
     parent_->GetScreen()->RegisterObject(GUIBaseObjectPtr(this));
     updating_ = true;
     Refresh();
@@ -140,6 +147,7 @@ GUIGrid::~GUIGrid() = default;
 void GUIGrid::Detach()
 {
     const IntrusivePtr<GUIGrid> self(this);
+    ReleaseWidget(scrollBar_);
     GUIBaseObject::Detach();
 }
 
@@ -244,7 +252,7 @@ void GUIGrid::Refresh()
         const Vector3 at = follower->GetPosition();
         follower->SetPosition(at.x, kOutOfView, at.z);
     }
-    const bool interactive = selectable_ || hasScrollBar_;
+    const bool interactive = selectable_ || scrollBar_;
     root_->SetWidth(interactive ? static_cast<int32_t>(width_) : 0);
     root_->SetHeight(interactive ? static_cast<int32_t>(height_) : 0);
     float filled = 0;
@@ -327,9 +335,33 @@ void GUIGrid::ShowCell(int32_t index, float rowTop, float rowHeight, float remai
     }
 }
 
-void GUIGrid::UpdateScrollBar() {}
+void GUIGrid::UpdateScrollBar()
+{
+    if (!scrollBar_) return;
+    GUIScrollBar& bar = *scrollBar_;
+    const int32_t extent = GetExtent(0, GetCount() - 1);
+    const int32_t height = static_cast<int32_t>(height_);
+    if (extent - height <= 0) {
+        bar.SetVisible(false);
+        return;
+    }
+    if (bar.GetSize() != static_cast<float>(height)) bar.SetSize(static_cast<float>(height));
+    bar.SetPageStep(height);
+    bar.SetArrowStep(static_cast<int32_t>(cellHeight_));
+    bar.SetMaxValue(extent - height);
+    const float factor = height_ / static_cast<float>(extent);
+    if (std::fabs(factor - lastCursorFactor_) > 0.01f) {
+        bar.SetCursorFactor(factor);
+        lastCursorFactor_ = factor;
+    }
+    bar.SetValue(scrollPosition_);
+    bar.SetVisible(true);
+}
 
-void GUIGrid::OnScrollBarChange() {}
+void GUIGrid::OnScrollBarChange()
+{
+    if (scrollBar_) SetScrollPosition(scrollBar_->GetValue());
+}
 
 // --- input ---
 
@@ -342,4 +374,9 @@ void GUIGrid::OnComponentEvent(int32_t id, GUIComponent& component, int32_t, int
     if (!screen) return;
     const ScreenInput& input = screen->Input();
     if ((input.left || input.touchDown) && selectable_ && !screen->IsAnyDragging()) SelectItem(item);
+    if ((id == kEventWheelForward || id == kEventWheelBack) && scrollBar_) {
+        const int32_t step = static_cast<int32_t>(cellHeight_);
+        scrollBar_->SetValue(scrollBar_->GetValue() + (id == kEventWheelForward ? -step : step));
+        OnScrollBarChange();
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "core/XMLElement.h"
 #include "gui/GUIBaseObject.h"
+#include "gui/GUIScrollBar.h"
 
 // One entry of a grid: the node its cell shows a clone of (may be absent), the
 // cell's hint, whether it can be selected, and its height in a type-1 grid.
@@ -81,6 +82,7 @@ public:
     const std::vector<GUIComponentPtr>& GetCells() const { return cells_; }
     const std::vector<GUIComponentPtr>& GetFollowers() const { return followers_; }
     const GUIComponentPtr& GetSelector() const { return selector_; }
+    const GUIScrollBarPtr& GetScrollBar() const { return scrollBar_; }
 
     // What the components forward (their user data is the grid).
     void OnComponentEvent(int32_t id, GUIComponent& component, int32_t x, int32_t y);
@@ -94,6 +96,7 @@ private:
     void ShowCell(int32_t index, float rowTop, float rowHeight, float remainder);
     void UpdateScrollBar();
 
+    GUIScrollBarPtr scrollBar_;
     GUIComponentPtr clipRoot_;
     GUIComponentPtr lineRoot_;
     GUIComponentPtr selector_;
@@ -121,5 +124,4 @@ private:
     std::vector<SceneNodePtr> cellNodes_;
     SceneNodePtr shadow_;
     float lastCursorFactor_ = 0.0f;
-    bool hasScrollBar_ = true;
 };

@@ -73,7 +73,7 @@ GUIList::~GUIList() = default;
 void GUIList::Detach()
 {
     const IntrusivePtr<GUIList> self(this);
-    SetScrollBar(false);
+    ReleaseWidget(scrollBar_);
     GUIBaseObject::Detach();
 }
 
@@ -237,12 +237,13 @@ void GUIList::ScrollToLine(int32_t line) { SetScrollPosition(static_cast<int32_t
 
 void GUIList::ScrollToEnd()
 {
+    if (scrollBar_ && scrollBar_->IsDragging()) return;
     SetScrollPosition(static_cast<int32_t>(GetTotalHeight() - height_));
 }
 
 // --- refresh ---
 
-bool GUIList::IsInteractive() const { return selectable_ || hasScrollBar_; }
+bool GUIList::IsInteractive() const { return selectable_ || scrollBar_; }
 
 void GUIList::Refresh()
 {
@@ -290,17 +291,59 @@ void GUIList::RefreshLine(int32_t row)
     selector_->SetVisible(true);
 }
 
-void GUIList::UpdateScrollBar() {}
-
-bool GUIList::ShowsEnd() const { return true; }
-
 void GUIList::SetScrollBar(bool on)
 {
-    hasScrollBar_ = on;
+    if (on && !scrollBar_ && root_) {
+        scrollBar_ = GUIScrollBarPtr(new GUIScrollBar(root_.get(), "scrollbar", true, height_, &ForwardScrollBarChange<GUIList, GUIScrollBar>));
+        scrollBar_->Rename(GetName() + "_scrollbar");
+        scrollBar_->SetOwner(this);
+        lastCursorFactor_ = 0;
+    }
+    if (!on) ReleaseWidget(scrollBar_);
     Refresh();
 }
 
-void GUIList::OnScrollBarChange() {}
+
+void GUIList::OnScrollBarChange()
+{
+    if (!scrollBar_) return;
+    if (scrollByLine_) ScrollToLine(scrollBar_->GetValue());
+    else SetScrollPosition(scrollBar_->GetValue());
+}
+
+bool GUIList::ShowsEnd() const
+{
+    return !scrollBar_ || !scrollBar_->GetRootComponent() || !scrollBar_->GetRootComponent()->IsOwnVisible() ||
+           scrollBar_->GetValue() == scrollBar_->GetMaxValue();
+}
+
+void GUIList::UpdateScrollBar()
+{
+    if (!scrollBar_) return;
+    GUIScrollBar& bar = *scrollBar_;
+    const int32_t count = GetCount();
+    // Scrolled by line, the last whole rows in view end the list.
+    const int32_t whole = GetWholeLineCount();
+    const int32_t maximum = scrollByLine_ ? count - whole : static_cast<int32_t>(GetTotalHeight() - height_);
+    if (maximum <= 0) {
+        bar.SetVisible(false);
+        return;
+    }
+    if (std::fabs(bar.GetSize() - height_) >= 1) bar.SetSize(height_);
+    const float x = (width_ + bar.GetThickness()) / 2 + 2;
+    const GUIComponentPtr& barRoot = bar.GetRootComponent();
+    if (barRoot && std::fabs(barRoot->GetPosition().x - x) >= 1) bar.SetPosition(Vector3(x, 0, -1.0f));
+    bar.SetPageStep(scrollByLine_ ? 1 : static_cast<int32_t>(height_));
+    bar.SetArrowStep(scrollByLine_ ? 1 : static_cast<int32_t>(lineHeight_));
+    bar.SetMaxValue(maximum);
+    const float factor = scrollByLine_ ? static_cast<float>(whole) / static_cast<float>(count) : height_ / GetTotalHeight();
+    if (std::fabs(factor - lastCursorFactor_) > 0.01f) {
+        bar.SetCursorFactor(factor);
+        lastCursorFactor_ = factor;
+    }
+    bar.SetValue(scrollByLine_ ? firstVisible_ : scrollPosition_);
+    bar.SetVisible(true);
+}
 
 // --- input ---
 
@@ -312,5 +355,10 @@ void GUIList::OnComponentEvent(int32_t id, GUIComponent& component, int32_t, int
     if (id != kEventChange && selectable_ && component.GetScreen()) {
         const ScreenInput& input = component.GetScreen()->Input();
         if (input.left || input.touchDown) SetCursor(item);
+    }
+    if ((id == kEventWheelForward || id == kEventWheelBack) && scrollBar_) {
+        const int32_t step = scrollByLine_ ? 1 : static_cast<int32_t>(lineHeight_);
+        scrollBar_->SetValue(scrollBar_->GetValue() + (id == kEventWheelForward ? -step : step));
+        OnScrollBarChange();
     }
 }

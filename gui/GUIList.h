@@ -12,6 +12,7 @@
 #include "core/sigslot.h"
 #include "gui/FrameStyle.h"
 #include "gui/GUIBaseObject.h"
+#include "gui/GUIScrollBar.h"
 
 class GUIList;
 // A program's callback: the list and the item the event concerns (-1 = none).
@@ -46,7 +47,7 @@ public:
     void SetScrollByLine(bool byLine);
     bool IsScrollByLine() const { return scrollByLine_; }
     void SetScrollBar(bool on);
-    bool HasScrollBar() const { return hasScrollBar_; }
+    const GUIScrollBarPtr& GetScrollBar() const { return scrollBar_; }
 
     void SetScrollPosition(int32_t pixels);
     int32_t GetScrollPosition() const { return scrollPosition_; }
@@ -102,7 +103,7 @@ private:
     GUIComponentPtr clipRoot_;
     GUIComponentPtr lineRoot_;
     GUIComponentPtr selector_;
-    bool hasScrollBar_ = false;
+    GUIScrollBarPtr scrollBar_;
     int32_t firstVisible_ = 0;
     int32_t scrollPosition_ = 0;
     int32_t cursor_ = -1;

@@ -13,6 +13,7 @@
 #include "gui/GUIGrid.h"
 #include "gui/GUIList.h"
 #include "gui/GUIProgressBar.h"
+#include "gui/GUIScrollBar.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 
@@ -150,6 +151,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     // The widget registers itself; the screen's list holds it.
     if (kind == "progressbar") {
         GUIBaseObjectPtr bar(new GUIProgressBar(&parent, element));
+        return;
+    }
+    if (kind == "scrollbar") {
+        GUIBaseObjectPtr bar(new GUIScrollBar(&parent, element));
         return;
     }
     if (kind == "grid") return static_cast<void>(GUIBaseObjectPtr(new GUIGrid(&parent, element)));

@@ -22,3 +22,11 @@ void RouteEventsToWidget(GUIComponent& component)
 {
     (component.SetEventCallback(Ids, &ForwardToWidget<Widget, Ids>), ...);
 }
+
+// The change callback of a scroll bar a widget embeds (the bar's owner): the
+// widget follows the bar's value.
+template <class Widget, class Bar>
+void ForwardScrollBarChange(const IntrusivePtr<Bar>& bar)
+{
+    if (Widget* widget = static_cast<Widget*>(bar->GetOwner())) widget->OnScrollBarChange();
+}

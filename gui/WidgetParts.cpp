@@ -23,8 +23,5 @@ GUIComponentPtr MakeWidgetPart(GUIComponent& parent, const std::string& name, co
     GUIComponentPtr part(new GUIComponent(&parent, type, look));
     part->SetName(name);
     part->SetUserData(widget);
-    // A component built in code plays its first look before anything hangs it.
-    const SceneNodePtr& node = part->GetNode();
-    if (node && !node->GetParent() && parent.GetNode()) parent.GetNode()->Attach(HierarchyNodePtr(node));
     return part;
 }

@@ -1,61 +1,65 @@
 #pragma once
-// Widgets on fixture screens of the launcher's default theme: the theme's files
-// as the build draws them are copied into the test's data folder and loaded
-// once per binary; the screens' fonts stay the fixture's cells of 6 × 10.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+// Widget tests on the shared test window (320 × 240, scene origin at pixel
+// 160, 120) with the launcher's default theme as the build generates it.
+#include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "gui/GUIStyleManager.h"
 #include "tests/screens/ScreenTestSupport.h"
 
 namespace widgettest {
 
-using screentest::WindowEnvironment;
+using namespace screentest;
 
-class WidgetTest : public screentest::WindowTest {
+// The build's theme folder copied below the test's data folder, then loaded.
+inline bool LoadDefaultTheme()
+{
+    namespace fs = std::filesystem;
+    const char* data = std::getenv("QV_LAUNCHER_DATA");
+    if (!data) return false;
+    const fs::path source = fs::path(data) / "gui";
+    const fs::path target = fs::path(WindowEnvironment::Folder().DataFile("gui/_themes.xml")).parent_path();
+    std::error_code error;
+    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    if (error) return false;
+    return Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true);
+}
+
+// A screen of one component holding the given widget elements; every file
+// gets a name of its own, for the repository keeps each file it read.
+inline std::string FixtureScreen(const std::string& widgets)
+{
+    return "<screen><rootcomponent><name>host</name><event><name>create</name><node>"
+           "</node></event>" +
+           widgets + "</rootcomponent></screen>";
+}
+
+inline std::string NextFileName(const std::string& stem)
+{
+    static int files = 0;
+    return stem + std::to_string(++files) + ".xml";
+}
+
+// Tests of widgets on fixture screens; the default theme is loaded once per binary.
+class WidgetTest : public WindowTest {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
         static bool themeLoaded = false;
         if (themeLoaded) return;
-        const char* data = std::getenv("QV_LAUNCHER_DATA");
-        ASSERT_NE(data, nullptr) << "QV_LAUNCHER_DATA names the built launcher data";
-        const std::filesystem::path into = std::filesystem::path(WindowEnvironment::Folder().DataFile("gui/x")).parent_path();
-        std::filesystem::copy(std::filesystem::path(data) / "gui", into,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true));
-        themeLoaded = true;
+        themeLoaded = LoadDefaultTheme();
+        ASSERT_TRUE(themeLoaded) << "QV_LAUNCHER_DATA names the built launcher data";
     }
-
-    // A screen of its own file (the repository keeps every file it read) whose
-    // root holds the widget element given.
-    GUIScreenPtr OpenWith(const std::string& widgetXml, bool record = false)
+    // A screen whose root holds the widget elements given.
+    static GUIScreenPtr OpenWith(const std::string& widgets, bool record = false)
     {
-        static int files = 0;
-        return Open("widget" + std::to_string(++files) + ".xml",
-                    "<screen><rootcomponent><event><name>create</name><node><mesh width=\"1\" height=\"1\"/>"
-                    "</node></event>" + widgetXml + "</rootcomponent></screen>",
-                    record);
+        return Open(NextFileName("widget"), FixtureScreen(widgets), record);
     }
 };
-
-using screentest::Button;
-using screentest::ExpectProbes;
-using screentest::Motion;
-using screentest::Probe;
-using screentest::Wheel;
-
-// The window pixel of a scene point.
-inline int WindowX(float sceneX) { return screentest::kWidth / 2 + static_cast<int>(sceneX); }
-inline int WindowY(float sceneY) { return screentest::kHeight / 2 + static_cast<int>(sceneY); }
-
-}  // namespace widgettest
-
-namespace widgettest {
 
 // What a list's or a grid's callbacks were called with, in order.
 struct WidgetEvent {
@@ -63,6 +67,11 @@ struct WidgetEvent {
     int32_t item;
     bool operator==(const WidgetEvent& o) const { return id == o.id && item == o.item; }
 };
+
+inline std::ostream& operator<<(std::ostream& out, const WidgetEvent& e)
+{
+    return out << "{" << e.id << ", " << e.item << "}";
+}
 
 inline std::vector<WidgetEvent>& WidgetEvents()
 {
@@ -81,11 +90,6 @@ template <class Widget, int32_t... Ids>
 void RecordWidgetEvents(Widget& widget)
 {
     (widget.SetEventCallback(Ids, &RecordWidgetEvent<Widget, Ids>), ...);
-}
-
-inline std::ostream& operator<<(std::ostream& out, const WidgetEvent& e)
-{
-    return out << "{" << e.id << ", " << e.item << "}";
 }
 
 }  // namespace widgettest
