@@ -266,5 +266,51 @@ TEST_F(GridTest, APressOnACellSelectsItsItemWhileTheGridIsSelectable)
     EXPECT_EQ(4, grid->GetSelectedItem());
 }
 
+TEST_F(GridTest, TheScrollBarCoversTheExtentBeyondTheBox)
+{
+    struct Case {
+        int items;
+        bool shown;
+        int32_t maximum;
+        float factor;
+    };
+    // Rows of 64 in 192, three items a row.
+    const Case cases[] = {{9, false, 0, 0}, {12, true, 64, 0.75f}, {30, true, 448, 0.3f}};
+    for (const Case& c : cases) {
+        IntrusivePtr<GUIGrid> grid = Grid(R"(width="300" height="192" cellwidth="100" cellheight="64" fixedcell="1")");
+        ASSERT_TRUE(grid);
+        AddItems(*grid, std::vector<int32_t>(static_cast<size_t>(c.items), 0));
+        const GUIScrollBarPtr& bar = grid->GetScrollBar();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ("grid_scrollbar", bar->GetName());
+        EXPECT_EQ(c.shown, bar->GetRootComponent()->IsOwnVisible()) << c.items;
+        // (12 + 300) / 2 + 2 beside the grid, well in front.
+        EXPECT_FLOAT_EQ(158.0f, bar->GetRootComponent()->GetPosition().x);
+        EXPECT_FLOAT_EQ(-100.0f, bar->GetRootComponent()->GetPosition().z);
+        if (!c.shown) continue;
+        EXPECT_EQ(c.maximum, bar->GetMaxValue()) << c.items;
+        EXPECT_EQ(192, bar->GetPageStep());
+        EXPECT_EQ(64, bar->GetArrowStep());
+        EXPECT_FLOAT_EQ(c.factor, bar->GetCursorFactor()) << c.items;
+        EXPECT_FLOAT_EQ(192.0f, bar->GetSize());
+    }
+}
+
+TEST_F(GridTest, TheWheelScrollsByACellHeight)
+{
+    IntrusivePtr<GUIGrid> grid = Grid(R"(width="300" height="192" cellwidth="100" cellheight="64" fixedcell="1")");
+    ASSERT_TRUE(grid);
+    AddItems(*grid, std::vector<int32_t>(15, 0));
+    Frame({Motion(240, 135)});
+    const int notches[] = {-1, -1, -1, 1, 1, 1};
+    const int32_t positions[] = {64, 128, 128, 64, 0, 0};
+    for (size_t i = 0; i < 6; ++i) {
+        Frame({Wheel(notches[i])});
+        EXPECT_EQ(positions[i], grid->GetScrollPosition()) << "notch " << i;
+        EXPECT_EQ(positions[i], grid->GetScrollBar()->GetValue()) << "notch " << i;
+        EXPECT_EQ(positions[i] / 64 * 3, grid->GetFirstVisibleItem()) << "notch " << i;
+    }
+}
+
 }  // namespace
 }  // namespace widgettest

@@ -204,6 +204,116 @@ TEST_F(ListTest, EveryRefreshReportsTheFirstVisibleItem)
     EXPECT_EQ((std::vector<WidgetEvent>{{kEventChange, 2}, {kEventChange, 2}}), WidgetEvents());
 }
 
+TEST_F(ListTest, TheScrollBarShowsWhileTheItemsDoNotFit)
+{
+    struct Case {
+        const char* attributes;
+        int items;
+        bool shown;
+        int32_t maximum, page, arrow;
+        float factor;
+    };
+    const Case cases[] = {
+        {"", 3, false, 0, 0, 0, 0},
+        {"", 5, false, 0, 0, 0, 0},
+        {"", 10, true, 100, 100, 20, 0.5f},
+        {"", 40, true, 700, 100, 20, 0.125f},
+        // By line the last whole rows end the list: 10 - 5, and 6 items of 5 rows need the bar.
+        {R"(scrollbyline="1")", 10, true, 5, 1, 1, 0.5f},
+        {R"(scrollbyline="1")", 6, true, 1, 1, 1, 5.0f / 6},
+        {R"(scrollbyline="1")", 5, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<GUIList> list = List(c.attributes, c.items);
+        ASSERT_TRUE(list);
+        const GUIScrollBarPtr& bar = list->GetScrollBar();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ("list_scrollbar", bar->GetName());
+        EXPECT_EQ(c.shown, bar->GetRootComponent()->IsOwnVisible()) << c.attributes << " " << c.items;
+        if (!c.shown) continue;
+        EXPECT_EQ(c.maximum, bar->GetMaxValue()) << c.attributes << " " << c.items;
+        EXPECT_EQ(c.maximum, bar->GetValue()) << "the items read in left the end in view";
+        EXPECT_EQ(c.page, bar->GetPageStep()) << c.attributes << " " << c.items;
+        EXPECT_EQ(c.arrow, bar->GetArrowStep()) << c.attributes << " " << c.items;
+        EXPECT_FLOAT_EQ(c.factor, bar->GetCursorFactor()) << c.attributes << " " << c.items;
+        EXPECT_FLOAT_EQ(100.0f, bar->GetSize());
+        // 2 pixels right of the box: (200 + 12) / 2 + 2.
+        EXPECT_FLOAT_EQ(108.0f, bar->GetRootComponent()->GetPosition().x);
+    }
+}
+
+TEST_F(ListTest, AddingKeepsTheEndInViewOnlyWhenItWasShown)
+{
+    IntrusivePtr<GUIList> list = List("", 10);
+    ASSERT_TRUE(list);
+    struct Step {
+        int32_t scrollFirst;  // -1: leave it
+        int32_t position;
+    };
+    // 10 items end at 100; each added item moves the end by 20 while it is shown.
+    const Step steps[] = {{-1, 120}, {-1, 140}, {40, 40}, {-1, 40}, {180, 200}};
+    for (const Step& s : steps) {
+        if (s.scrollFirst >= 0) list->SetScrollPosition(s.scrollFirst);
+        list->AddItem("more");
+        EXPECT_EQ(s.position, list->GetScrollPosition()) << list->GetCount() << " items";
+        EXPECT_EQ(s.position, list->GetScrollBar()->GetValue());
+    }
+    // While the bar's cursor is dragged the view stays.
+    list->ScrollToEnd();
+    list->GetScrollBar()->SetDragging(true);
+    list->AddItem("during the drag");
+    list->GetScrollBar()->SetDragging(false);
+    EXPECT_EQ(200, list->GetScrollPosition());
+    EXPECT_EQ(16, list->GetCount());
+}
+
+TEST_F(ListTest, TheWheelScrollsByOneLine)
+{
+    struct Case {
+        const char* attributes;
+        std::vector<int> notches;  // SDL wheel steps, one per frame
+        std::vector<int32_t> positions;
+    };
+    const Case cases[] = {
+        {"", {1, 1, 1, -1, -1, -1, -1, -1, -1}, {80, 60, 40, 60, 80, 100, 100, 100, 100}},
+        // By line the bar steps by 1 and the list by a line; the last item stays reachable.
+        {R"(scrollbyline="1")", {1, 1, -1, -1, -1}, {80, 60, 80, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<GUIList> list = List(c.attributes, 10);
+        ASSERT_TRUE(list);
+        Frame({Motion(240, 135)});
+        for (size_t i = 0; i < c.notches.size(); ++i) {
+            Frame({Wheel(c.notches[i])});
+            EXPECT_EQ(c.positions[i], list->GetScrollPosition()) << c.attributes << " notch " << i;
+        }
+        EXPECT_EQ("i9", list->GetLines()[4]->GetCaption()) << "the last item on the last whole row";
+    }
+    // Neither selectable nor with a bar: the wheel does nothing.
+    IntrusivePtr<GUIList> list = List("", 10);
+    list->SetScrollBar(false);
+    EXPECT_FALSE(list->GetScrollBar());
+    Frame({Motion(240, 135)});
+    Frame({Wheel(1)});
+    EXPECT_EQ(100, list->GetScrollPosition());
+}
+
+TEST_F(ListTest, TheListFollowsItsBar)
+{
+    for (const char* attributes : {"", R"(scrollbyline="1")"}) {
+        IntrusivePtr<GUIList> list = List(attributes, 10);
+        ASSERT_TRUE(list);
+        list->SetScrollPosition(0);
+        // The lower arrow: the bar at x 108, its arrows of 12 at the ends of its 100.
+        Frame({Motion(348, 179)});
+        Frame({Button(true)});
+        Frame({Button(false)});
+        EXPECT_EQ(20, list->GetScrollPosition()) << attributes;
+        EXPECT_EQ(1, list->GetFirstVisibleItem()) << attributes;
+        Frame({Motion(240, 135)});
+    }
+}
+
 TEST_F(ListTest, TheSelectionBarSitsOnTheCursorsRowInsideTheBox)
 {
     IntrusivePtr<GUIList> list = List(R"(cursorindex="2")", 10);
