@@ -45,7 +45,8 @@ GUIGrid::GUIGrid(GUIComponent* parent, const XMLElement& element) : GUIBaseObjec
     WidgetPlacement place;
     for (const XMLElement::Child& child : element.GetChildren()) place.ReadChild(child.first, *child.second);
     place.ApplyCorners(width_, height_);
-    if (element.HasAttribute("scrollbar_offset")) scrollBarOffset_ = StrToFloat(element.GetAttribute("scrollbar_offset"));
+    if (element.HasAttribute("scrollbar_offset"))
+        scrollBarOffset_ = StrToFloat(element.GetAttribute("scrollbar_offset"));
     if (!parent || !parent->GetScreen()) return;
     ComputeLayout(fixedCell);
     Init();
@@ -57,6 +58,7 @@ GUIGrid::GUIGrid(GUIComponent* parent, const XMLElement& element) : GUIBaseObjec
         if (follower->GetType() < 0) follower->SetType(kComponentButton);
         followers_.push_back(follower);
     }
+    // The followers wait out of view until a row is selected.
     if (element.HasAttribute("selectable")) selectable_ = StrToBool(element.GetAttribute("selectable"));
     Refresh();
 }
@@ -123,9 +125,8 @@ void GUIGrid::Init()
                 cell->SetWidth(static_cast<int32_t>(cellWidth_ + scrollBarOffset_));
                 cell->SetCenter(static_cast<int32_t>(scrollBarOffset_ / 2), 0);
             }
-            RouteEventsToWidget<GUIGrid, kEventClick, kEventRightClick, kEventMouseIn, kEventMouseOut,
-                                kEventMouseMove, kEventLeftPressed, kEventLeftReleased, kEventDoubleClick,
-                                kEventDragStart>(*cell);
+            RouteEventsToWidget<GUIGrid, kEventClick, kEventRightClick, kEventMouseIn, kEventMouseOut, kEventMouseMove,
+                                kEventLeftPressed, kEventLeftReleased, kEventDoubleClick, kEventDragStart>(*cell);
             cells_.push_back(cell);
         }
     }
@@ -134,9 +135,8 @@ void GUIGrid::Init()
         new GUIScrollBar(root_.get(), "scrollbar", true, height_, &ForwardScrollBarChange<GUIGrid, GUIScrollBar>));
     scrollBar_->Rename(GetName() + "_scrollbar");
     scrollBar_->SetOwner(this);
-    scrollBar_->SetPosition(Vector3((scrollBar_->GetThickness() + static_cast<float>(columns_) * cellWidth_) / 2 +
-                                        scrollBarOffset_,
-                                    0, -100.0f));
+    scrollBar_->SetPosition(Vector3(
+        (scrollBar_->GetThickness() + static_cast<float>(columns_) * cellWidth_) / 2 + scrollBarOffset_, 0, -100.0f));
     parent_->GetScreen()->RegisterObject(GUIBaseObjectPtr(this));
     updating_ = true;
     Refresh();
@@ -175,6 +175,12 @@ void GUIGrid::SelectItem(int32_t index)
     selectedItem_ = index;
     Refresh();
     if (updating_ && callbacks_[kEventChange]) callbacks_[kEventChange](self, selectedItem_);
+}
+
+void GUIGrid::SetSelectable(bool selectable)
+{
+    selectable_ = selectable;
+    Refresh();
 }
 
 void GUIGrid::SetScrollPosition(int32_t pixels)
@@ -261,8 +267,7 @@ void GUIGrid::Refresh()
         const int32_t item = firstVisible_ + static_cast<int32_t>(shown);
         const float rowHeight = static_cast<float>(GetRowHeight(item));
         if (type_ == 1 && filled - static_cast<float>(remainder) > height_) break;
-        const float rowTop = type_ == 1 ? filled - height_ / 2
-                                        : cells_[shown]->GetPosition().y - cellHeight_ / 2;
+        const float rowTop = type_ == 1 ? filled - height_ / 2 : cells_[shown]->GetPosition().y - cellHeight_ / 2;
         ShowCell(static_cast<int32_t>(shown), rowTop, rowHeight, static_cast<float>(remainder));
         filled += rowHeight;
     }

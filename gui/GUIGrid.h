@@ -53,7 +53,7 @@ public:
 
     void SelectItem(int32_t index);
     int32_t GetSelectedItem() const { return selectedItem_; }
-    void SetSelectable(bool selectable) { selectable_ = selectable; }
+    void SetSelectable(bool selectable);
     bool IsSelectable() const { return selectable_; }
     void SetScrollPosition(int32_t pixels);
     int32_t GetScrollPosition() const { return scrollPosition_; }

@@ -25,7 +25,10 @@ constexpr float kDefaultSize = 100.0f;
 float SizeOrDefault(float size) { return size < kMinimumSize ? kDefaultSize : size; }
 
 // Whole rows of a line height in a height, counted so that 100 / 20 is 5, not 4.99.
-int32_t WholeRows(float height, float lineHeight) { return static_cast<int32_t>(std::floor(height / lineHeight + 1e-4f)); }
+int32_t WholeRows(float height, float lineHeight)
+{
+    return static_cast<int32_t>(std::floor(height / lineHeight + 1e-4f));
+}
 
 }  // namespace
 
@@ -92,8 +95,8 @@ bool GUIList::Create(GUIComponent* parent, float width, float height, float line
     RouteEventsToWidget<GUIList, kEventWheelForward, kEventWheelBack>(*root_);
     clipRoot_ = MakeWidgetPart(*root_, GetName() + "_cliproot", SceneNodePtr(), this);
     lineRoot_ = MakeWidgetPart(*clipRoot_, GetName() + "_lineroot", SceneNodePtr(), this);
-    selector_ = MakeWidgetPart(*lineRoot_, GetName() + "_selector", MakeColorQuad(selectorColor_, width, lineHeight_, true),
-                               this);
+    selector_ = MakeWidgetPart(*lineRoot_, GetName() + "_selector",
+                               MakeColorQuad(selectorColor_, width, lineHeight_, true), this);
     selector_->SetWidth(0);
     selector_->SetHeight(0);
     selector_->SetVisible(false);
@@ -129,7 +132,8 @@ void GUIList::BuildLines()
     const float x = align_ == kAlignLeft ? -width_ / 2 : align_ == kAlignRight ? width_ / 2 : 0.0f;
     const int32_t rows = GetVisibleLineCount();
     for (int32_t i = 0; i < rows; ++i) {
-        GUIComponentPtr line = MakeWidgetPart(*lineRoot_, GetName() + "_line" + std::to_string(i), SceneNodePtr(), this);
+        GUIComponentPtr line =
+            MakeWidgetPart(*lineRoot_, GetName() + "_line" + std::to_string(i), SceneNodePtr(), this);
         line->SetPosition(x, std::floor((static_cast<float>(i) + 0.5f) * lineHeight_ - height_ / 2), -0.5f);
         TextStyle& style = line->GetTextStyle();
         style.font = font_;
@@ -233,7 +237,10 @@ void GUIList::SetScrollPosition(int32_t pixels)
     Refresh();
 }
 
-void GUIList::ScrollToLine(int32_t line) { SetScrollPosition(static_cast<int32_t>(static_cast<float>(line) * lineHeight_)); }
+void GUIList::ScrollToLine(int32_t line)
+{
+    SetScrollPosition(static_cast<int32_t>(static_cast<float>(line) * lineHeight_));
+}
 
 void GUIList::ScrollToEnd()
 {
@@ -294,7 +301,8 @@ void GUIList::RefreshLine(int32_t row)
 void GUIList::SetScrollBar(bool on)
 {
     if (on && !scrollBar_ && root_) {
-        scrollBar_ = GUIScrollBarPtr(new GUIScrollBar(root_.get(), "scrollbar", true, height_, &ForwardScrollBarChange<GUIList, GUIScrollBar>));
+        scrollBar_ = GUIScrollBarPtr(
+            new GUIScrollBar(root_.get(), "scrollbar", true, height_, &ForwardScrollBarChange<GUIList, GUIScrollBar>));
         scrollBar_->Rename(GetName() + "_scrollbar");
         scrollBar_->SetOwner(this);
         lastCursorFactor_ = 0;
@@ -302,7 +310,6 @@ void GUIList::SetScrollBar(bool on)
     if (!on) ReleaseWidget(scrollBar_);
     Refresh();
 }
-
 
 void GUIList::OnScrollBarChange()
 {
@@ -336,7 +343,8 @@ void GUIList::UpdateScrollBar()
     bar.SetPageStep(scrollByLine_ ? 1 : static_cast<int32_t>(height_));
     bar.SetArrowStep(scrollByLine_ ? 1 : static_cast<int32_t>(lineHeight_));
     bar.SetMaxValue(maximum);
-    const float factor = scrollByLine_ ? static_cast<float>(whole) / static_cast<float>(count) : height_ / GetTotalHeight();
+    const float factor =
+        scrollByLine_ ? static_cast<float>(whole) / static_cast<float>(count) : height_ / GetTotalHeight();
     if (std::fabs(factor - lastCursorFactor_) > 0.01f) {
         bar.SetCursorFactor(factor);
         lastCursorFactor_ = factor;

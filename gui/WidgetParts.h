@@ -14,8 +14,8 @@ SceneNodePtr MakeColorQuad(uint32_t color, float w, float h, bool tintsChildren)
 void ResizeColorQuad(SceneNode& node, float w, float h);
 // A widget's component under parent with the name given, its look a clone of
 // the template (an empty node without one); the widget is its user data.
-GUIComponentPtr MakeWidgetPart(GUIComponent& parent, const std::string& name, const SceneNodePtr& look,
-                               void* widget, int32_t type = kComponentNone);
+GUIComponentPtr MakeWidgetPart(GUIComponent& parent, const std::string& name, const SceneNodePtr& look, void* widget,
+                               int32_t type = kComponentNone);
 
 // Takes an embedded widget off its screen and drops it.
 template <class Widget>

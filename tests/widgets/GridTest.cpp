@@ -75,7 +75,8 @@ TEST_F(GridTest, TheLayoutFollowsTheTypeAndTheCellSize)
 
 TEST_F(GridTest, CellsArePlacedRowByRowAndTheLastColumnReachesTheScrollBar)
 {
-    IntrusivePtr<GUIGrid> grid = Grid(R"(width="300" height="200" cellwidth="100" cellheight="64" scrollbar_offset="6")");
+    IntrusivePtr<GUIGrid> grid =
+        Grid(R"(width="300" height="200" cellwidth="100" cellheight="64" scrollbar_offset="6")");
     ASSERT_TRUE(grid);
     struct Case {
         size_t cell;
@@ -169,8 +170,9 @@ TEST_F(GridTest, ASingleColumnMeasuresItsRowsAsItDrawsThem)
 TEST_F(GridTest, SelectorShadowAndFollowersMarkTheSelectedRow)
 {
     // The follower: a cyan quad 10 × 6 at x 40.
-    IntrusivePtr<GUIGrid> grid = Grid(std::string(R"(type="1" width="200" height="100" selectedcellextraheight="8" )") + kColours,
-                                      R"(<component><name>follower</name><event><name>create</name><node>
+    IntrusivePtr<GUIGrid> grid =
+        Grid(std::string(R"(type="1" width="200" height="100" selectedcellextraheight="8" )") + kColours,
+             R"(<component><name>follower</name><event><name>create</name><node>
                                            <mesh width="10" height="6" color="0xFF00FFFF"/><position><x>40</x><z>-2</z></position>
                                          </node></event></component>)");
     ASSERT_TRUE(grid);
@@ -204,12 +206,14 @@ TEST_F(GridTest, SelectorShadowAndFollowersMarkTheSelectedRow)
 
     grid->SelectItem(-1);
     EXPECT_FLOAT_EQ(-100000.0f, follower->GetPosition().y);
-    ExpectProbes(DrawnFrame(), {{300, 109, kCell2, "row 1"}, {300, 121, kCell1, "row 2 moved up"}}, "grid_no_selection");
+    ExpectProbes(DrawnFrame(), {{300, 109, kCell2, "row 1"}, {300, 121, kCell1, "row 2 moved up"}},
+                 "grid_no_selection");
 }
 
 TEST_F(GridTest, CellsAlternateLikeACheckerboard)
 {
-    IntrusivePtr<GUIGrid> grid = Grid(std::string(R"(width="300" height="192" cellwidth="100" cellheight="64" )") + kColours);
+    IntrusivePtr<GUIGrid> grid =
+        Grid(std::string(R"(width="300" height="192" cellwidth="100" cellheight="64" )") + kColours);
     ASSERT_TRUE(grid);
     std::vector<Probe> probes;
     for (int r = 0; r < 3; ++r)
@@ -228,9 +232,13 @@ TEST_F(GridTest, TheVisiblePartOfACellLessTheGapTakesThePointer)
         int32_t height, centreY;
     };
     const Case cases[] = {
-        {0, 0, 62, 0}, {0, 8, 62, 0}, {0, 9, 0, 0},
+        {0, 0, 62, 0},
+        {0, 8, 62, 0},
+        {0, 9, 0, 0},
         // Scrolled by 10: the first row loses 10 at the top, the fourth shows 10.
-        {10, 0, 52, 5}, {10, 4, 62, 0}, {10, 9, 8, -27},
+        {10, 0, 52, 5},
+        {10, 4, 62, 0},
+        {10, 9, 8, -27},
     };
     for (const Case& c : cases) {
         grid->SetScrollPosition(c.scroll);

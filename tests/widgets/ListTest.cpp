@@ -14,7 +14,8 @@ const qvtest::Rgb kGreen{0, 255, 0};
 
 // A list 200 × 100 around the centre, rows of 20, blue with a green selection
 // bar, its items left-aligned (their text is white cells of 6 × 10 from x -100).
-std::string ListXml(const std::string& attributes, int items, const std::string& size = R"(width="200" height="100" lineheight="20")")
+std::string ListXml(const std::string& attributes, int items,
+                    const std::string& size = R"(width="200" height="100" lineheight="20")")
 {
     std::string xml = "<list name=\"list\" " + size +
                       " align=\"left\" bgcolor=\"0xFF0000FF\" selectorcolor=\"0xFF00FF00\" " + attributes + ">";
@@ -138,8 +139,7 @@ TEST_F(ListTest, OnlyTheRowsPartInsideTheBoxTakesThePointer)
     };
     // Row r's middle lies at 20 r - 40 - (scroll mod 20); its box is 19 high.
     const Case cases[] = {
-        {0, 0, 19, 0}, {0, 4, 19, 0}, {0, 5, 0, 0},
-        {10, 0, 9, 5}, {10, 5, 9, -5}, {10, 3, 19, 0},
+        {0, 0, 19, 0}, {0, 4, 19, 0}, {0, 5, 0, 0}, {10, 0, 9, 5}, {10, 5, 9, -5}, {10, 3, 19, 0},
     };
     for (const Case& c : cases) {
         list->SetScrollPosition(c.scroll);
@@ -329,7 +329,10 @@ TEST_F(ListTest, TheSelectionBarSitsOnTheCursorsRowInsideTheBox)
         // Scrolled by 30: item 2 at 10 to 30.
         {30, {{290, 105, kGreen, "item 2"}, {290, 88, kBlue, "item 1"}, {290, 125, kBlue, "item 3"}}},
         // Scrolled by 55: item 2 cut by the top at 0 to 5.
-        {55, {{290, 87, kGreen, "item 2's last rows"}, {290, 95, kBlue, "item 3"}, {290, 80, qvtest::kBlack, "above the box"}}},
+        {55,
+         {{290, 87, kGreen, "item 2's last rows"},
+          {290, 95, kBlue, "item 3"},
+          {290, 80, qvtest::kBlack, "above the box"}}},
         // Item 2 out of view: no bar anywhere.
         {90, {{290, 87, kBlue, "item 4"}, {290, 165, kBlue, "item 8"}, {290, 190, qvtest::kBlack, "below the box"}}},
     };
@@ -341,7 +344,8 @@ TEST_F(ListTest, TheSelectionBarSitsOnTheCursorsRowInsideTheBox)
 
 TEST_F(ListTest, AListWithoutColoursIsTransparent)
 {
-    screen_ = OpenWith(R"(<list name="list" width="200" height="100" lineheight="20" cursorindex="1"><item>a</item><item>b</item></list>)");
+    screen_ = OpenWith(
+        R"(<list name="list" width="200" height="100" lineheight="20" cursorindex="1"><item>a</item><item>b</item></list>)");
     IntrusivePtr<GUIList> list = screen_->GetObjectAs<GUIList>("list");
     ASSERT_TRUE(list);
     EXPECT_EQ(0u, list->GetBackgroundColor());
