@@ -355,5 +355,17 @@ TEST_F(ListTest, AListWithoutColoursIsTransparent)
                  "list_transparent");
 }
 
+TEST_F(ListTest, APanelDrawsTheBackgroundBehindTheRows)
+{
+    // The default theme's framed box, its centre in the panel's background colour.
+    screen_ = OpenWith(R"(<list name="list" width="200" height="100" lineheight="20">
+                            <panel name="frame0" bgcolor="0xFF0000FF"/><item>a</item></list>)");
+    IntrusivePtr<GUIList> list = screen_->GetObjectAs<GUIList>("list");
+    ASSERT_TRUE(list);
+    ExpectProbes(DrawnFrame(), {{290, 135, kBlue, "inside the frame"}, {240, 100, kBlue, "above the text"},
+                                {240, 200, qvtest::kBlack, "below the box"}},
+                 "list_panel");
+}
+
 }  // namespace
 }  // namespace widgettest
