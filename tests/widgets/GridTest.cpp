@@ -58,6 +58,8 @@ TEST_F(GridTest, TheLayoutFollowsTheTypeAndTheCellSize)
         // A cell width below 2 is the grid's width; a cell height above the height is the height.
         {R"(width="300" height="200" cellwidth="1" cellheight="50")", 1, 4, 300, 50, 300, 200, 5},
         {R"(width="300" height="200" cellwidth="100" cellheight="900")", 3, 1, 100, 200, 300, 200, 6},
+        // A box without size is one pixel: one cell, no division by zero.
+        {R"(width="0" height="0")", 1, 1, 1, 1, 1, 1, 2},
     };
     for (const Case& c : cases) {
         IntrusivePtr<GUIGrid> grid = Grid(c.attributes);
@@ -318,6 +320,18 @@ TEST_F(GridTest, TheWheelScrollsByACellHeight)
         EXPECT_EQ(positions[i], grid->GetScrollBar()->GetValue()) << "notch " << i;
         EXPECT_EQ(positions[i] / 64 * 3, grid->GetFirstVisibleItem()) << "notch " << i;
     }
+}
+
+TEST_F(GridTest, TheWholeListCountsBeyondTenThousandItems)
+{
+    IntrusivePtr<GUIGrid> grid = Grid(R"(width="100" height="100" cellwidth="100" cellheight="50")");
+    ASSERT_TRUE(grid);
+    AddItems(*grid, std::vector<int32_t>(10005, 0));
+    EXPECT_EQ(10005 * 50, grid->GetExtent(0, grid->GetCount() - 1));
+    grid->SetScrollPosition(1000000000);
+    EXPECT_EQ(10005 * 50 - 100, grid->GetScrollPosition());
+    EXPECT_EQ(10003, grid->GetFirstVisibleItem()) << "the last two items in view";
+    EXPECT_EQ(10005 * 50 - 100, grid->GetScrollBar()->GetMaxValue());
 }
 
 }  // namespace
