@@ -13,6 +13,7 @@
 #include "gui/GUIGrid.h"
 #include "gui/GUIList.h"
 #include "gui/GUIProgressBar.h"
+#include "gui/GUIScrollArea.h"
 #include "gui/GUIScrollBar.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
@@ -155,6 +156,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     }
     if (kind == "scrollbar") {
         GUIBaseObjectPtr bar(new GUIScrollBar(&parent, element));
+        return;
+    }
+    if (kind == "scrollarea") {
+        GUIBaseObjectPtr area(new GUIScrollArea(&parent, element));
         return;
     }
     if (kind == "grid") return static_cast<void>(GUIBaseObjectPtr(new GUIGrid(&parent, element)));

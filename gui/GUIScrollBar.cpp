@@ -12,20 +12,12 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
+#include "gui/DragCatcher.h"
 #include "gui/GUIStyleManager.h"
 
 namespace {
 
 SceneNodePtr CloneOf(const SceneNodePtr& node) { return IntrusivePtrCast<SceneNode>(node->Clone(true)); }
-
-SceneNodePtr FlippedCloneOf(const SceneNodePtr& node)
-{
-    SceneNodePtr copy = CloneOf(node);
-    Mesh mesh = copy->GetMesh();
-    mesh.flipVertical = !mesh.flipVertical;
-    copy->SetMesh(mesh);
-    return copy;
-}
 
 IntrusivePtr<EventData> Visual(int32_t id, const SceneNodePtr& node)
 {
@@ -162,16 +154,8 @@ bool GUIScrollBar::Create(GUIComponent* parent, const IntrusivePtr<GUIScrollbarS
         root_->AttachWidgetNode(indicatorNode_);
     }
 
-    layer_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
-    layer_->SetPosition(0, 0, -10000);
-    layer_->GetNode()->SetLayer(100, true);
-    layer_->SetWidth(10000);
-    layer_->SetHeight(10000);
-    layer_->SetEnabled(false);
-    layer_->SetCursor(0);
-    layer_->SetUserData(this);
-    layer_->SetEventCallback(kEventLeftReleased, &GUIScrollBar::OnLayerReleased);
-    layer_->SetEventCallback(kEventMouseMove, &GUIScrollBar::OnLayerMove);
+    layer_ = CreateDragCatcher(*root_, static_cast<GUIBaseObject*>(this), &GUIScrollBar::OnLayerMove,
+                               &GUIScrollBar::OnLayerReleased);
 
     const int32_t across = static_cast<int32_t>(arrowWidth_) - 4, along = static_cast<int32_t>(arrowHeight_);
     auto makeArrow = [&](const SceneNodePtr& look, const SceneNodePtr& highlighted, int64_t tag) {
@@ -187,7 +171,7 @@ bool GUIScrollBar::Create(GUIComponent* parent, const IntrusivePtr<GUIScrollbarS
         return arrow;
     };
     arrow1_ = makeArrow(style_->arrow, CloneOf(style_->arrowHighlighted), -1);
-    arrow2_ = makeArrow(FlippedCloneOf(style_->arrow), FlippedCloneOf(style_->arrowHighlighted), 1);
+    arrow2_ = makeArrow(FlippedCopyOf(style_->arrow), FlippedCopyOf(style_->arrowHighlighted), 1);
 
     cursor_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
     cursor_->SetPosition(0, 0, -1);

@@ -15,15 +15,6 @@ SceneNodePtr ReadNode(const XMLElement& element)
 
 SceneNodePtr CloneOf(const SceneNodePtr& node) { return IntrusivePtrCast<SceneNode>(node->Clone(true)); }
 
-SceneNodePtr FlippedCopy(const SceneNodePtr& node)
-{
-    SceneNodePtr copy = CloneOf(node);
-    Mesh mesh = copy->GetMesh();
-    mesh.flipVertical = !mesh.flipVertical;
-    copy->SetMesh(mesh);
-    return copy;
-}
-
 void SetAnchorY(const SceneNodePtr& node, float anchorY)
 {
     Mesh mesh = node->GetMesh();
@@ -32,6 +23,15 @@ void SetAnchorY(const SceneNodePtr& node, float anchorY)
 }
 
 }  // namespace
+
+SceneNodePtr FlippedCopyOf(const SceneNodePtr& node)
+{
+    SceneNodePtr copy = CloneOf(node);
+    Mesh mesh = copy->GetMesh();
+    mesh.flipVertical = !mesh.flipVertical;
+    copy->SetMesh(mesh);
+    return copy;
+}
 
 bool ScrollbarPart::Read(const XMLElement& element)
 {
@@ -50,8 +50,8 @@ bool ScrollbarPart::Read(const XMLElement& element)
         }
     }
     if (!top && !bottom) return false;
-    if (!bottom) bottom = FlippedCopy(top);
-    if (!top) top = FlippedCopy(bottom);
+    if (!bottom) bottom = FlippedCopyOf(top);
+    if (!top) top = FlippedCopyOf(bottom);
     // The top hangs above its place, the bottom below it.
     SetAnchorY(top, top->GetMesh().height);
     SetAnchorY(bottom, 0.0f);

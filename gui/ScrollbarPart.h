@@ -22,3 +22,6 @@ struct ScrollbarPart {
     // below the part's height is raised to it and written back.
     SceneNodePtr BuildNode(float& length) const;
 };
+
+// A deep copy whose mesh has its vertical flip turned over.
+SceneNodePtr FlippedCopyOf(const SceneNodePtr& node);

@@ -269,6 +269,44 @@ TEST_P(ScrollBarTest, WithoutValuesOrRoomToMoveTheValueStays)
     }
 }
 
+// A theme whose bar has an indicator: a blue track, a green indicator from the
+// track's start, a red cursor.
+const char* const kIndicatorTheme = R"(<theme><scrollbar name="scrollbar" arrowwidth="12" arrowheight="12">
+  <background filltype="1"><texture>/white.png</texture><mesh width="12" height="8" color="0xFF0000FF"/></background>
+  <indicator filltype="1"><texture>/white.png</texture><mesh width="8" height="1" anchorx="4" anchory="0" color="0xFF00FF00"/>
+    <position><z>-1</z></position></indicator>
+  <arrow><texture>/white.png</texture><mesh width="12" height="12"/></arrow>
+  <arrow_highlighted><texture>/white.png</texture><mesh width="12" height="12"/></arrow_highlighted>
+  <cursor><top><texture>/white.png</texture><mesh width="12" height="4" color="0xFFFF0000"/></top></cursor>
+  <cursor_highlighted><top><texture>/white.png</texture><mesh width="12" height="4" color="0xFFFF0000"/></top></cursor_highlighted>
+</scrollbar></theme>)";
+
+TEST_P(ScrollBarTest, TheIndicatorFillsTheTrackFromItsStartToTheCursor)
+{
+    WindowEnvironment::Write("indicator-theme.xml", kIndicatorTheme);
+    ASSERT_TRUE(Singleton<GUIStyleManager>::Instance()->LoadTheme("/indicator-theme.xml", true));
+    struct Case {
+        const char* attributes;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {R"(size="124" maxvalue="10" cursorfactor="0.2" value="5")",
+         {At(-45, qvtest::kGreen, "filled near the start"), At(-15, qvtest::kGreen, "filled up to the cursor"),
+          At(0, qvtest::kRed, "cursor"), At(15, qvtest::kBlue, "track past the cursor")}},
+        {R"(size="124" maxvalue="10" cursorfactor="0.2" value="10")",
+         {At(25, qvtest::kGreen, "filled"), At(40, qvtest::kRed, "cursor at the end")}},
+        {R"(size="124" maxvalue="10" cursorfactor="0.2" value="0")", {At(-25, qvtest::kBlue, "nothing filled")}},
+        {R"(size="124" maxvalue="10" cursorfactor="0.2" value="5" indicator="0")",
+         {At(-25, qvtest::kBlue, "turned off")}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Bar(c.attributes);
+        ExpectProbes(DrawnFrame(), c.probes, FrameName("indicator_" + std::to_string(++n)));
+        Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    }
+}
+
 // --- styles ---
 
 class ScrollBarStyleTest : public WindowTest {};
