@@ -269,6 +269,13 @@ TEST_F(GridTest, APressOnACellSelectsItsItemWhileTheGridIsSelectable)
     EXPECT_EQ(4, grid->GetSelectedItem());
     EXPECT_EQ((std::vector<WidgetEvent>{{kEventLeftPressed, 4}, {kEventBeforeSwitch, 4}, {kEventChange, 4}}),
               WidgetEvents());
+    // Nothing is selected while a widget of the screen drags.
+    grid->GetScrollBar()->SetDragging(true);
+    Frame({Motion(140, 71)});
+    Frame({Button(true)});
+    Frame({Button(false)});
+    grid->GetScrollBar()->SetDragging(false);
+    EXPECT_EQ(4, grid->GetSelectedItem());
     grid->SetSelectable(false);
     Frame({Motion(340, 199)});
     Frame({Button(true)});

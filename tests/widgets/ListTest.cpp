@@ -362,9 +362,42 @@ TEST_F(ListTest, APanelDrawsTheBackgroundBehindTheRows)
                             <panel name="frame0" bgcolor="0xFF0000FF"/><item>a</item></list>)");
     IntrusivePtr<GUIList> list = screen_->GetObjectAs<GUIList>("list");
     ASSERT_TRUE(list);
-    ExpectProbes(DrawnFrame(), {{290, 135, kBlue, "inside the frame"}, {240, 100, kBlue, "above the text"},
-                                {240, 200, qvtest::kBlack, "below the box"}},
+    ExpectProbes(DrawnFrame(),
+                 {{290, 135, kBlue, "inside the frame"},
+                  {240, 100, kBlue, "above the text"},
+                  {240, 200, qvtest::kBlack, "below the box"}},
                  "list_panel");
+}
+
+TEST_F(ListTest, RowsAreAlignedAndTheCursorsRowIsShadowed)
+{
+    struct Case {
+        const char* attributes;
+        float x;
+        int32_t otherShadow;
+        uint32_t otherShadowColour;
+    };
+    const Case cases[] = {
+        {R"(align="left")", -100, -1, 0},
+        {R"(align="right")", 100, -1, 0},
+        {R"(align="center" textshadowcolor="0xFF102030")", 0, 0, 0xFF102030u},
+    };
+    for (const Case& c : cases) {
+        screen_ =
+            OpenWith(std::string(R"(<list name="list" width="200" height="100" lineheight="20" cursorindex="1" )") +
+                     c.attributes + "><item>a</item><item>b</item><item>c</item></list>");
+        IntrusivePtr<GUIList> list = screen_->GetObjectAs<GUIList>("list");
+        ASSERT_TRUE(list);
+        for (int32_t row = 0; row < 6; ++row) {
+            const GUIComponentPtr& line = list->GetLines()[row];
+            EXPECT_FLOAT_EQ(c.x, line->GetPosition().x) << c.attributes;
+            EXPECT_FLOAT_EQ(20.0f * row - 40, line->GetPosition().y) << c.attributes;
+            EXPECT_EQ(static_cast<int32_t>(-c.x), line->GetXCenter()) << c.attributes;
+            const TextStyle& style = line->GetTextStyle();
+            EXPECT_EQ(row == 1 ? 0 : c.otherShadow, style.shadowType) << c.attributes << " row " << row;
+            EXPECT_EQ(row == 1 ? 0xFF000000u : c.otherShadowColour, style.shadowColor) << c.attributes;
+        }
+    }
 }
 
 }  // namespace
