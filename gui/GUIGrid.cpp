@@ -206,8 +206,9 @@ void GUIGrid::SetEventCallback(int32_t id, GUIGridCallback callback)
 int32_t GUIGrid::GetRowHeight(int32_t item) const
 {
     if (type_ != 1) return static_cast<int32_t>(cellHeight_);
-    const GUIGridItemPtr entry = GetItem(item);
-    int32_t height = entry ? std::max(entry->height, kRowHeight) : kRowHeight;
+    // Called for every item on each refresh: no reference taken.
+    const bool known = item >= 0 && item < GetCount();
+    int32_t height = known ? std::max(items_[static_cast<size_t>(item)]->height, kRowHeight) : kRowHeight;
     if (item == selectedItem_ && item >= 0) height += static_cast<int32_t>(std::fabs(selectedExtraHeight_));
     return height;
 }
