@@ -33,13 +33,12 @@ GUIProgressBar::GUIProgressBar(GUIComponent* parent, const XMLElement& element) 
     if (!element.GetAttribute("vertical").empty()) vertical_ = StrToBool(element.GetAttribute("vertical"));
     float length = ParseSizeValue(element.GetAttribute("length"), vertical_ ? ScreenHeight : ScreenWidth);
     float thickness = ParseSizeValue(element.GetAttribute("thikness"), vertical_ ? ScreenWidth : ScreenHeight);
-    WidgetPlacement placement = ReadWidgetPlacement(element);
-    Vector3& centre = placement.centre;
-    Vector3 &leftTop = placement.leftTop, &rightBottom = placement.rightBottom;
-    const bool hasLeftTop = placement.hasLeftTop, hasRightBottom = placement.hasRightBottom;
-    if (hasLeftTop || hasRightBottom) {
-        if (!hasLeftTop) leftTop = rightBottom;
-        if (!hasRightBottom) rightBottom = leftTop;
+    const WidgetPlacement place = ReadWidgetPlacement(element);
+    Vector3 centre = place.centre;
+    if (place.hasLeftTop || place.hasRightBottom) {
+        // A bar given by one corner only has no length.
+        const Vector3 leftTop = place.hasLeftTop ? place.leftTop : place.rightBottom;
+        const Vector3 rightBottom = place.hasRightBottom ? place.rightBottom : place.leftTop;
         centre = Vector3((leftTop.x + rightBottom.x) / 2, (leftTop.y + rightBottom.y) / 2, centre.z);
         const float dx = rightBottom.x - leftTop.x, dy = rightBottom.y - leftTop.y;
         length = vertical_ ? dy : dx;

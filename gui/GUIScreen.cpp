@@ -10,6 +10,8 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
+#include "gui/GUIGrid.h"
+#include "gui/GUIList.h"
 #include "gui/GUIProgressBar.h"
 #include "gui/GUIScrollArea.h"
 #include "gui/GUIScrollBar.h"
@@ -165,6 +167,8 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
         GUIBaseObjectPtr tabs(new GUITab(&parent, element));
         return;
     }
+    if (kind == "grid") return static_cast<void>(GUIBaseObjectPtr(new GUIGrid(&parent, element)));
+    if (kind == "list") return static_cast<void>(GUIBaseObjectPtr(new GUIList(&parent, element)));
     LOG_WARNING << file_ << ": widget not available: " << kind;
 }
 
