@@ -10,6 +10,7 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
+#include "gui/GUIEditBox.h"
 #include "gui/GUIProgressBar.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
@@ -148,6 +149,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     // The widget registers itself; the screen's list holds it.
     if (kind == "progressbar") {
         GUIBaseObjectPtr bar(new GUIProgressBar(&parent, element));
+        return;
+    }
+    if (kind == "editbox") {
+        GUIBaseObjectPtr box(new GUIEditBox(&parent, element));
         return;
     }
     LOG_WARNING << file_ << ": widget not available: " << kind;
