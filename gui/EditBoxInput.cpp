@@ -46,8 +46,10 @@ void GUIEditBox::Update()
     if (now - lastFocusCheck_ > 10) {
         lastFocusCheck_ = now;
         if (focused_ && !IsEditable()) {
-            SetFocused(false);
+            // Handed on while this box still counts as the focused one, so that
+            // the search starts after it and reaches every other box.
             if (GUIScreen* screen = Screen()) screen->MoveFocus(false, true);
+            if (focused_) SetFocused(false);
         }
         IntrusivePtr<Font> font = Singleton<LocaleManager>::Instance()->GetFont(fontSlot_);
         if (font && font != font_) {

@@ -204,6 +204,12 @@ public:
     // An event of the root, or of the drag catcher while a drag runs.
     void OnComponentEvent(int32_t id, bool overDragCatcher, int32_t x, int32_t y);
     void SetInputHistoryMode(int32_t mode) { historyMode_ = mode; }
+    // While the application is inactive the input pass does not run: the
+    // screen hides the caret through this.
+    void HideCaret()
+    {
+        if (caretNode_) caretNode_->SetAlpha(0);
+    }
 
     float GetWidth() const { return width_; }
     float GetHeight() const { return height_; }

@@ -105,6 +105,10 @@ void GUIScreen::Update()
     const GUIScreenPtr self(this);
     Screen::Update();
     if (!loaded_) return;
+    // No input pass runs while the application is inactive: carets hide here.
+    if (!Singleton<Core>::Instance()->IsActive())
+        for (const GUIBaseObjectPtr& object : objects_)
+            if (auto* box = dynamic_cast<GUIEditBox*>(object.get())) box->HideCaret();
     if (!firstUpdateDone_) {
         firstUpdateDone_ = true;
         input_.started = true;
