@@ -12,6 +12,8 @@
 #include "gui/GUIManager.h"
 #include "gui/GUIEditBox.h"
 #include "gui/GUIProgressBar.h"
+#include "gui/GUIScrollArea.h"
+#include "gui/GUIScrollBar.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 
@@ -157,6 +159,14 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     }
     if (kind == "editbox") {
         GUIBaseObjectPtr box(new GUIEditBox(&parent, element));
+        return;
+    }
+    if (kind == "scrollbar") {
+        GUIBaseObjectPtr bar(new GUIScrollBar(&parent, element));
+        return;
+    }
+    if (kind == "scrollarea") {
+        GUIBaseObjectPtr area(new GUIScrollArea(&parent, element));
         return;
     }
     LOG_WARNING << file_ << ": widget not available: " << kind;

@@ -14,6 +14,7 @@
 #include "gui/GUIManager.h"
 #include "gui/GUIPanel.h"
 #include "gui/GUIProgressbarStyle.h"
+#include "gui/GUIScrollbarStyle.h"
 #include "gui/IconManager.h"
 #include "gui/ResourceFiles.h"
 
@@ -34,6 +35,7 @@ GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instanc
     RegisterStyleReader("progressbar", [](const XMLElement& element) {
         return IntrusivePtr<GUISomeStyle>(new GUIProgressbarStyle(element));
     });
+    RegisterStyleReader("scrollbar", &ReadScrollbarStyle);
 }
 
 GUIStyleManager::GUIStyleManager(Config& config, IconManager& icons)
