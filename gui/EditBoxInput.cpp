@@ -181,7 +181,10 @@ void GUIEditBox::OnComponentEvent(int32_t id, bool overDragCatcher, int32_t x, i
     if (!root_) return;
     const bool ctrl = screen && screen->Input().ctrl;
     if (id == kEventWheelForward || id == kEventWheelBack) {
-        if (maxFirstLine_ > 0) ScrollToLine(firstVisibleLine_ + (id == kEventWheelForward ? -1 : 1));
+        if (vBar_) {
+            vBar_->SetValue(vBar_->GetValue() + (id == kEventWheelForward ? -1 : 1));
+            OnBarChange(vBar_);
+        }
     } else if (id == kEventMouseMove) {
         UpdatePointer();
     } else if (id == kEventClick || id == kEventRightClick || id == kEventDoubleClick) {

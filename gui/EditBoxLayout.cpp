@@ -15,6 +15,7 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
+#include "gui/DragCatcher.h"
 #include "gui/GUIEditBox.h"
 #include "gui/GUIScreen.h"
 #include "gui/LinkManager.h"
@@ -61,8 +62,8 @@ GUIEditBox::GUIEditBox(GUIComponent* parent, const std::string& name, float widt
     SetFont(0);
     Init(parent);
     if (!singleLine_) {
-        SetHorizontalScroll(0);
-        UpdateScrollBars();
+        SetHorizontalScrollBar(hBarWanted_);
+        SetVerticalScrollBar(vBarWanted_);
     }
 }
 
@@ -141,8 +142,8 @@ void GUIEditBox::ReadElement(const XMLElement& element)
     if (element.HasAttribute("useinputhistory")) historyMode_ = StrToInt(element.GetAttribute("useinputhistory"));
     maxTextLength_ = StrToInt(element.GetAttribute("maxtextlength"));
     if (!singleLine_) {
-        SetHorizontalScroll(0);
-        UpdateScrollBars();
+        SetHorizontalScrollBar(hBarWanted_);
+        SetVerticalScrollBar(vBarWanted_);
     }
     if (StrToBool(element.GetAttribute("hasfocus")))
         if (GUIScreen* screen = Screen()) screen->SetFocus(this);
@@ -163,7 +164,7 @@ void GUIEditBox::ResetState()
     caretBlinkStart_ = lastLinkRefresh_ = lastFocusCheck_ = 0;
     horizontalScroll_ = 0;
     firstVisibleLine_ = 0;
-    vBar_ = hBar_ = BarState();
+    lastFactorV_ = lastFactorH_ = -1;
     historyMode_ = 2;
     maxTextLength_ = 0;
     enableFormat_ = enableIcons_ = enableLinks_ = enableSubstitution_ = false;
@@ -213,17 +214,9 @@ void GUIEditBox::BuildComponents()
     background_->SetHeight(0);
     background_->SetPosition(0, 0, 1);
 
-    layer_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
+    layer_ = CreateDragCatcher(*root_, this, &ForwardLayerEvent<kEventMouseMove>,
+                               &ForwardLayerEvent<kEventLeftReleased>);
     layer_->SetName(GetName() + "_layer");
-    layer_->SetUserData(this);
-    layer_->SetPosition(0, 0, -10000);
-    layer_->SetLayer(100);
-    layer_->GetNode()->SetLayer(100, true);
-    layer_->SetWidth(10000);
-    layer_->SetHeight(10000);
-    layer_->SetEnabled(false);
-    layer_->SetEventCallback(kEventLeftReleased, &ForwardLayerEvent<kEventLeftReleased>);
-    layer_->SetEventCallback(kEventMouseMove, &ForwardLayerEvent<kEventMouseMove>);
 
     clipRoot_ = GUIComponentPtr(new GUIComponent(root_.get(), kComponentNone, SceneNodePtr()));
     clipRoot_->SetName(GetName() + "_cliproot");
@@ -269,6 +262,8 @@ void GUIEditBox::Detach()
 {
     const GUIEditBoxPtr self(this);
     if (GUIScreen* screen = Screen()) screen->SetFocus(nullptr);
+    if (vBar_) vBar_->Detach();
+    if (hBar_) hBar_->Detach();
     GUIBaseObject::Detach();
 }
 
@@ -439,30 +434,79 @@ void GUIEditBox::RebuildSelection()
 
 // --- scrolling ---
 
+GUIScrollBarPtr GUIEditBox::CreateBar(bool vertical)
+{
+    GUIScrollBarPtr bar(new GUIScrollBar(root_.get(), "scrollbar", vertical, vertical ? height_ : width_,
+                                         &GUIEditBox::OnBarChange));
+    bar->Rename(GetName() + (vertical ? "_scrollbar_v" : "_scrollbar_h"));
+    bar->SetTag(vertical ? 0 : 1);
+    bar->SetOwner(this);
+    bar->SetVisible(false);
+    return bar;
+}
+
+void GUIEditBox::SetHorizontalScrollBar(bool wanted)
+{
+    hBarWanted_ = wanted;
+    if (wanted && !hBar_ && root_) hBar_ = CreateBar(false);
+    UpdateScrollBars();
+}
+
+void GUIEditBox::SetVerticalScrollBar(bool wanted)
+{
+    vBarWanted_ = wanted;
+    if (wanted && !vBar_ && root_) vBar_ = CreateBar(true);
+    UpdateScrollBars();
+}
+
+void GUIEditBox::OnBarChange(const GUIScrollBarPtr& bar)
+{
+    const GUIEditBoxPtr box(static_cast<GUIEditBox*>(bar->GetOwner()));
+    if (bar->GetTag() != 0) box->SetHorizontalScroll(static_cast<float>(bar->GetValue()));
+    else box->ScrollToLine(bar->GetValue());
+}
+
 void GUIEditBox::UpdateScrollBars()
 {
-    const int32_t visible = VisibleLineCount();
-    if (maxFirstLine_ > 0) {
-        vBar_.page = static_cast<float>(visible);
-        vBar_.maximum = static_cast<float>(maxFirstLine_);
-        vBar_.factor = static_cast<float>(visible) / static_cast<float>(lines_.size());
-        vBar_.value = static_cast<float>(firstVisibleLine_);
-        vBar_.shown = vBarWanted_ && !singleLine_;
-    } else {
-        vBar_ = BarState();
+    if (vBar_) {
+        if (maxFirstLine_ > 0) {
+            const int32_t visible = VisibleLineCount();
+            vBar_->SetPageStep(visible);
+            vBar_->SetArrowStep(1);
+            vBar_->SetMaxValue(maxFirstLine_);
+            if (std::fabs(vBar_->GetSize() - height_) > 1) vBar_->SetSize(height_);
+            vBar_->SetPosition(Vector3((vBar_->GetThickness() + width_) / 2 + 2, 0, -1));
+            const float factor = static_cast<float>(visible) / static_cast<float>(lines_.size());
+            if (std::fabs(factor - lastFactorV_) > 0.01f) {
+                vBar_->SetCursorFactor(factor);
+                lastFactorV_ = factor;
+            }
+            vBar_->SetValue(firstVisibleLine_);
+            vBar_->SetVisible(vBarWanted_ && !singleLine_);
+        } else {
+            vBar_->SetValue(0);
+            vBar_->SetVisible(false);
+        }
     }
     if (textWidth_ <= width_) {
         if (horizontalScroll_ != 0) {
             horizontalScroll_ = 0;
             if (lineRoot_) lineRoot_->SetPosition(0, 0, -0.5f);
         }
-        hBar_ = BarState();
-    } else {
-        hBar_.page = width_;
-        hBar_.maximum = textWidth_ - width_;
-        hBar_.factor = width_ / textWidth_;
-        hBar_.value = horizontalScroll_;
-        hBar_.shown = hBarWanted_;
+        if (hBar_) hBar_->SetVisible(false);
+    } else if (hBar_) {
+        hBar_->SetPageStep(static_cast<int32_t>(width_));
+        hBar_->SetArrowStep(1);
+        hBar_->SetMaxValue(static_cast<int32_t>(textWidth_ - width_));
+        if (std::fabs(hBar_->GetSize() - width_) > 1) hBar_->SetSize(width_);
+        hBar_->SetPosition(Vector3(0, (hBar_->GetThickness() + height_) / 2 + 2, -1));
+        const float factor = width_ / textWidth_;
+        if (std::fabs(factor - lastFactorH_) > 0.01f) {
+            hBar_->SetCursorFactor(factor);
+            lastFactorH_ = factor;
+        }
+        hBar_->SetValue(static_cast<int32_t>(horizontalScroll_));
+        hBar_->SetVisible(hBarWanted_);
     }
 }
 
@@ -508,7 +552,7 @@ void GUIEditBox::SetHorizontalScroll(float x)
 {
     horizontalScroll_ = std::max(0.0f, std::min(x, std::max(0.0f, textWidth_ - width_)));
     if (lineRoot_) lineRoot_->SetPosition(-horizontalScroll_, 0, -0.5f);
-    hBar_.value = horizontalScroll_;
+    if (hBar_) hBar_->SetValue(static_cast<int32_t>(horizontalScroll_));
 }
 
 // --- pointer positions ---

@@ -25,6 +25,7 @@
 #include "gui/Font.h"
 #include "gui/FrameStyle.h"
 #include "gui/GUIBaseObject.h"
+#include "gui/GUIScrollBar.h"
 #include "gui/TextObject.h"
 
 class GUIEditBox;
@@ -220,13 +221,10 @@ public:
     const SceneNodePtr& GetCaretNode() const { return caretNode_; }
     const SceneNodePtr& GetSelectionNode() const { return selectionNode_; }
     const GUIComponentPtr& GetLineRoot() const { return lineRoot_; }
-    // What the bars would show: value, maximum, page and whether they are shown.
-    struct BarState {
-        float value = 0, maximum = 0, page = 0, factor = 0;
-        bool shown = false;
-    };
-    const BarState& GetVerticalBar() const { return vBar_; }
-    const BarState& GetHorizontalBar() const { return hBar_; }
+    void SetHorizontalScrollBar(bool wanted);
+    void SetVerticalScrollBar(bool wanted);
+    const GUIScrollBarPtr& GetVerticalBar() const { return vBar_; }
+    const GUIScrollBarPtr& GetHorizontalBar() const { return hBar_; }
 
 private:
     friend class Line;
@@ -255,6 +253,8 @@ private:
     float LinesHeight(int32_t from, int32_t to) const;
     int32_t LineAt(const Point& p) const;
     void OnLinkChanged(int32_t linkId);
+    GUIScrollBarPtr CreateBar(bool vertical);
+    static void OnBarChange(const GUIScrollBarPtr& bar);
     bool IsCaretPhaseVisible() const;
 
     // --- fields ---
@@ -299,5 +299,6 @@ private:
     std::vector<UndoRecord> undoList_;
     int32_t undoIndex_ = -1;
     bool recording_ = true;
-    BarState vBar_, hBar_;
+    GUIScrollBarPtr vBar_, hBar_;
+    float lastFactorV_ = -1, lastFactorH_ = -1;
 };

@@ -142,8 +142,11 @@ TEST_F(EditBoxInputTest, PageDownInTenLinesShowingFourMovesByFour)
     Tap(SDL_SCANCODE_PAGEDOWN);
     EXPECT_EQ(7, box->GetFirstVisibleLine());
     EXPECT_EQ(Point(0, 8), box->GetCursor());
-    EXPECT_TRUE(box->GetVerticalBar().shown);
-    EXPECT_FLOAT_EQ(7, box->GetVerticalBar().maximum);
+    ASSERT_TRUE(box->GetVerticalBar());
+    EXPECT_EQ(7, box->GetVerticalBar()->GetMaxValue());
+    EXPECT_EQ(7, box->GetVerticalBar()->GetValue());
+    // Three lines are left below the last first line: the page is theirs.
+    EXPECT_EQ(3, box->GetVerticalBar()->GetPageStep());
 }
 
 TEST_F(EditBoxInputTest, TheCaretStaysSixPixelsInside)
