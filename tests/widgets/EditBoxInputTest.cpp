@@ -174,6 +174,39 @@ TEST_F(EditBoxInputTest, ASingleLineBoxIsOneLineOfItsFontHigh)
     }
 }
 
+int changes = 0, focusCalls = 0;
+void CountChange(const GUIEditBoxPtr&) { ++changes; }
+void CountFocus(const GUIEditBoxPtr&) { ++focusCalls; }
+
+TEST_F(EditBoxInputTest, TheWheelScrollsOneLineAndTheCallbacksHearChangesAndFocus)
+{
+    GUIEditBoxPtr box = OpenBoxes(R"(<editbox name="box" width="120" height="52" multiline="1"/>)");
+    box->SetText("0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+    box->SetCursor(Point(0, 0), false);
+    changes = focusCalls = 0;
+    box->SetEventCallback(kEventChange, &CountChange);
+    box->SetEventCallback(kEventAfterSwitch, &CountFocus);
+    Frame({Motion(60, 60)});
+    Frame({screentest::Wheel(-1)});
+    EXPECT_EQ(1, box->GetFirstVisibleLine());
+    EXPECT_EQ(1, changes) << "scrolling to another first line is a change";
+    Frame({screentest::Wheel(1)});
+    EXPECT_EQ(0, box->GetFirstVisibleLine());
+    // A press below the last visible line's text: the cursor goes to the row under it.
+    ClickAt(70, 75);
+    EXPECT_TRUE(box->IsFocused());
+    EXPECT_EQ(1, focusCalls);
+    EXPECT_EQ(Point(1, 3), box->GetCursor());
+    changes = 0;
+    TypeAscii("ab");
+    EXPECT_EQ(2, changes) << "one change per typed character";
+    EXPECT_EQ("3ab", [&] {
+        std::string line;
+        box->GetLines()[3]->GetText(line, 0, 100, false);
+        return line;
+    }());
+}
+
 // --- the caret ---
 
 TEST_F(EditBoxInputTest, TheCaretShowsTheFirstHalfOfEachSecondWhileFocusedAndActive)
@@ -419,6 +452,22 @@ TEST_F(EditBoxInputTest, TheInputPopupReturnsItsEditBoxText)
     Frame({}, 100);
     EXPECT_EQ(1, popupYes);
     EXPECT_EQ("name!", popupResult);
+    PopupScreenFiles[PopupScreen::kInput] = saved;
+}
+
+TEST_F(EditBoxInputTest, AnInputPopupWithoutTextFocusesItsEmptyField)
+{
+    screentest::CopyLauncherFile("gui/screen-input.xml");
+    const std::string saved = PopupScreenFiles[PopupScreen::kInput];
+    PopupScreenFiles[PopupScreen::kInput] = "/gui/screen-input.xml";
+    IntrusivePtr<PopupScreen> popup(new PopupScreen(PopupScreen::kInput, ""));
+    Singleton<GUIManager>::Instance()->AddScreen(popup, 0, true);
+    Frame({});
+    Frame({});
+    ASSERT_TRUE(popup->GetEditBox());
+    EXPECT_TRUE(popup->GetEditBox()->IsFocused());
+    TypeAscii("ok");
+    EXPECT_EQ("ok", popup->GetEditBox()->GetText());
     PopupScreenFiles[PopupScreen::kInput] = saved;
 }
 
