@@ -431,18 +431,38 @@ void OnPopupYes(const GUIScreenPtr& screen)
     popupResult = IntrusivePtrCast<PopupScreen>(screen)->GetResultText();
 }
 
-TEST_F(EditBoxInputTest, TheInputPopupReturnsItsEditBoxText)
+// The launcher's input popup file in its kind's place while a test runs.
+class InputPopupTest : public EditBoxInputTest {
+protected:
+    void SetUp() override
+    {
+        EditBoxInputTest::SetUp();
+        screentest::CopyLauncherFile("gui/screen-input.xml");
+        saved_ = PopupScreenFiles[PopupScreen::kInput];
+        PopupScreenFiles[PopupScreen::kInput] = "/gui/screen-input.xml";
+        popupYes = 0;
+        popupResult.clear();
+    }
+    void TearDown() override
+    {
+        PopupScreenFiles[PopupScreen::kInput] = saved_;
+        EditBoxInputTest::TearDown();
+    }
+    static IntrusivePtr<PopupScreen> Show(const std::string& text)
+    {
+        IntrusivePtr<PopupScreen> popup(new PopupScreen(PopupScreen::kInput, text));
+        popup->yesCallback = &OnPopupYes;
+        Singleton<GUIManager>::Instance()->AddScreen(popup, 0, true);
+        Frame({});
+        Frame({});
+        return popup;
+    }
+    std::string saved_;
+};
+
+TEST_F(InputPopupTest, YesReturnsTheEditBoxText)
 {
-    screentest::CopyLauncherFile("gui/screen-input.xml");
-    const std::string saved = PopupScreenFiles[PopupScreen::kInput];
-    PopupScreenFiles[PopupScreen::kInput] = "/gui/screen-input.xml";
-    popupYes = 0;
-    popupResult.clear();
-    IntrusivePtr<PopupScreen> popup(new PopupScreen(PopupScreen::kInput, "name"));
-    popup->yesCallback = &OnPopupYes;
-    Singleton<GUIManager>::Instance()->AddScreen(popup, 0, true);
-    Frame({});
-    Frame({});
+    IntrusivePtr<PopupScreen> popup = Show("name");
     ASSERT_TRUE(popup->GetEditBox());
     EXPECT_TRUE(popup->GetEditBox()->IsFocused());
     TypeAscii("!");
@@ -452,23 +472,15 @@ TEST_F(EditBoxInputTest, TheInputPopupReturnsItsEditBoxText)
     Frame({}, 100);
     EXPECT_EQ(1, popupYes);
     EXPECT_EQ("name!", popupResult);
-    PopupScreenFiles[PopupScreen::kInput] = saved;
 }
 
-TEST_F(EditBoxInputTest, AnInputPopupWithoutTextFocusesItsEmptyField)
+TEST_F(InputPopupTest, WithoutTextItsEmptyFieldHasTheFocus)
 {
-    screentest::CopyLauncherFile("gui/screen-input.xml");
-    const std::string saved = PopupScreenFiles[PopupScreen::kInput];
-    PopupScreenFiles[PopupScreen::kInput] = "/gui/screen-input.xml";
-    IntrusivePtr<PopupScreen> popup(new PopupScreen(PopupScreen::kInput, ""));
-    Singleton<GUIManager>::Instance()->AddScreen(popup, 0, true);
-    Frame({});
-    Frame({});
+    IntrusivePtr<PopupScreen> popup = Show("");
     ASSERT_TRUE(popup->GetEditBox());
     EXPECT_TRUE(popup->GetEditBox()->IsFocused());
     TypeAscii("ok");
     EXPECT_EQ("ok", popup->GetEditBox()->GetText());
-    PopupScreenFiles[PopupScreen::kInput] = saved;
 }
 
 }  // namespace
