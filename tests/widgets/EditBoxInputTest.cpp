@@ -69,6 +69,16 @@ TEST_F(EditBoxInputTest, BackspaceDeletesOnceAndACharacterOfAKeyFrameIsKept)
     EXPECT_EQ("axb", box->GetText());
 }
 
+TEST_F(EditBoxInputTest, CtrlZUndoesOneTypedCharacterAndCtrlYRedoesIt)
+{
+    GUIEditBoxPtr box = OpenFocused(SingleLine());
+    TypeAscii("abc");
+    Chord(SDL_SCANCODE_LCTRL, SDL_SCANCODE_Z);
+    EXPECT_EQ("ab", box->GetText());
+    Chord(SDL_SCANCODE_LCTRL, SDL_SCANCODE_Y);
+    EXPECT_EQ("abc", box->GetText());
+}
+
 TEST_F(EditBoxInputTest, ReturnBreaksTheLineOnlyInAMultiLineBox)
 {
     GUIEditBoxPtr single = OpenFocused(SingleLine(), "ab");
@@ -265,6 +275,14 @@ TEST_F(EditBoxInputTest, CopyCutAndPasteGoThroughTheSystemClipboard)
     }
 }
 
+TEST_F(EditBoxInputTest, CopyWithoutASelectionEmptiesTheClipboard)
+{
+    SDL_SetClipboardText("before");
+    OpenFocused(SingleLine(), "text");
+    Chord(SDL_SCANCODE_LCTRL, SDL_SCANCODE_C);
+    EXPECT_EQ("", ClipboardUtf8());
+}
+
 TEST_F(EditBoxInputTest, TextAnotherProgramCopiedPastesIn1251)
 {
     const std::vector<std::pair<SDL_Scancode, SDL_Scancode>> chords = {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_V},
@@ -324,6 +342,22 @@ TEST_F(EditBoxInputTest, TabAndTypingInModeOneMoveTheFocusToTheNextEditableBox)
     EXPECT_EQ(Point(4, 0), second->GetCursor());
     second->SetVisible(false);
     EXPECT_FALSE(second->IsFocused()) << "hiding drops the focus";
+}
+
+TEST_F(EditBoxInputTest, TabGoesForwardAndShiftTabBackAmongTheEditableBoxes)
+{
+    OpenBoxes("<editbox name=\"a\" width=\"60\"><position><y>-30</y></position></editbox>"
+              "<editbox name=\"b\" width=\"60\"/>"
+              "<editbox name=\"c\" width=\"60\"><position><y>30</y></position></editbox>",
+              "a");
+    screen_->SetFocus(Box("a").get());
+    const std::vector<std::pair<bool, const char*>> steps = {{false, "b"}, {false, "c"}, {false, "a"}, {true, "c"}};
+    for (const auto& step : steps) {
+        if (step.first) Chord(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_TAB);
+        else Tap(SDL_SCANCODE_TAB);
+        EXPECT_TRUE(Box(step.second)->IsFocused()) << step.second;
+        EXPECT_EQ(GUIBaseObjectPtr(Box(step.second).get()), screen_->GetFocusedEditBox());
+    }
 }
 
 TEST_F(EditBoxInputTest, AFocusedBoxThatStopsBeingEditableHandsTheFocusOn)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BaseFile.h"
 #include "core/Core.h"
 #include "core/Singleton.h"
 #include "engine/SceneGraph.h"
