@@ -136,6 +136,30 @@ TEST_F(EditBoxInputTest, DraggingSelectsFromThePressToThePointer)
     EXPECT_FALSE(box->IsDragging());
     EXPECT_EQ(Point(0, 0), box->GetAnchor());
     EXPECT_EQ(Point(3, 0), box->GetCursor());
+    // Below the glyphs the selection shows over the navy background: 0x99 of
+    // blue while focused, 0x30 of it without the focus.
+    const int32_t belowGlyphs = 65;
+    ExpectProbes(DrawnFrame(),
+                 {{CellCentre(1), belowGlyphs, {0, 0, 204}, "selected"},
+                  {CellCentre(4), belowGlyphs, kNavy, "not selected"},
+                  {CellCentre(1), 60, qvtest::kWhite, "glyph in front"}},
+                 "focused");
+    screen_->SetFocus(nullptr);
+    ExpectProbes(DrawnFrame(), {{CellCentre(1), belowGlyphs, {0, 0, 152}, "selected, unfocused"}}, "unfocused");
+}
+
+TEST_F(EditBoxInputTest, UpAndDownRecallTheInputHistoryInASingleLineBox)
+{
+    GetEditBoxInputHistory() = EditBoxInputHistory{1, {"first", "second"}};
+    const std::vector<std::pair<SDL_Scancode, const char*>> steps = {
+        {SDL_SCANCODE_UP, "second"}, {SDL_SCANCODE_UP, "first"}, {SDL_SCANCODE_DOWN, "second"}};
+    GUIEditBoxPtr box = OpenFocused(SingleLine());
+    for (const auto& step : steps) {
+        Tap(step.first);
+        EXPECT_EQ(step.second, box->GetText());
+    }
+    EXPECT_EQ(Point(6, 0), box->GetCursor());
+    GetEditBoxInputHistory() = EditBoxInputHistory();
 }
 
 TEST_F(EditBoxInputTest, PageDownInTenLinesShowingFourMovesByFour)
