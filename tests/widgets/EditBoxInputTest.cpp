@@ -8,6 +8,7 @@
 
 #include "EditBoxTestSupport.h"
 #include "core/Singleton.h"
+#include "gui/LinkManager.h"
 #include "gui/LocaleManager.h"
 #include "gui/PopupScreen.h"
 #include "tests/support/LogCapture.h"
@@ -239,6 +240,52 @@ TEST_F(EditBoxInputTest, TheWheelScrollsOneLineAndTheCallbacksHearChangesAndFocu
         box->GetLines()[3]->GetText(line, 0, 100, false);
         return line;
     }());
+}
+
+// A link handler of the test's own: ":go" shows as a 12 × 10 block and counts
+// the clicks it is asked to run.
+class CountingLink : public LinkHandler {
+public:
+    CountingLink() : LinkHandler(7) {}
+    IntrusivePtr<TextObject> Make(const std::vector<std::string>&, const TextRun&) override
+    {
+        SceneNodePtr node(new SceneNode);
+        node->SetTexture(std::string("/white.png"));
+        node->SetMesh(Mesh(12, 10, 12, 10));
+        IntrusivePtr<TextObject> object(new TextObject(":go", node));
+        object->active = true;
+        return object;
+    }
+    bool Execute(const std::vector<std::string>&, int32_t eventId) override
+    {
+        events.push_back(eventId);
+        return true;
+    }
+    std::vector<int32_t> events;
+};
+
+TEST_F(EditBoxInputTest, ALinkCodeBecomesALinkThatAClickRunsWithCtrlInModeTwo)
+{
+    IntrusivePtr<CountingLink> handler(new CountingLink);
+    Singleton<LinkManager>::Instance()->RegisterHandler("go", handler);
+    GUIEditBoxPtr box = OpenFocused(SingleLine("box", "enablelinks=\"1\""));
+    TypeAscii("a#{:go}");
+    const GUIEditBox::Line& line = *box->GetLines()[0];
+    ASSERT_EQ(2, line.Count());
+    EXPECT_EQ(GUIEditBox::kLink, line.chunks[1]->kind);
+    EXPECT_FLOAT_EQ(18, line.width);
+    // Over the link: a plain click only moves the cursor, with Ctrl it runs.
+    const int32_t overLink = CellCentre(1) + 3;
+    ClickAt(overLink, 60);
+    EXPECT_TRUE(handler->events.empty());
+    // Later than a double click would be.
+    Frame({Key(true, SDL_SCANCODE_LCTRL)}, 400);
+    ClickAt(overLink, 60);
+    Frame({Key(false, SDL_SCANCODE_LCTRL)});
+    EXPECT_EQ(std::vector<int32_t>{kEventClick}, handler->events);
+    std::string markup;
+    box->GetText(markup, false, true);
+    EXPECT_EQ("a#{:go}", markup);
 }
 
 // --- the caret ---
