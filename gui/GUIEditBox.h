@@ -6,9 +6,9 @@
 //
 // Its parts: the chunks and lines (EditBoxLines.cpp), the text model with
 // parsing, editing, undo, history, substitutions and the clipboard
-// (EditBoxText.cpp), the screen element, components, layout, caret, selection
-// and scrolling (EditBoxLayout.cpp), the per-frame keys and the pointer
-// (EditBoxInput.cpp).
+// (EditBoxText.cpp), the screen element, components, size, mode and focus
+// (EditBoxElement.cpp), layout, caret, selection and scrolling
+// (EditBoxLayout.cpp), the per-frame keys and the pointer (EditBoxInput.cpp).
 //
 // Index of this file: the process-wide tables; the class: chunks, lines, undo
 // records; the text model; the widget; the fields.
@@ -253,6 +253,8 @@ private:
     float LinesHeight(int32_t from, int32_t to) const;
     int32_t LineAt(const Point& p) const;
     void OnLinkChanged(int32_t linkId);
+    // An untextured quad of one colour, its anchor given in its own size.
+    static SceneNodePtr PlainRectangle(float width, float height, uint32_t colour, float anchorX, float anchorY);
     GUIScrollBarPtr CreateBar(bool vertical);
     static void OnBarChange(const GUIScrollBarPtr& bar);
     bool IsCaretPhaseVisible() const;

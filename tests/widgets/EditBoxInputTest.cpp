@@ -4,6 +4,9 @@
 // boxes sit half a pixel right of the centre, so a box 120 wide has its left
 // edge at window x 20.5 and character i of its first line covers window x
 // 20.5 + 6i to 26.5 + 6i (minus the scroll), y 55 to 65.
+//
+// Index: typing and keys; the caret; the clipboard; focus; the language's
+// fonts; the input popup.
 #include <gtest/gtest.h>
 
 #include "EditBoxTestSupport.h"
