@@ -10,6 +10,7 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
+#include "gui/GUIEditBox.h"
 #include "gui/GUIGrid.h"
 #include "gui/GUIList.h"
 #include "gui/GUIProgressBar.h"
@@ -109,6 +110,10 @@ void GUIScreen::Update()
     const GUIScreenPtr self(this);
     Screen::Update();
     if (!loaded_) return;
+    // No input pass runs while the application is inactive: carets hide here.
+    if (!Singleton<Core>::Instance()->IsActive())
+        for (const GUIBaseObjectPtr& object : objects_)
+            if (auto* box = dynamic_cast<GUIEditBox*>(object.get())) box->HideCaret();
     if (!firstUpdateDone_) {
         firstUpdateDone_ = true;
         input_.started = true;
@@ -153,6 +158,10 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
     // The widget registers itself; the screen's list holds it.
     if (kind == "progressbar") {
         GUIBaseObjectPtr bar(new GUIProgressBar(&parent, element));
+        return;
+    }
+    if (kind == "editbox") {
+        GUIBaseObjectPtr box(new GUIEditBox(&parent, element));
         return;
     }
     if (kind == "scrollbar") {
