@@ -213,6 +213,24 @@ bool LauncherWorld::Click(const std::string& component)
     return display_.Click(window, x, y);
 }
 
+std::string LauncherWorld::UseGameRecord()
+{
+    const std::string record = agent_.Root() + "/game-record.txt";
+    setenv("QV_GAME_ARGS_FILE", record.c_str(), 1);
+    setenv("QV_GAME_SECONDS", "1", 1);
+    return record;
+}
+
+bool LauncherWorld::PressPlay(const std::string& record, LauncherProcess* launcher)
+{
+    return agenttest::WaitFor(
+        [&] {
+            Click("button_green");
+            return qvtest::FileExists(record) || (launcher && !launcher->Running());
+        },
+        60);
+}
+
 std::unique_ptr<LauncherProcess> LauncherWorld::StartLauncher(const std::vector<std::string>& args)
 {
     return StartLauncherAt(LauncherExe(), args);

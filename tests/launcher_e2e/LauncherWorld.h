@@ -90,6 +90,11 @@ public:
     bool WaitForLog(const std::string& text, int seconds = 120);
     // Presses a main-screen component (by its position in the screen file).
     bool Click(const std::string& component);
+    // Where the game's stand-in records its starts (it runs 1 s); the path.
+    std::string UseGameRecord();
+    // Presses Play, again while it was not taken, until the game recorded a
+    // start or the launcher (when given) ended; false when neither came.
+    bool PressPlay(const std::string& record, LauncherProcess* launcher = nullptr);
 
     // The states entered so far, in order.
     std::vector<int> States() const;

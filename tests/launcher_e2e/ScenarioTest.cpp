@@ -36,33 +36,12 @@ bool Contains(const std::vector<int>& states, int state)
 
 double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Where the game's stand-in records its starts.
-std::string UseGameRecord(LauncherWorld& world)
-{
-    const std::string record = world.Agent().Root() + "/game-record.txt";
-    setenv("QV_GAME_ARGS_FILE", record.c_str(), 1);
-    setenv("QV_GAME_SECONDS", "1", 1);
-    return record;
-}
-
-// Presses Play (again while the launcher has not taken it) until the game
-// recorded a start or the launcher ended.
-bool PressPlay(LauncherWorld& world, LauncherProcess& launcher, const std::string& record)
-{
-    return agenttest::WaitFor(
-        [&] {
-            world.Click("button_green");
-            return qvtest::FileExists(record) || !launcher.Running();
-        },
-        60);
-}
-
 TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandOverAtOnce)
 {
     LauncherWorld world("newer_launcher");
     world.MakeInstall();
     world.StartServer(17);
-    const std::string record = UseGameRecord(world);
+    const std::string record = world.UseGameRecord();
 
     auto old = world.StartLauncher();
     EXPECT_EQ(old->WaitForExit(240), 0);
@@ -74,12 +53,7 @@ TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandO
     EXPECT_EQ(world.CountInLog("Tools::GetGameFolder: resolved folder from GameDir key: "), 1);
     ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
     // Play ends the newer one (not this test's child: its record tells).
-    EXPECT_TRUE(agenttest::WaitFor(
-        [&] {
-            world.Click("button_green");
-            return qvtest::FileExists(record);
-        },
-        60));
+    EXPECT_TRUE(world.PressPlay(record));
     // Both the newer launcher and the game it started have ended.
     const std::string newer = world.LauncherStorage() + "/launcher.17/";
     const std::string game = world.InstallDir() + "/game/core.exe";
@@ -102,7 +76,7 @@ TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
     LauncherWorld world("maintenance");
     world.MakeInstall();
     qvtest::LocalSwarm& swarm = world.StartServer(16, false);
-    const std::string record = UseGameRecord(world);
+    const std::string record = world.UseGameRecord();
 
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(17), 240));
@@ -142,7 +116,7 @@ TEST(LauncherScenarioE2E, AnAgentThatComesLateIsWaitedForAndThenUsed)
     LauncherWorld world("agent_late");
     world.MakeInstall();
     world.StartServer();
-    const std::string record = UseGameRecord(world);
+    const std::string record = world.UseGameRecord();
     // Another agent's guard: the launcher neither starts one nor finds one serving.
     auto guard = std::make_unique<SingleInstanceGuard>(Constants::kAgentTitle);
     const Clock::time_point start = Clock::now();
@@ -155,7 +129,7 @@ TEST(LauncherScenarioE2E, AnAgentThatComesLateIsWaitedForAndThenUsed)
     ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
     ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
     EXPECT_FALSE(world.Agent().InstalledAgents().empty());
-    EXPECT_TRUE(PressPlay(world, *launcher, record));
+    EXPECT_TRUE(world.PressPlay(record, launcher.get()));
     EXPECT_EQ(launcher->WaitForExit(), 0);
 }
 
@@ -189,7 +163,7 @@ TEST(LauncherScenarioE2E, AnAgentKilledWhileDownloadingIsRestartedAndResumes)
     LauncherWorld world("agent_killed");
     world.MakeInstall();
     qvtest::LocalSwarm& swarm = world.StartServer();
-    const std::string record = UseGameRecord(world);
+    const std::string record = world.UseGameRecord();
     const int64_t total = swarm.Torrent("data").totalSize;
     // Slow enough that the kill falls into the download.
     swarm.SetSeederUploadLimit(total / 8);
@@ -208,7 +182,7 @@ TEST(LauncherScenarioE2E, AnAgentKilledWhileDownloadingIsRestartedAndResumes)
     EXPECT_FALSE(world.Agent().InstalledAgents().empty());
     // What was on disk before the kill was kept: the seeder sent the rest, not all again.
     EXPECT_LT(swarm.SeederUploaded()["data"] - sentBeforeKill, total - total / 8);
-    EXPECT_TRUE(PressPlay(world, *launcher, record));
+    EXPECT_TRUE(world.PressPlay(record, launcher.get()));
 }
 
 TEST(LauncherScenarioE2E, ADamagedDataPackFetchesOnlyItsBadPieces)
@@ -216,7 +190,7 @@ TEST(LauncherScenarioE2E, ADamagedDataPackFetchesOnlyItsBadPieces)
     LauncherWorld world("corrupted_pack");
     world.MakeInstall();
     qvtest::LocalSwarm& swarm = world.StartServer();
-    const std::string record = UseGameRecord(world);
+    const std::string record = world.UseGameRecord();
     {
         auto first = world.StartLauncher();
         ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
@@ -246,7 +220,7 @@ TEST(LauncherScenarioE2E, ADamagedDataPackFetchesOnlyItsBadPieces)
     // The damaged bytes spoil one piece (two when they lie on their border).
     EXPECT_LE(swarm.SeederUploaded()["data"] - sentBefore, 2 * data.pieceSize);
     EXPECT_TRUE(qvtest::ReadFile(pack) == qvtest::ReadFile(data.SeedFile(largest)));
-    EXPECT_TRUE(PressPlay(world, *launcher, record));
+    EXPECT_TRUE(world.PressPlay(record, launcher.get()));
 }
 
 TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSevenSeconds)

@@ -50,12 +50,7 @@ std::string PlayAndGetRecord(LauncherWorld& world, LauncherProcess& launcher, co
     }
     // The button takes presses once the state's button is shown; a press
     // that fell before is repeated.
-    agenttest::WaitFor(
-        [&] {
-            world.Click("button_green");
-            return qvtest::FileExists(record) || !launcher.Running();
-        },
-        60);
+    world.PressPlay(record, &launcher);
     EXPECT_EQ(launcher.WaitForExit(), 0);
     agenttest::WaitFor([&] { return qvtest::FileExists(record); }, 30);
     return qvtest::FileExists(record) ? qvtest::ReadFile(record) : std::string();
@@ -68,9 +63,7 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
     qvtest::LocalSwarm& swarm = world.StartServer();
     RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle))
         .WriteString("InstallerName", kInstallerName);
-    const std::string record = world.Agent().Root() + "/game-record.txt";
-    setenv("QV_GAME_ARGS_FILE", record.c_str(), 1);
-    setenv("QV_GAME_SECONDS", "1", 1);
+    const std::string record = world.UseGameRecord();
 
     {
         auto launcher = world.StartLauncher();
