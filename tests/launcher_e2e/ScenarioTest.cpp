@@ -231,8 +231,9 @@ TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSeve
 
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
-    swarm.StopSeeder();
+    // Taken before the stop: the seeder leaves its peers while it stops.
     const Clock::time_point gone = Clock::now();
+    swarm.StopSeeder();
     ASSERT_TRUE(world.WaitForLog(StateLine(16), 120));
     EXPECT_GT(SecondsSince(gone), 7.0);
 }
