@@ -231,6 +231,17 @@ bool LauncherWorld::PressPlay(const std::string& record, LauncherProcess* launch
         60);
 }
 
+bool LauncherWorld::WaitForGameEnd()
+{
+    const std::string game = fs::weakly_canonical(install_ + "/game/core.exe").string();
+    const std::string versions = fs::weakly_canonical(LauncherStorage()).string() + "/launcher.";
+    return agenttest::WaitFor([&] {
+        return agenttest::ProcessesRunning([&](const std::string& exe) {
+                   return exe == game || exe.rfind(versions, 0) == 0;
+               }).empty();
+    });
+}
+
 std::unique_ptr<LauncherProcess> LauncherWorld::StartLauncher(const std::vector<std::string>& args)
 {
     return StartLauncherAt(LauncherExe(), args);

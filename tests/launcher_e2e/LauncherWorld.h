@@ -95,6 +95,9 @@ public:
     // Presses Play, again while it was not taken, until the game recorded a
     // start or the launcher (when given) ended; false when neither came.
     bool PressPlay(const std::string& record, LauncherProcess* launcher = nullptr);
+    // Waits (bounded) until no game and no launcher of a versioned folder runs
+    // any more: a launcher started while the game runs only raises it.
+    bool WaitForGameEnd();
 
     // The states entered so far, in order.
     std::vector<int> States() const;

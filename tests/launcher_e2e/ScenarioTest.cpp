@@ -55,13 +55,7 @@ TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandO
     // Play ends the newer one (not this test's child: its record tells).
     EXPECT_TRUE(world.PressPlay(record));
     // Both the newer launcher and the game it started have ended.
-    const std::string newer = world.LauncherStorage() + "/launcher.17/";
-    const std::string game = world.InstallDir() + "/game/core.exe";
-    ASSERT_TRUE(agenttest::WaitFor([&] {
-        return agenttest::ProcessesRunning([&](const std::string& exe) {
-                   return exe.rfind(newer, 0) == 0 || exe == game;
-               }).empty();
-    }));
+    ASSERT_TRUE(world.WaitForGameEnd());
 
     // The old launcher, started again, hands over before its window.
     const int windows = world.CountInLog("Current language is: ");

@@ -44,7 +44,11 @@ void ExpectFilesEqualTheSeed(const qvtest::SwarmTorrent& torrent, const std::str
 // Waits for Play, presses it and waits for the launcher's end and the game's record.
 std::string PlayAndGetRecord(LauncherWorld& world, LauncherProcess& launcher, const std::string& record)
 {
-    if (!world.WaitForLog("MainScreen::SetState: 15", 240)) {
+    const int offered = world.CountInLog("MainScreen::SetState: 15");
+    if (!agenttest::WaitFor([&] {
+            world.ShootNewStates();
+            return world.CountInLog("MainScreen::SetState: 15") > offered;
+        }, 240)) {
         ADD_FAILURE() << "Play was never offered";
         return "";
     }
@@ -84,6 +88,7 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
     ExpectFilesEqualTheSeed(swarm.Torrent("launcher"), world.LauncherStorage());
 
     // Again: everything is there, nothing is fetched, nothing tracked.
+    ASSERT_TRUE(world.WaitForGameEnd());
     swarm.Server().ClearRequests();
     std::remove(record.c_str());
     const size_t before = world.States().size();
