@@ -34,6 +34,8 @@ bool Pointer::IsPressed() const
 
 int32_t Keyboard::GetChar() { return VexaEngine::GetInstance()->PopChar(); }
 
+void Keyboard::UngetChar(int32_t c) { VexaEngine::GetInstance()->UngetChar(c); }
+
 int32_t Keyboard::GetPressedKey() const { return ScancodeToKey(VexaEngine::GetInstance()->GetFirstPressedKey()); }
 
 bool Keyboard::IsKeyDown(int32_t code) const

@@ -47,6 +47,8 @@ public:
     // The oldest typed character (a code page 1251 byte as a signed value, or 8
     // for Backspace), taken from the queue; 0 when none.
     int32_t GetChar();
+    // Puts a character taken with GetChar back in front of the queue.
+    void UngetChar(int32_t c);
     // The key code of the first key pressed this frame; 0 when none.
     int32_t GetPressedKey() const;
     bool IsKeyDown(int32_t code) const;

@@ -75,6 +75,8 @@ public:
 
     // Input state left by the last event drain.
     int32_t PopChar();
+    // A character taken but left unused goes back to the front of the queue.
+    void UngetChar(int32_t c) { typedChars_.push_front(c); }
     int32_t GetFirstPressedKey() const;
     bool IsKeyDown(int32_t scancode) const;
     void GetMousePosition(int32_t& x, int32_t& y) const

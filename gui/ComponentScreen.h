@@ -52,6 +52,8 @@ public:
     virtual void UnregisterObject(GUIBaseObject* widget) = 0;
     // Detaches the widgets the component declared.
     virtual void DetachObjectsOf(GUIComponent* component) = 0;
+    // A widget of the screen runs a pointer drag.
+    virtual bool IsAnyDragging() const = 0;
 
     ScreenInput& Input() { return input_; }
     const ScreenInput& Input() const { return input_; }

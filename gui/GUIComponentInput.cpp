@@ -152,8 +152,9 @@ bool GUIComponent::HitTest(int32_t x, int32_t y) const
           std::abs(static_cast<float>(y) - cy) < static_cast<float>(height_ / 2)))
         return false;
     if (!node_) return true;
+    // The clip of the node and its ancestors: what a viewport cut away takes no pointer.
     float x1, y1, x2, y2;
-    node_->GetClipRegion(x1, y1, x2, y2);
+    node_->GetClipRect(x1, y1, x2, y2);
     if (x2 - x1 > 1.0f || y2 - y1 > 1.0f) {
         const float px = static_cast<float>(x) - world.x, py = static_cast<float>(y) - world.y;
         if (px < x1 || px > x2 || py < y1 || py > y2) return false;

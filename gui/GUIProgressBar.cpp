@@ -10,6 +10,7 @@
 #include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
 #include "gui/GUIStyleManager.h"
+#include "gui/WidgetPlacement.h"
 
 namespace {
 
@@ -32,22 +33,12 @@ GUIProgressBar::GUIProgressBar(GUIComponent* parent, const XMLElement& element) 
     if (!element.GetAttribute("vertical").empty()) vertical_ = StrToBool(element.GetAttribute("vertical"));
     float length = ParseSizeValue(element.GetAttribute("length"), vertical_ ? ScreenHeight : ScreenWidth);
     float thickness = ParseSizeValue(element.GetAttribute("thikness"), vertical_ ? ScreenWidth : ScreenHeight);
-    Vector3 centre, leftTop, rightBottom;
-    bool hasLeftTop = false, hasRightBottom = false;
-    for (const XMLElement::Child& child : element.GetChildren()) {
-        if (child.first == "position") {
-            SceneRepository::ParsePosition(*child.second, centre);
-        } else if (child.first == "lefttop" || child.first == "topleft") {
-            SceneRepository::ParsePosition(*child.second, leftTop);
-            hasLeftTop = true;
-        } else if (child.first == "rightbottom" || child.first == "bottomright") {
-            SceneRepository::ParsePosition(*child.second, rightBottom);
-            hasRightBottom = true;
-        }
-    }
-    if (hasLeftTop || hasRightBottom) {
-        if (!hasLeftTop) leftTop = rightBottom;
-        if (!hasRightBottom) rightBottom = leftTop;
+    const WidgetPlacement place = ReadWidgetPlacement(element);
+    Vector3 centre = place.centre;
+    if (place.hasLeftTop || place.hasRightBottom) {
+        // A bar given by one corner only has no length.
+        const Vector3 leftTop = place.hasLeftTop ? place.leftTop : place.rightBottom;
+        const Vector3 rightBottom = place.hasRightBottom ? place.rightBottom : place.leftTop;
         centre = Vector3((leftTop.x + rightBottom.x) / 2, (leftTop.y + rightBottom.y) / 2, centre.z);
         const float dx = rightBottom.x - leftTop.x, dy = rightBottom.y - leftTop.y;
         length = vertical_ ? dy : dx;

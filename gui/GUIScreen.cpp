@@ -10,7 +10,13 @@
 #include "engine/SceneGraph.h"
 #include "engine/SceneRepository.h"
 #include "gui/GUIManager.h"
+#include "gui/GUIEditBox.h"
+#include "gui/GUIGrid.h"
+#include "gui/GUIList.h"
 #include "gui/GUIProgressBar.h"
+#include "gui/GUIScrollArea.h"
+#include "gui/GUIScrollBar.h"
+#include "gui/GUITab.h"
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 
@@ -104,6 +110,10 @@ void GUIScreen::Update()
     const GUIScreenPtr self(this);
     Screen::Update();
     if (!loaded_) return;
+    // No input pass runs while the application is inactive: carets hide here.
+    if (!Singleton<Core>::Instance()->IsActive())
+        for (const GUIBaseObjectPtr& object : objects_)
+            if (auto* box = dynamic_cast<GUIEditBox*>(object.get())) box->HideCaret();
     if (!firstUpdateDone_) {
         firstUpdateDone_ = true;
         input_.started = true;
@@ -150,6 +160,24 @@ void GUIScreen::CreateWidget(const std::string& kind, GUIComponent& parent, cons
         GUIBaseObjectPtr bar(new GUIProgressBar(&parent, element));
         return;
     }
+    if (kind == "editbox") {
+        GUIBaseObjectPtr box(new GUIEditBox(&parent, element));
+        return;
+    }
+    if (kind == "scrollbar") {
+        GUIBaseObjectPtr bar(new GUIScrollBar(&parent, element));
+        return;
+    }
+    if (kind == "scrollarea") {
+        GUIBaseObjectPtr area(new GUIScrollArea(&parent, element));
+        return;
+    }
+    if (kind == "tabsheets") {
+        GUIBaseObjectPtr tabs(new GUITab(&parent, element));
+        return;
+    }
+    if (kind == "grid") return static_cast<void>(GUIBaseObjectPtr(new GUIGrid(&parent, element)));
+    if (kind == "list") return static_cast<void>(GUIBaseObjectPtr(new GUIList(&parent, element)));
     LOG_WARNING << file_ << ": widget not available: " << kind;
 }
 

@@ -50,7 +50,7 @@ public:
     // Plays the destroy visuals; once the root's node has died the screen leaves
     // the manager and then calls the callback.
     void Close(GUIScreenCallback callback);
-    bool IsAnyDragging() const;
+    bool IsAnyDragging() const override;
     void AddHitArea(const HitArea& area) { hitAreas_.push_back(area); }
     bool IsInHitArea(const Vector2& point) const;
     void RequestCursor(int32_t id) { input_.pendingCursor = id; }

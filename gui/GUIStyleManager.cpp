@@ -14,6 +14,8 @@
 #include "gui/GUIManager.h"
 #include "gui/GUIPanel.h"
 #include "gui/GUIProgressbarStyle.h"
+#include "gui/GUIScrollbarStyle.h"
+#include "gui/GUITabStyle.h"
 #include "gui/IconManager.h"
 #include "gui/ResourceFiles.h"
 
@@ -34,6 +36,8 @@ GUIStyleManager::GUIStyleManager() : GUIStyleManager(*Singleton<Config>::Instanc
     RegisterStyleReader("progressbar", [](const XMLElement& element) {
         return IntrusivePtr<GUISomeStyle>(new GUIProgressbarStyle(element));
     });
+    RegisterStyleReader("scrollbar", &ReadScrollbarStyle);
+    RegisterStyleReader("tabsheets", [](const XMLElement& e) { return IntrusivePtr<GUISomeStyle>(new GUITabStyle(e)); });
 }
 
 GUIStyleManager::GUIStyleManager(Config& config, IconManager& icons)

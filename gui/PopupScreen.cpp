@@ -34,8 +34,14 @@ PopupScreen::PopupScreen(int32_t kind, const std::string& text) : resultText_(te
     SetMode(kModeExclusive);
     Singleton<Core>::Instance()->GetGameTimer()->SetRunning(false);
     message_ = GetComponent("messagetext");
+    editBox_ = GetObjectAs<GUIEditBox>("editbox");
     yesButton_ = GetComponent("yesbutton");
     noButton_ = GetComponent("nobutton");
+    if (!text.empty() && editBox_) {
+        editBox_->SetText(text);
+        editBox_->SetVisible(true);
+        SetFocus(editBox_.get());
+    }
     if (yesButton_) yesButton_->SetEventCallback(kEventClick, &YesClicked);
     if (noButton_) noButton_->SetEventCallback(kEventClick, &NoClicked);
 }
@@ -58,6 +64,7 @@ void PopupScreen::SetMessage(const std::string& text, int32_t fontIndex, int32_t
 void PopupScreen::OnYes()
 {
     resultText_.clear();
+    if (editBox_ && editBox_->IsVisible()) editBox_->GetText(resultText_, false, false);
     Close(yesCallback);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/GUIEditBox.h"
 #include "gui/GUIScreen.h"
 
 // The screen file of each popup kind: 1 confirmation, 2 information, 3 input.
@@ -26,6 +27,7 @@ public:
     const GUIComponentPtr& GetMessageComponent() const { return message_; }
     const GUIComponentPtr& GetYesButton() const { return yesButton_; }
     const GUIComponentPtr& GetNoButton() const { return noButton_; }
+    const GUIEditBoxPtr& GetEditBox() const { return editBox_; }
 
     // Called after the popup closed through its button.
     GUIScreenCallback yesCallback = nullptr;
@@ -33,9 +35,8 @@ public:
 
 private:
     std::string resultText_;
-    // The input popup's edit box binds here once the edit box widget exists
-    // ("editbox", GetObjectAs): the yes path then takes its text.
-    GUIBaseObjectPtr editBox_;
+    // The input popup's field; the yes path takes its text.
+    GUIEditBoxPtr editBox_;
     GUIComponentPtr message_;
     GUIComponentPtr yesButton_;
     GUIComponentPtr noButton_;

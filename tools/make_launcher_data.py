@@ -171,6 +171,69 @@ def triangle(w, h, rgba):
     return image
 
 
+# The tab strip's pictures: opaque flat colours, so that what a tab shows follows
+# from its parts' colours alone. Every piece is 22 high; the strip is 18 thick.
+TAB_FILL, TAB_EDGE = (50, 50, 50, 255), (170, 170, 170, 255)
+TAB_HOVER_FILL = (60, 90, 130, 255)
+TAB_SELECTED_FILL, TAB_SELECTED_EDGE = (100, 100, 100, 255), (230, 230, 230, 255)
+TAB_LINE = (230, 230, 230, 255)
+TAB_CLOSE, TAB_CLOSE_OVER, TAB_CROSS = (120, 120, 120, 255), (200, 60, 40, 255), (255, 255, 255, 255)
+TAB_SCROLL, TAB_SCROLL_OVER, TAB_ARROW = (40, 40, 40, 255), (80, 80, 80, 255), (200, 200, 200, 255)
+TAB_MARK = (255, 150, 0, 255)
+
+
+def tab_side(fill, edge, border):
+    """The left piece: its edge along the left and the top."""
+    image = filled(6, 22, fill)
+    draw = ImageDraw.Draw(image)
+    draw.rectangle((0, 0, border - 1, 21), fill=edge)
+    draw.rectangle((0, 0, 5, border - 1), fill=edge)
+    return image
+
+
+def tab_centre(fill, edge, border):
+    image = filled(4, 22, fill)
+    ImageDraw.Draw(image).rectangle((0, 0, 3, border - 1), fill=edge)
+    return image
+
+
+def tab_close(fill):
+    """A square with a cross in its middle six pixels."""
+    image = filled(12, 12, fill)
+    draw = ImageDraw.Draw(image)
+    draw.line((3, 3, 8, 8), fill=TAB_CROSS)
+    draw.line((3, 8, 8, 3), fill=TAB_CROSS)
+    return image
+
+
+def tab_scroll(fill):
+    """A right-pointing arrow; the left button is its mirror image."""
+    image = filled(12, 22, fill)
+    ImageDraw.Draw(image).polygon([(4, 7), (8, 11), (4, 15)], fill=TAB_ARROW)
+    return image
+
+
+def tab_pictures():
+    line = Image.new("RGBA", (4, 22), (0, 0, 0, 0))
+    ImageDraw.Draw(line).rectangle((0, 20, 3, 21), fill=TAB_LINE)
+    scroll_mark = Image.new("RGBA", (12, 22), (0, 0, 0, 0))
+    ImageDraw.Draw(scroll_mark).rectangle((0, 0, 11, 3), fill=TAB_MARK)
+    return {
+        "tab_left.png": tab_side(TAB_FILL, TAB_EDGE, 1),
+        "tab_center.png": tab_centre(TAB_FILL, TAB_EDGE, 1),
+        "tab_hover_center.png": tab_centre(TAB_HOVER_FILL, TAB_EDGE, 1),
+        "tab_selected_left.png": tab_side(TAB_SELECTED_FILL, TAB_SELECTED_EDGE, 2),
+        "tab_selected_center.png": tab_centre(TAB_SELECTED_FILL, TAB_SELECTED_EDGE, 2),
+        "tab_line.png": line,
+        "tab_highlight.png": filled(8, 4, TAB_MARK),
+        "tab_close.png": tab_close(TAB_CLOSE),
+        "tab_close_over.png": tab_close(TAB_CLOSE_OVER),
+        "tab_scroll.png": tab_scroll(TAB_SCROLL),
+        "tab_scroll_over.png": tab_scroll(TAB_SCROLL_OVER),
+        "tab_scroll_mark.png": scroll_mark,
+    }
+
+
 def theme_pictures():
     grey, light, white = (90, 90, 90, 255), (170, 170, 170, 255), (255, 255, 255, 255)
     return {
@@ -192,11 +255,7 @@ def theme_pictures():
         "scroll_arrow_highlighted.png": triangle(12, 12, white),
         "scroll_thumb.png": filled(12, 4, grey),
         "scroll_thumb_highlighted.png": filled(12, 4, light),
-        "tab_left.png": side_piece(6, 22, True, 1),
-        "tab_center.png": filled(4, 22, (40, 40, 40, 220)),
-        "tab_selected_left.png": side_piece(6, 22, True, 2),
-        "tab_selected_center.png": filled(4, 22, (70, 70, 70, 230)),
-        "tab_line.png": filled(4, 2, light),
+        **tab_pictures(),
     }
 
 

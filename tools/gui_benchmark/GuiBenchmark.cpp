@@ -4,59 +4,37 @@
 // then the latency from pushing a release into SDL's queue to the button's
 // click callback, median and worst, at 100 frames per second and uncapped.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/Core.h"
 #include "core/Singleton.h"
-#include "engine/QuadBatch.h"
 #include "engine/SceneGraph.h"
 #include "gui/GUIManager.h"
 #include "gui/GUIScreen.h"
 #include "gui/GUIStyleManager.h"
 #include "gui/TransitionScreen.h"
+#include "tools/gui_benchmark/GuiBenchmarkSupport.h"
 
 namespace {
 
-constexpr int kWidth = 945;
-constexpr int kHeight = 500;
+using guibenchmark::kHeight;
+using guibenchmark::kWidth;
+using guibenchmark::WriteText;
 constexpr int kColumns = 25;
 constexpr int kRows = 20;
 
 using Clock = std::chrono::steady_clock;
 
-void WritePng(const std::filesystem::path& path, int w, int h, uint32_t argb)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, argb);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 void WriteData(const std::filesystem::path& data)
 {
-    WritePng(data / "white.png", 16, 16, 0xFFFFFFFFu);
-    WritePng(data / "texture/effect/black.png", 8, 8, 0xFF000000u);
-    std::string font = "<font height=\"10\"><texture>/white.png</texture>";
-    for (int id = 32; id < 127; ++id)
-        font += "<character id=\"" + std::to_string(id) + "\" width=\"6\" height=\"10\"/>";
-    WriteText(data / "cells.xml", font + "</font>");
-    WriteText(data / "language/english-1252.xml", "<hierarchy><font1>/cells.xml</font1></hierarchy>");
+    guibenchmark::WriteBaseData(data);
     WriteText(data / "bars.xml",
               "<theme><progressbar name=\"bar\"><background cornerwidth=\"4\"><texture>/white.png</texture>"
               "<mesh width=\"8\" height=\"10\" color=\"0xFF203040\"/></background><foreground cornerwidth=\"4\">"
@@ -93,22 +71,6 @@ public:
 int64_t clickedAt = 0;
 void OnClick(const GUIComponentPtr&, int32_t, int32_t) { clickedAt = SDL_GetPerformanceCounter(); }
 
-int64_t framesDrawn = 0;
-
-// Reading one pixel back waits until the frame is really drawn.
-void RenderAndFinish()
-{
-    SceneGraph& graph = *Singleton<SceneGraph>::Instance();
-    graph.BeginFrame();
-    graph.Render();
-    uint32_t pixel = 0;
-    SDL_Rect one{kWidth / 2, kHeight / 2, 1, 1};
-    FlushQuadBatch(true);
-    SDL_RenderReadPixels(graph.GetEngine()->GetRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    graph.EndFrame();
-    ++framesDrawn;
-}
-
 SDL_Event MouseEvent(Uint32 type, int x, int y)
 {
     SDL_Event e{};
@@ -134,7 +96,7 @@ public:
         switch (phase_) {
         case 0:  // frames per second, uncapped, a transition each second
             if (framesAtStart_ < 0) {
-                framesAtStart_ = framesDrawn;
+                framesAtStart_ = guibenchmark::FramesDrawn();
                 start_ = now;
                 lastTransition_ = now - std::chrono::seconds(1);
             }
@@ -148,7 +110,7 @@ public:
                 const double elapsed = std::chrono::duration<double>(now - start_).count();
                 std::printf("gui_benchmark: 500 captioned buttons, an animated progress bar, a transition each "
                             "second: %.1f fps\n",
-                            static_cast<double>(framesDrawn - framesAtStart_) / elapsed);
+                            static_cast<double>(guibenchmark::FramesDrawn() - framesAtStart_) / elapsed);
                 phase_ = 1;
                 Singleton<SceneGraph>::Instance()->GetEngine()->SetMaxFPS(100);
             }
@@ -231,7 +193,7 @@ int main(int argc, char** argv)
         return 1;
     }
     graph.GetEngine()->SetMaxFPS(0);
-    graph.GetEngine()->SetRenderCallback(&RenderAndFinish);
+    graph.GetEngine()->SetRenderCallback(&guibenchmark::RenderAndFinish);
     Singleton<GUIStyleManager>::Instance()->LoadTheme("/bars.xml", true);
     GUIScreenPtr screen(new GUIScreen);
     if (!screen->Start("/buttons.xml")) {

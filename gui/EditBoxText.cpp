@@ -1,0 +1,588 @@
+// The edit box's text model: parsing markup into lines, insertion and deletion,
+// the cursor and selection, icons and links made of their codes, undo and redo,
+// the input history, the substitutions, the font and masking, the clipboard.
+//
+// Index: tables; parsing; insertion; deletion; cursor and selection; special
+// chunks; undo; history and substitutions; font and masking; clipboard.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/Singleton.h"
+#include "engine/ColorManager.h"
+#include "gui/Clipboard.h"
+#include "gui/GUIEditBox.h"
+#include "gui/IconManager.h"
+#include "gui/LinkManager.h"
+#include "gui/LocaleManager.h"
+#include "gui/TextRun.h"
+
+// --- tables ---
+
+EditBoxInputHistory& GetEditBoxInputHistory()
+{
+    static EditBoxInputHistory history;
+    return history;
+}
+
+EditBoxSubstitutions& GetEditBoxSubstitutions()
+{
+    static EditBoxSubstitutions substitutions;
+    return substitutions;
+}
+
+namespace {
+
+// The number after a code's first character, base prefix honoured.
+int32_t CodeNumber(const std::string& code)
+{
+    return static_cast<int32_t>(std::strtol(code.c_str() + 1, nullptr, 0));
+}
+
+// "\n\r", "\r\n" and a lone "\r" become "\n".
+std::string NormaliseBreaks(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            out += '\n';
+            const char other = c == '\n' ? '\r' : '\n';
+            if (i + 1 < text.size() && text[i + 1] == other) ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The cut moved back before a code whose closing lies at or beyond it.
+size_t CutOutsideCodes(const std::string& text, size_t cut)
+{
+    for (size_t p = 0; p < cut && p + 1 < text.size(); ++p) {
+        if (text[p] != '#' || (text[p + 1] != '{' && text[p + 1] != '[')) continue;
+        const size_t close = text.find(text[p + 1] == '{' ? '}' : ']', p + 2);
+        if (close == std::string::npos || close >= cut) return p;
+        p = close;
+    }
+    return cut;
+}
+
+}  // namespace
+
+// --- parsing ---
+
+void GUIEditBox::ParseText(const std::string& text, std::vector<LinePtr>& out) const
+{
+    GUIEditBox* self = const_cast<GUIEditBox*>(this);
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string s = text.substr(start, end - start);
+        LinePtr line(new Line(self));
+        uint32_t colour = textColour_;
+        int32_t pendingPen = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (parseMarkup_ && s.size() - i >= 4 && s[i] == '#' && (s[i + 1] == '{' || s[i + 1] == '[')) {
+                const bool inlineCode = s[i + 1] == '{';
+                const size_t close = s.find(inlineCode ? '}' : ']', i + 2);
+                if (close != std::string::npos) {
+                    const std::string code = s.substr(i + 2, close - i - 2);
+                    const char kind = code.empty() ? '\0' : code[0];
+                    bool consumed = true;
+                    if (inlineCode && kind == '!') {
+                        if (enableFormat_)
+                            colour = code.size() == 1
+                                         ? textColour_
+                                         : Singleton<ColorManager>::Instance()->GetColor(code.substr(1), textColour_);
+                    } else if (inlineCode && kind == '^') {
+                        if (enableFormat_) pendingPen = CodeNumber(code);
+                    } else if (!inlineCode && kind == '@') {
+                        if (enableFormat_ && !singleLine_)
+                            line->font = Singleton<LocaleManager>::Instance()->GetFont(CodeNumber(code));
+                    } else if (!inlineCode && kind == '*') {
+                        if (enableFormat_ && !singleLine_) line->SetAlign(CodeNumber(code));
+                    } else {
+                        consumed = false;
+                    }
+                    if (consumed) {
+                        i = close;
+                        continue;
+                    }
+                }
+            }
+            ChunkPtr chunk(new Chunk);
+            chunk->owner = self;
+            chunk->colour = colour;
+            chunk->character = static_cast<uint8_t>(s[i]);
+            chunk->penX = pendingPen;
+            pendingPen = 0;
+            line->chunks.push_back(chunk);
+        }
+        line->Relayout(true);
+        out.push_back(line);
+        if (end >= text.size()) break;
+        start = end + 1;
+    }
+}
+
+// --- insertion ---
+
+void GUIEditBox::SetText(const std::string& text)
+{
+    BeginUpdate();
+    Clear();
+    InsertText(text, 0);
+    ResetUndo();
+    const int32_t last = static_cast<int32_t>(lines_.size()) - 1;
+    SetCursor(Point(lines_[static_cast<size_t>(last)]->Count(), last), false);
+    EndUpdate();
+}
+
+void GUIEditBox::InsertText(const std::string& input, uint32_t colour)
+{
+    std::string text = NormaliseBreaks(input);
+    if (singleLine_) text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    if (!charset_.empty())
+        text.erase(std::remove_if(text.begin(), text.end(),
+                                  [this](char c) { return charset_.find(c) == std::string::npos; }),
+                   text.end());
+    if (text.empty()) return;
+    BeginUpdate();
+    if (mode_ == kEditable) DeleteSelection();
+    if (maxTextLength_ >= 1) {
+        const int32_t room = maxTextLength_ - GetTextLength();
+        if (room < 1) {
+            EndUpdate();
+            return;
+        }
+        if (static_cast<int32_t>(text.size()) > room)
+            text.resize(CutOutsideCodes(text, static_cast<size_t>(room)));
+        if (text.empty()) {
+            EndUpdate();
+            return;
+        }
+    }
+    std::vector<LinePtr> parsed;
+    ParseText(text, parsed);
+    if (colour != 0)
+        for (const LinePtr& line : parsed) line->SetColor(0, line->Count(), colour);
+
+    const Point old = cursor_;
+    const size_t row = static_cast<size_t>(std::min(old.y, static_cast<int32_t>(lines_.size()) - 1));
+    Line& current = *lines_[row];
+    const int32_t column = std::min(old.x, current.Count());
+    Point next;
+    if (parsed.size() == 1) {
+        if (parsed[0]->font) current.SetFont(parsed[0]->font);
+        current.InsertLine(*parsed[0], column);
+        current.Relayout(true);
+        next = Point(column + parsed[0]->Count(), static_cast<int32_t>(row));
+    } else {
+        LinePtr tail(new Line(this));
+        tail->chunks.assign(current.chunks.begin() + column, current.chunks.end());
+        current.EraseRange(column, current.Count());
+        current.InsertLine(*parsed.front(), current.Count());
+        current.Relayout(true);
+        tail->InsertLine(*parsed.back(), 0);
+        tail->Relayout(true);
+        std::vector<LinePtr> between(parsed.begin() + 1, parsed.end() - 1);
+        between.push_back(tail);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(row) + 1, between.begin(), between.end());
+        next = Point(parsed.back()->Count(), static_cast<int32_t>(row + parsed.size() - 1));
+    }
+    if (recording_) PushUndo(UndoRecord{Point(column, static_cast<int32_t>(row)), next, kInserted, text});
+    // The view follows the cursor against the new text's extent.
+    RecomputeWidths();
+    SetCursor(next, false);
+    if (recording_)
+        for (int32_t r = static_cast<int32_t>(row); r <= next.y; ++r) ConvertMarkup(r);
+    EndUpdate();
+}
+
+// --- deletion ---
+
+void GUIEditBox::DeleteSelection()
+{
+    if (!HasSelection()) return;
+    substitution_.clear();
+    Point start, end;
+    GetSelection(start, end);
+    if (recording_) {
+        std::string text;
+        GetText(text, true, true);
+        PushUndo(UndoRecord{start, end, kDeleted, text});
+    }
+    Line& first = *lines_[static_cast<size_t>(start.y)];
+    if (start.y == end.y) {
+        first.EraseRange(start.x, end.x);
+    } else {
+        Line& last = *lines_[static_cast<size_t>(end.y)];
+        first.EraseRange(start.x, first.Count());
+        last.EraseRange(0, end.x);
+        first.InsertLine(last, first.Count());
+        if (last.font) first.SetFont(last.font);
+        lines_.erase(lines_.begin() + start.y + 1, lines_.begin() + end.y + 1);
+    }
+    first.Relayout(true);
+    anchor_ = selectionEnd_ = start;
+    RecomputeWidths();
+    SetCursor(start, false);
+    if (recording_) ConvertMarkup(start.y);
+    if (updateCounter_ == 0) {
+        RecomputeWidths();
+        RebuildLayout();
+        CallCallback(kEventChange);
+    }
+}
+
+void GUIEditBox::Clear()
+{
+    lines_.clear();
+    lines_.push_back(LinePtr(new Line(this)));
+    lines_.back()->Relayout(false);
+    textWidth_ = 0;
+    maxFirstLine_ = 0;
+    substitution_.clear();
+    ResetUndo();
+    anchor_ = selectionEnd_ = cursor_ = Point();
+    RebuildLayout();
+}
+
+int32_t GUIEditBox::GetTextLength() const
+{
+    int32_t length = 0;
+    for (const LinePtr& line : lines_) length += line->textLength;
+    return length + 2 * (static_cast<int32_t>(lines_.size()) - 1);
+}
+
+void GUIEditBox::GetText(std::string& out, bool selectionOnly, bool withMarkup) const
+{
+    Point start(0, 0), end(1000000, static_cast<int32_t>(lines_.size()) - 1);
+    if (selectionOnly) GetSelection(start, end);
+    for (int32_t row = start.y; row <= end.y && row < static_cast<int32_t>(lines_.size()); ++row) {
+        if (row > start.y) out += "\r\n";
+        const Line& line = *lines_[static_cast<size_t>(row)];
+        line.GetText(out, row == start.y ? start.x : 0, row == end.y ? end.x : line.Count(), withMarkup);
+    }
+}
+
+std::string GUIEditBox::GetText() const
+{
+    std::string text;
+    GetText(text, false, false);
+    return text;
+}
+
+void GUIEditBox::EndUpdate()
+{
+    if (--updateCounter_ > 0) return;
+    updateCounter_ = 0;
+    RecomputeWidths();
+    RebuildLayout();
+    CallCallback(kEventChange);
+    UpdateScrollBars();
+}
+
+// --- cursor and selection ---
+
+void GUIEditBox::SetCursor(Point p, bool extend)
+{
+    const int32_t lastRow = static_cast<int32_t>(lines_.size()) - 1;
+    p.y = std::max(0, std::min(p.y, lastRow));
+    p.x = std::max(0, std::min(p.x, lines_[static_cast<size_t>(p.y)]->Count()));
+    const bool changed = p != cursor_ || p != selectionEnd_ || (!extend && anchor_ != p);
+    cursor_ = selectionEnd_ = p;
+    if (!extend) anchor_ = p;
+    if (root_ && changed) KeepCursorInView();
+}
+
+void GUIEditBox::SelectRange(Point from, Point to)
+{
+    SetCursor(from, false);
+    SetCursor(to, true);
+}
+
+void GUIEditBox::SelectAll() { SelectRange(Point(0, 0), Point(1000000, 1000000)); }
+
+void GUIEditBox::GetSelection(Point& start, Point& end) const
+{
+    const int32_t lastRow = static_cast<int32_t>(lines_.size()) - 1;
+    start = anchor_;
+    end = selectionEnd_;
+    start.y = std::min(start.y, lastRow);
+    end.y = std::min(end.y, lastRow);
+    if (end.y < start.y || (end.y == start.y && end.x < start.x)) std::swap(start, end);
+}
+
+void GUIEditBox::MoveCursorByChar(bool left, bool byWord, bool extend)
+{
+    Point p = cursor_;
+    const Line& line = *lines_[static_cast<size_t>(p.y)];
+    if (left) {
+        if (p.x > 0) p.x = byWord ? line.FindWordBoundary(p.x, true) : p.x - 1;
+        else if (p.y > 0) p = Point(lines_[static_cast<size_t>(p.y - 1)]->Count(), p.y - 1);
+    } else {
+        if (p.x < line.Count()) p.x = byWord ? line.FindWordBoundary(p.x, false) : p.x + 1;
+        else if (p.y + 1 < static_cast<int32_t>(lines_.size())) p = Point(0, p.y + 1);
+    }
+    SetCursor(p, extend);
+}
+
+// --- special chunks ---
+
+void GUIEditBox::ConvertMarkup(int32_t row)
+{
+    if (row < 0 || row >= static_cast<int32_t>(lines_.size())) return;
+    Line& line = *lines_[static_cast<size_t>(row)];
+    if (line.Count() < 3) return;
+    bool replaced = false;
+    int32_t hash = -1;
+    for (int32_t i = 0; i < line.Count(); ++i) {
+        const Chunk& chunk = *line.chunks[static_cast<size_t>(i)];
+        if (chunk.kind != kCharacter) {
+            hash = -1;
+            continue;
+        }
+        if (chunk.character == '#') {
+            hash = i;
+        } else if (chunk.character == '{') {
+            if (hash != i - 1) hash = -1;
+        } else if (chunk.character == '}' && hash >= 0 && i > hash + 1) {
+            const int32_t from = hash, end = i + 1;
+            if (!MakeSpecialChunk(row, from, end)) {
+                hash = -1;
+                continue;
+            }
+            // Recorded, so that undo turns it back before it removes earlier text.
+            if (recording_) PushUndo(UndoRecord{Point(from, row), Point(end, row), kMadeSpecial, std::string()});
+            if (cursor_.y == row && cursor_.x > from)
+                cursor_.x = std::max(from, cursor_.x - (end - from - 1));
+            if (selectionEnd_.y == row && selectionEnd_.x > from)
+                selectionEnd_.x = std::max(from, selectionEnd_.x - (end - from - 1));
+            if (anchor_.y == row && anchor_.x > from) anchor_.x = std::max(from, anchor_.x - (end - from - 1));
+            replaced = true;
+            hash = -1;
+            i = -1;
+        }
+    }
+    if (!replaced) return;
+    line.Relayout(false);
+    const Point anchor = anchor_;
+    SetCursor(cursor_, anchor != cursor_);
+}
+
+bool GUIEditBox::MakeSpecialChunk(int32_t row, int32_t from, int32_t end)
+{
+    if (row < 0 || row >= static_cast<int32_t>(lines_.size())) return false;
+    Line& line = *lines_[static_cast<size_t>(row)];
+    if (from < 0 || end > line.Count() || end - from < 3) return false;
+    std::string name;
+    for (int32_t i = from + 2; i < end - 1; ++i) name += line.chunks[static_cast<size_t>(i)]->GetText(false);
+    if (name.empty()) return false;
+    const Chunk& first = *line.chunks[static_cast<size_t>(from)];
+    ChunkPtr made(new Chunk);
+    made->owner = this;
+    made->colour = first.colour;
+    made->penX = first.penX;
+    const IntrusivePtr<Font> lineFont = line.GetFont();
+    if (enableLinks_ && name[0] == ':') {
+        const uint32_t shadow = (shadowColour_ >> 24) != 0 ? shadowColour_ : 0;
+        made->object = Singleton<LinkManager>::Instance()->CreateLink(TextRun(name, font_, made->colour, shadow));
+        if (!made->object) return false;
+        made->kind = kLink;
+    } else if (enableIcons_ && Singleton<IconManager>::Instance()->GetIcon(name)) {
+        made->kind = kIcon;
+        made->object = IntrusivePtr<TextObject>(new TextObject(name));
+    } else {
+        return false;
+    }
+    made->Update(lineFont);
+    line.EraseRange(from, end);
+    line.InsertChunk(made, from);
+    line.Relayout(false);
+    return true;
+}
+
+void GUIEditBox::ExpandSpecialChunk(int32_t row, int32_t column)
+{
+    if (row < 0 || row >= static_cast<int32_t>(lines_.size())) return;
+    Line& line = *lines_[static_cast<size_t>(row)];
+    if (column < 0 || column >= line.Count()) return;
+    const ChunkPtr special = line.chunks[static_cast<size_t>(column)];
+    if (special->kind == kCharacter || !special->object) return;
+    const std::string code = "#{" + special->object->text + "}";
+    line.EraseRange(column, column + 1);
+    for (size_t i = 0; i < code.size(); ++i) {
+        ChunkPtr chunk(new Chunk);
+        chunk->owner = this;
+        chunk->colour = textColour_;
+        chunk->character = static_cast<uint8_t>(code[i]);
+        if (i == 0) chunk->penX = special->penX;
+        line.InsertChunk(chunk, column + static_cast<int32_t>(i));
+    }
+    line.Relayout(true);
+    if (cursor_.y == row) SetCursor(Point(column + static_cast<int32_t>(code.size()), row), false);
+}
+
+// --- undo ---
+
+void GUIEditBox::PushUndo(const UndoRecord& record)
+{
+    if (mode_ != kEditable) return;
+    ++undoIndex_;
+    undoList_.resize(static_cast<size_t>(undoIndex_));
+    undoList_.push_back(record);
+}
+
+void GUIEditBox::ResetUndo()
+{
+    undoList_.clear();
+    undoIndex_ = -1;
+    recording_ = true;
+}
+
+void GUIEditBox::Undo()
+{
+    if (mode_ != kEditable || undoList_.empty() || undoIndex_ < 0) return;
+    const UndoRecord record = undoList_[static_cast<size_t>(undoIndex_--)];
+    recording_ = false;
+    BeginUpdate();
+    if (record.kind == kInserted) {
+        SelectRange(record.from, record.to);
+        DeleteSelection();
+    } else if (record.kind == kDeleted) {
+        SetCursor(record.from, false);
+        InsertText(record.text, 0);
+    } else if (record.kind == kMadeSpecial) {
+        ExpandSpecialChunk(record.from.y, record.from.x);
+    }
+    EndUpdate();
+    recording_ = true;
+}
+
+void GUIEditBox::Redo()
+{
+    if (mode_ != kEditable || undoIndex_ >= static_cast<int32_t>(undoList_.size()) - 1) return;
+    const UndoRecord record = undoList_[static_cast<size_t>(++undoIndex_)];
+    recording_ = false;
+    BeginUpdate();
+    if (record.kind == kInserted) {
+        SetCursor(record.from, false);
+        InsertText(record.text, 0);
+    } else if (record.kind == kDeleted) {
+        SelectRange(record.from, record.to);
+        DeleteSelection();
+    } else if (record.kind == kMadeSpecial) {
+        if (MakeSpecialChunk(record.from.y, record.from.x, record.to.x) && cursor_.y == record.from.y &&
+            cursor_.x > record.from.x)
+            SetCursor(Point(std::max(record.from.x, cursor_.x - (record.to.x - record.from.x - 1)), cursor_.y),
+                      false);
+    }
+    EndUpdate();
+    recording_ = true;
+}
+
+// --- history and substitutions ---
+
+void GUIEditBox::LoadHistoryEntry(const std::string& text)
+{
+    parseMarkup_ = false;
+    SetText(text);
+    parseMarkup_ = true;
+    const int32_t last = static_cast<int32_t>(lines_.size()) - 1;
+    SetCursor(Point(lines_[static_cast<size_t>(last)]->Count(), last), false);
+}
+
+void GUIEditBox::HistoryPrevious()
+{
+    EditBoxInputHistory& history = GetEditBoxInputHistory();
+    if (history.entries.empty()) return;
+    history.index = std::max(0, std::min(history.index, static_cast<int32_t>(history.entries.size()) - 1));
+    LoadHistoryEntry(history.entries[static_cast<size_t>(history.index)]);
+    if (history.index > 0) --history.index;
+}
+
+void GUIEditBox::HistoryNext()
+{
+    EditBoxInputHistory& history = GetEditBoxInputHistory();
+    if (history.entries.empty() || history.index >= static_cast<int32_t>(history.entries.size()) - 1) return;
+    ++history.index;
+    LoadHistoryEntry(history.entries[static_cast<size_t>(history.index)]);
+}
+
+void GUIEditBox::ApplySubstitution()
+{
+    if (substitution_.size() < 2) return;
+    for (const auto& entry : GetEditBoxSubstitutions()) {
+        const std::string& key = entry.first;
+        if (key.empty() || key.size() > substitution_.size() ||
+            substitution_.compare(substitution_.size() - key.size(), key.size(), key) != 0)
+            continue;
+        substitution_ = key;
+        const int32_t length = static_cast<int32_t>(key.size());
+        SelectRange(Point(std::max(0, cursor_.x - length), cursor_.y), cursor_);
+        DeleteSelection();
+        InsertText(entry.second, 0);
+        substitution_.clear();
+        return;
+    }
+}
+
+// --- font and masking ---
+
+void GUIEditBox::SetFont(int32_t slot)
+{
+    IntrusivePtr<Font> font = Singleton<LocaleManager>::Instance()->GetFont(slot);
+    if (!font || font == font_) return;
+    fontSlot_ = slot;
+    font_ = font;
+    if (maskingChar_) maskingWidth_ = font_->GetCharWidth(maskingChar_);
+    const float lineHeight = lineHeightFactor_ * font_->GetHeight();
+    if (singleLine_ || lineHeight > height_) SetSize(width_, lineHeight);
+    if (reparse_) {
+        std::string text;
+        reparsing_ = true;
+        GetText(text, false, true);
+        reparsing_ = false;
+        Clear();
+        // The text comes back as it was: nothing for undo to take away.
+        recording_ = false;
+        InsertText(text, 0);
+        ResetUndo();
+    }
+    RecomputeWidths();
+    RebuildLayout();
+}
+
+void GUIEditBox::SetMaskingChar(uint8_t character)
+{
+    maskingChar_ = character;
+    maskingWidth_ = font_ ? font_->GetCharWidth(character) : 0.0f;
+    for (const LinePtr& line : lines_) line->Relayout(false);
+    if (updateCounter_ == 0) RecomputeWidths();
+    RebuildLayout();
+}
+
+// --- clipboard ---
+
+bool GUIEditBox::Copy()
+{
+    std::string plain, formatted;
+    GetText(plain, true, false);
+    GetText(formatted, true, true);
+    SetClipboardText(plain, formatted);
+    return true;
+}
+
+void GUIEditBox::Cut()
+{
+    Copy();
+    if (mode_ == kEditable) DeleteSelection();
+}
+
+void GUIEditBox::Paste()
+{
+    if (mode_ != kEditable) return;
+    InsertText(GetClipboardText(enableFormat_ || enableIcons_ || enableLinks_), 0);
+}

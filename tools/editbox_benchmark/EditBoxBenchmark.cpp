@@ -1,0 +1,121 @@
+// A multi-line edit box of 945 × 500 in the launcher's body font given 100 KB
+// (1300 lines of 78 characters), then one character typed in its middle. Each
+// time is the median of the runs and is printed with its ratio to two anchors
+// of the same run: copying the same 100 KB into a std::string, and building the
+// same text as a markup text node (the toolkit's caption path).
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/BaseFile.h"
+#include "core/Core.h"
+#include "core/Singleton.h"
+#include "engine/SceneGraph.h"
+#include "engine/SceneNode.h"
+#include "gui/GUIEditBox.h"
+#include "gui/GUIScreen.h"
+#include "gui/GUIStyleManager.h"
+#include "gui/LocaleManager.h"
+#include "gui/MarkupNodes.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr int kWidth = 945;
+constexpr int kHeight = 500;
+constexpr int kLines = 1300;
+constexpr int kColumns = 78;
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of the runs of one piece of work, in milliseconds; prepare runs untimed first.
+double TimeOf(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        const Clock::time_point start = Clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return Median(ms);
+}
+
+std::string MakeText()
+{
+    const std::string words = "the update checks every file twice before anything is started and the game ";
+    std::string text;
+    for (int line = 0; line < kLines; ++line) {
+        for (int c = 0; c < kColumns; ++c) text += words[static_cast<size_t>(line + c) % words.size()];
+        text += "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_editbox_benchmark";
+    std::filesystem::create_directories(folder);
+    Singleton<Core>::Instance()->storagePath = platform::FromNative(folder.string()) + "\\";
+    DataRoot = platform::FromNative(QV_LAUNCHER_DATA);
+    ForcedScreenWidth = kWidth;
+    ForcedScreenHeight = kHeight;
+    SceneGraph& graph = *Singleton<SceneGraph>::Instance();
+    if (!graph.IsStarted()) {
+        std::fprintf(stderr, "the scene graph did not start: %s\n", SDL_GetError());
+        return 1;
+    }
+    Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true);
+    if (!Singleton<LocaleManager>::Instance()->GetFont(0)) {
+        std::fprintf(stderr, "no font in slot 0\n");
+        return 1;
+    }
+    GUIScreenPtr screen(new GUIScreen);
+    if (!screen->Start("/gui/screen-info.xml")) {
+        std::fprintf(stderr, "no host screen\n");
+        return 1;
+    }
+    GUIEditBoxPtr box(new GUIEditBox(screen->GetRoot().get(), "bench", kWidth, kHeight, true));
+
+    const std::string text = MakeText();
+    std::string copy;
+    const double copyMs = TimeOf(runs, [&] { copy.clear(); copy.shrink_to_fit(); }, [&] { copy = text; });
+    IntrusivePtr<SceneNode> node;
+    const double markupMs = TimeOf(
+        runs, [&] { node = IntrusivePtr<SceneNode>(new SceneNode); },
+        [&] { CreateMarkupTextNode(text, *node, 0, 0xFFFFFFFFu, -1, 0xFF000000u); });
+    const double setTextMs = TimeOf(runs, [&] { box->SetText(""); }, [&] { box->SetText(text); });
+    const double typeMs = TimeOf(
+        runs,
+        [&] {
+            box->SetText(text);
+            box->SetCursor(Point(kColumns / 2, kLines / 2), false);
+        },
+        [&] { box->InsertText("x", 0xFFFFFFFFu); });
+
+    std::printf("text: %zu bytes in %d lines of %d characters; median of %d runs\n", text.size(), kLines, kColumns,
+                runs);
+    std::printf("anchors: std::string copy %.4f ms, markup text node %.2f ms\n", copyMs, markupMs);
+    std::printf("GUIEditBox::SetText: %.2f ms = %.0f x copy = %.2f x markup node\n", setTextMs, setTextMs / copyMs,
+                setTextMs / markupMs);
+    std::printf("one character typed in the middle: %.4f ms = %.1f x copy = %.4f x markup node\n", typeMs,
+                typeMs / copyMs, typeMs / markupMs);
+    box->Detach();
+    return 0;
+}
