@@ -107,11 +107,9 @@ MainScreen::MainScreen() : tracking_(Constants::kGameTitle, Constants::kServerBa
     LOG_INFO << "MainScreen::MainScreen: done";
 }
 
-MainScreen::~MainScreen()
-{
-    if (Singleton<AgentClient>::Exists() && !Singleton<AgentClient>::IsDestroyed())
-        Singleton<AgentClient>::Instance()->SetAttemptHook(nullptr);
-}
+// The attempt hook stays: it finds the screen anew each time, and a later
+// screen has put the same hook in place already.
+MainScreen::~MainScreen() = default;
 
 void MainScreen::BindComponents()
 {

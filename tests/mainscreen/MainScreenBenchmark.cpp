@@ -10,7 +10,6 @@
 //       build-rel/tests/mainscreen/mainscreen_benchmark [seconds]
 // (one command line).
 #include <SDL.h>
-#include <SDL_image.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,7 +25,6 @@
 #include "core/Core.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
-#include "engine/QuadBatch.h"
 #include "engine/SceneGraph.h"
 #include "gui/GUIManager.h"
 #include "gui/GUIStyleManager.h"
@@ -37,35 +35,14 @@
 #include "launcher/TrackingData.h"
 #include "platform/Paths.h"
 #include "tests/mainscreen/ScriptedAgent.h"
+#include "tools/gui_benchmark/GuiBenchmarkSupport.h"
 
 namespace {
 
-constexpr int kWidth = 945;
-constexpr int kHeight = 500;
 using Clock = std::chrono::steady_clock;
-
-int64_t framesDrawn = 0;
-
-void RenderAndFinish()
-{
-    SceneGraph& graph = *Singleton<SceneGraph>::Instance();
-    graph.BeginFrame();
-    graph.Render();
-    uint32_t pixel = 0;
-    SDL_Rect one{kWidth / 2, kHeight / 2, 1, 1};
-    FlushQuadBatch(true);
-    SDL_RenderReadPixels(graph.GetEngine()->GetRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    graph.EndFrame();
-    ++framesDrawn;
-}
-
-void WritePicture(const std::string& path, uint32_t argb)
-{
-    std::vector<uint32_t> pixels(256 * 128, argb);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 256, 128, 32, 256 * 4, SDL_PIXELFORMAT_ARGB8888);
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-}
+using guibenchmark::FramesDrawn;
+using guibenchmark::kHeight;
+using guibenchmark::kWidth;
 
 // The saved feed and both pictures in the cache, as an earlier start left them.
 void WriteSavedPosts(const std::filesystem::path& storage)
@@ -77,7 +54,8 @@ void WriteSavedPosts(const std::filesystem::path& storage)
         feed += "<post><background>" + picture + "</background><title>Post " + std::to_string(i + 1) +
                 "</title><summary>What is new in the world, told in a few words.</summary><url>/news/" +
                 std::to_string(i) + "/</url><comments>c</comments><when>w</when></post>\n";
-        WritePicture((storage / ToLower(PostManager::GetImageCacheName(picture))).string(), i == 0 ? 0xFFC83232u : 0xFF3232C8u);
+        guibenchmark::WritePng(storage / ToLower(PostManager::GetImageCacheName(picture)), 256, 128,
+                               i == 0 ? 0xFFC83232u : 0xFF3232C8u);
     }
     std::ofstream(storage / Constants::kNewsCacheFile) << feed + "</posts>\n";
 }
@@ -123,7 +101,7 @@ public:
             agent_.SendStatus(Status(MainScreen::DataTorrentUrl(), 1, false, done_));
         }
         if (std::chrono::duration<double>(now - start_).count() < seconds_) return;
-        const double fps = static_cast<double>(framesDrawn - framesAtStart_) /
+        const double fps = static_cast<double>(FramesDrawn() - framesAtStart_) /
                            std::chrono::duration<double>(now - start_).count();
         if (phase_ == 1) {
             screenFps_ = fps;
@@ -146,7 +124,7 @@ private:
         ++phase_;
         start_ = now;
         lastStatus_ = now;
-        framesAtStart_ = framesDrawn;
+        framesAtStart_ = FramesDrawn();
     }
 
     mainscreentest::ScriptedAgent& agent_;
@@ -186,7 +164,7 @@ int main(int argc, char** argv)
         return 1;
     }
     graph.GetEngine()->SetMaxFPS(0);
-    graph.GetEngine()->SetRenderCallback(&RenderAndFinish);
+    graph.GetEngine()->SetRenderCallback(&guibenchmark::RenderAndFinish);
     Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true);
     Singleton<LocaleManager>::Instance();
     TrackingData(Constants::kGameTitle, Constants::kServerBase).StoreState(TrackingData::kLaunched);

@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/SceneRepository.h"
 #include "launcher/AgentClient.h"
@@ -122,9 +124,16 @@ void MainScreenTest::OpenScreen(bool firstStart)
 
 bool MainScreenTest::WaitFor(const std::function<bool()>& condition, int frames)
 {
+    // Loopback datagrams can wait for the peer's delayed acknowledgement (tens
+    // of real milliseconds), so a wait runs on real time too: past the first
+    // frames each one gives the other side a moment, up to a bound far beyond
+    // any delivery.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int i = 0; i < frames; ++i) {
         if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) break;
         Frame({}, 1);
+        if (i >= 50) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return condition();
 }

@@ -79,7 +79,7 @@ protected:
 
     // A new main screen on top, as the start-up's fade adds it.
     void OpenScreen(bool firstStart = false);
-    // Frames of no time until the condition holds; false after many.
+    // Frames of 1 ms each until the condition holds; false after that many.
     bool WaitFor(const std::function<bool()>& condition, int frames = 3000);
     // The agent up and the screen (opened when there is none) past state 0 into the launcher's check.
     void ConnectToCheck();

@@ -157,6 +157,22 @@ TEST_F(MainScreenPostsTest, AfterACrashWhileBuildingThePicturesAreLeftOut)
 
 // Each kind of state as the user sees it: the button of the state in its
 // colour, the error popup's box over the dimmed screen.
+TEST_F(MainScreenPostsTest, TheWaitingStatesFrames)
+{
+    OpenScreen();
+    ASSERT_TRUE(WaitFor([&] { return screen_->ArePostsBuilt(); }));
+    Advance(MainScreen::kPostFadeMs + 100);
+    ASSERT_EQ(State(), 0);
+    ExpectProbes(DrawnFrame(), {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"},
+                                {kBackgroundX, kBackgroundY, kBackground, "background"}},
+                 "mainscreen_state0");
+    screen_->SetState(1);
+    Advance(200);
+    ExpectProbes(DrawnFrame(), {{310, 180, Over(Rgb{0x20, 0x28, 0x30}, 0xF0, Over(Rgb{0, 0, 0}, 0x80, kPostA)), "box"},
+                                {kBackgroundX, kBackgroundY, Over(Rgb{0, 0, 0}, 0x80, kBackground), "dimmed"}},
+                 "mainscreen_state1");
+}
+
 TEST_F(MainScreenPostsTest, EachStatesFrame)
 {
     IntoDataDownload(1000000, 1000, 1);
@@ -174,8 +190,7 @@ TEST_F(MainScreenPostsTest, EachStatesFrame)
     screen_->SetState(16);
     Advance(200);
     // The popup's root dims with 0x80000000, its box is 0xF0202830.
-    const Rgb dimmedPicture = Over(kBackground, 0, kPostA);
-    const Rgb dim = Over(Rgb{0, 0, 0}, 0x80, dimmedPicture);
+    const Rgb dim = Over(Rgb{0, 0, 0}, 0x80, kPostA);
     ExpectProbes(DrawnFrame(), {{kPictureX, kPictureY, dim, "dimmed picture"},
                                 {310, 180, Over(Rgb{0x20, 0x28, 0x30}, 0xF0, Over(Rgb{0, 0, 0}, 0x80, kPostA)), "box"},
                                 {kButtonX, kButtonY, Over(Rgb{0, 0, 0}, 0x80, kBackground), "no button under the dim"}},

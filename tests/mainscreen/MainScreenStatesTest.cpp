@@ -101,13 +101,10 @@ TEST_F(MainScreenTest, StateZeroBarShowsTheQueueOrNinetyNinePercentAndNeverFalls
     EXPECT_EQ(screen_->GetPercentLabel()->GetCaption(), "99%");
     // A transfer queued later shows less, but the bar stays where it was.
     IntrusivePtr<MemoryFile> target(new MemoryFile(0));
-    LauncherWorld::Get().Server().SetRules({[] {
-        qvtest::ServerRule slow;
-        slow.path = "/news/img/a.png";
-        slow.method = "GET";
-        slow.trickleBytesPerSecond = 1;
-        return slow;
-    }()});
+    // Its body breaks off, so that the transfer ends soon after.
+    qvtest::ServerRule broken = qvtest::ServerRule::BrokenBody("/news/img/a.png", 100);
+    broken.method = "GET";
+    LauncherWorld::Get().Server().SetRules({broken});
     ASSERT_TRUE(Singleton<DownloadManager>::Instance()->Add(LauncherWorld::Get().Server().Url("/news/img/a.png"), target, 0));
     screen_->UpdateProgress();
     EXPECT_FLOAT_EQ(screen_->GetProgressBar()->GetValue(), 0.99f);
