@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,12 +58,21 @@ std::string BuiltStandInGame() { return agenttest::AgentSandbox::BuiltTool("stan
 
 VirtualDisplay::VirtualDisplay()
 {
-    // -displayfd: the server picks a free display itself and prints its number
-    // once it accepts clients, so nothing waits on a guess.
-    server_ = std::make_unique<qvtest::ChildProcess>(std::vector<std::string>{
-        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    // Each test has a network namespace of its own, so the servers' abstract
+    // sockets never clash and -displayfd alone would give every parallel test
+    // display 0, whose compiled keymap file in /tmp they would then race for.
+    // A display number of our own, taken under the server's lock file, keeps
+    // the servers apart; a number already taken ends that server at once and
+    // the next one is tried. -displayfd still says when it accepts clients.
+    const int first = 100 + static_cast<int>(getpid() % 20000);
     std::string number;
-    if (!server_->ReadLine(number) || number.empty()) throw std::runtime_error("Xvfb did not start");
+    for (int display = first; display < first + 20 && number.empty(); ++display) {
+        server_ = std::make_unique<qvtest::ChildProcess>(std::vector<std::string>{
+            "/usr/bin/Xvfb", ":" + std::to_string(display), "-displayfd", "1", "-screen", "0", "1280x1024x24",
+            "-nolisten", "tcp", "-noreset"});
+        if (!server_->ReadLine(number)) number.clear();
+    }
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
     server_->CloseOutput();
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
