@@ -25,6 +25,7 @@
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 #include "platform/Paths.h"
+#include "tools/benchmark_support/ThemedWindow.h"
 
 namespace {
 
@@ -70,22 +71,7 @@ std::string MakeText()
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_editbox_benchmark";
-    std::filesystem::create_directories(folder);
-    Singleton<Core>::Instance()->storagePath = platform::FromNative(folder.string()) + "\\";
-    DataRoot = platform::FromNative(QV_LAUNCHER_DATA);
-    ForcedScreenWidth = kWidth;
-    ForcedScreenHeight = kHeight;
-    SceneGraph& graph = *Singleton<SceneGraph>::Instance();
-    if (!graph.IsStarted()) {
-        std::fprintf(stderr, "the scene graph did not start: %s\n", SDL_GetError());
-        return 1;
-    }
-    Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true);
-    if (!Singleton<LocaleManager>::Instance()->GetFont(0)) {
-        std::fprintf(stderr, "no font in slot 0\n");
-        return 1;
-    }
+    if (!benchmark_support::StartThemedWindow("qv_editbox_benchmark", kWidth, kHeight, QV_LAUNCHER_DATA)) return 1;
     GUIScreenPtr screen(new GUIScreen);
     if (!screen->Start("/gui/screen-info.xml")) {
         std::fprintf(stderr, "no host screen\n");

@@ -21,6 +21,7 @@
 #include "gui/MarkupNodes.h"
 #include "gui/WordWrap.h"
 #include "platform/Paths.h"
+#include "tools/benchmark_support/ThemedWindow.h"
 
 namespace {
 
@@ -67,23 +68,8 @@ size_t CountNodes(const HierarchyNode& node)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_text_benchmark";
-    std::filesystem::create_directories(folder);
-    Singleton<Core>::Instance()->storagePath = platform::FromNative(folder.string()) + "\\";
-    DataRoot = platform::FromNative(QV_LAUNCHER_DATA);
-    ForcedScreenWidth = kWidth;
-    ForcedScreenHeight = kHeight;
+    if (!benchmark_support::StartThemedWindow("qv_text_benchmark", kWidth, kHeight, QV_LAUNCHER_DATA)) return 1;
     SceneGraph& graph = *Singleton<SceneGraph>::Instance();
-    if (!graph.IsStarted()) {
-        std::fprintf(stderr, "the scene graph did not start: %s\n", SDL_GetError());
-        return 1;
-    }
-    Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true);
-    LocaleManager& locale = *Singleton<LocaleManager>::Instance();
-    if (!locale.GetFont(0)) {
-        std::fprintf(stderr, "no font in slot 0\n");
-        return 1;
-    }
 
     size_t glyphs = 0;
     const std::string text = MakeText(glyphs);
