@@ -164,7 +164,12 @@ IntrusivePtr<VexaSprite> MakeAnimatedSprite(const IntrusivePtr<VexaTexture>& tex
 {
     const int32_t textureWidth = texture ? texture->GetWidth() : 1;
     const int32_t textureHeight = texture ? texture->GetHeight() : 1;
-    const int32_t w = static_cast<int32_t>(frameWidth), h = static_cast<int32_t>(frameHeight);
+    // Frame sizes come from node files. A size too large for an int is wider
+    // than any texture, so it fits no frame, as a size below one pixel does.
+    const auto wholePixels = [](float size) {
+        return size >= 1.0f && size < 2147483648.0f ? static_cast<int32_t>(size) : 0;
+    };
+    const int32_t w = wholePixels(frameWidth), h = wholePixels(frameHeight);
     const int32_t fit = (w > 0 && h > 0) ? (textureWidth / w) * (textureHeight / h) : 0;
     // Both faults are reported: a frame larger than the texture also leaves
     // fewer frames fitting than asked for.
