@@ -38,7 +38,8 @@ public:
     }
     int64_t TimeLeftMs() const
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+        // Rounded up, so a transfer given this much ends no earlier than the budget.
+        return std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
     }
     bool OutOfTime() const { return TimeLeftMs() <= 0; }
     int64_t BytesLeft() const { return bytesLeft_; }

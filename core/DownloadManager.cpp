@@ -51,8 +51,10 @@ public:
     void Apply(CURL* curl) const
     {
         if (!bounded_) return;
+        // Rounded up: a caller that measures its own deadline must never see
+        // the transfer time out before it.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left)));
     }
 
