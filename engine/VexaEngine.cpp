@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/Log.h"
 #include "engine/QuadBatch.h"
@@ -15,6 +16,27 @@ VexaEngine* globalEngine = nullptr;
 // Everything the launcher uses; not the sensors.
 constexpr Uint32 kSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
                                SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+
+bool ShowsNothing(const char* driver)
+{
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// True when the video driver hint (or SDL_VIDEODRIVER) names this driver,
+// alone or in a comma-separated list.
+bool IsRequestedVideoDriver(const char* driver)
+{
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!hint) return false;
+    const std::string wanted = hint;
+    for (size_t at = 0; at <= wanted.size();) {
+        size_t end = wanted.find(',', at);
+        if (end == std::string::npos) end = wanted.size();
+        if (SDL_strcasecmp(wanted.substr(at, end - at).c_str(), driver) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
 }  // namespace
 
 IntrusivePtr<VexaEngine> VexaEngine::GetInstance()
@@ -50,6 +72,15 @@ bool VexaEngine::Start()
     LOG_INFO << "VexaEngine::Start";
     if (SDL_Init(kSubsystems) != 0) {
         LOG_ERROR << "SDL could not initialize! SDL_Error: << " << SDL_GetError();
+        return false;
+    }
+    // A display that cannot be reached makes SDL settle quietly on a driver
+    // that shows nothing; unless that driver was asked for, a window nobody
+    // can see is a failure, not a start.
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    if (ShowsNothing(videoDriver) && !IsRequestedVideoDriver(videoDriver)) {
+        SDL_SetError("the video driver %s shows no window", videoDriver);
+        LOG_ERROR << "VexaEngine::Start" << ": " << SDL_GetError();
         return false;
     }
     if (window_) {

@@ -74,7 +74,7 @@ void ShowNoGameFolder()
 }
 
 // Steps from the window on; the launcher guard lives as long as the loop.
-void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard)
+void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, platform::VideoHold& video)
 {
     SceneGraph* scene = Singleton<SceneGraph>::Instance();
     if (!scene->IsStarted()) return;
@@ -126,6 +126,7 @@ int32_t LauncherMain()
 
     Core& core = *Singleton<Core>::Instance();
     core.storagePath = GetStoragePath(Constants::kMaker, std::string(Constants::kGameTitle) + kStorageSubFolder);
+    platform::VideoHold video;  // from the desktop-size query until the window is made
     PresetLauncherWindow(*Singleton<Config>::Instance(), ScreenWidthForWindow());
     core.name = std::string(Constants::kLauncherTitle) + option.argument;
     const std::string logPath = core.storagePath + "log.txt";
@@ -151,7 +152,7 @@ int32_t LauncherMain()
         if (versions.IsNewer() && StartLauncherVersion(versions.folder, launcherGuard)) return core.exitCode;
     }
 
-    RunWindow(core, launcherGuard);
+    RunWindow(core, launcherGuard, video);
     const int32_t exitCode = core.exitCode;
     LauncherGuard = LauncherGuardHooks();
     return exitCode;

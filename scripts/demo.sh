@@ -6,7 +6,10 @@
 # installer leaves it (launcher, agent, data folder, a placeholder
 # game/core.exe) and starts the launcher in a window. The launcher starts the
 # agent and goes through its three torrents to Play; the demo presses Play
-# through the X server and prints the states and the game's record.
+# through the X server and prints the states and the game's record. It exits
+# 0 once the game has recorded a start with a valid token; otherwise non-zero
+# with its reasons, when the launcher ends without the game, offers Play
+# without a window, or QV_DEMO_DEADLINE seconds (300) pass from its start.
 #
 # Without a display the window opens on an X server of its own (Xvfb) and a
 # screenshot is taken at every state. Everything after the build runs in a
@@ -87,7 +90,9 @@ shots=""
 if [ -z "${DISPLAY:-}" ]; then
   shots="$DEMO/screenshots"
   mkdir -p "$shots"
-  exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$DEMO/xvfb.err")
+  # -noreset: a server whose last client leaves resets itself, and a client
+  # connecting during that reset is dropped in its handshake.
+  exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$DEMO/xvfb.err")
   pids+=($!)
   read -r display <&5
   export DISPLAY=":$display"
@@ -95,16 +100,34 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 log="$DEMO/home/common/Quarvel/Ashgrove 2/Launcher/log.txt"
-echo "demo: starting the launcher"
+agent_log="$DEMO/home/common/Quarvel/Update/log.txt"
+record="$DEMO/game-record.txt"
+deadline=${QV_DEMO_DEADLINE:-300}
+echo "demo: starting the launcher (the game must be reached within $deadline s)"
 (cd / && exec "$install/Ashgrove 2.exe") 2>"$DEMO/launcher.stderr" &
 launcher=$!
 pids+=($launcher)
+started=$SECONDS
 
-# Follows the launcher's log: prints each state, takes its screenshot, presses
-# Play once it is offered, and ends when the launcher has ended.
+launcher_window() { xwininfo -root -tree 2>/dev/null | awk '/"Ashgrove 2 Launcher"/ {print $1; exit}'; }
+game_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$install/game/core.exe" ] && return 0
+  done
+  return 1
+}
+
+# Follows the launcher's log: prints each state, takes its screenshot and
+# presses Play while it is offered, until the game records its start.
 seen=0
-pressed=0
-while kill -0 "$launcher" 2>/dev/null; do
+state=""
+last_press=-1000
+failure=""
+while :; do
+  if grep -q ' valid=1 ' "$record" 2>/dev/null; then break; fi
+  if grep -q ' valid=0 ' "$record" 2>/dev/null; then failure="the game was started without a valid token"; break; fi
+  if [ $((SECONDS - started)) -ge "$deadline" ]; then failure="the game was not reached within $deadline s"; break; fi
   if [ -f "$log" ]; then
     mapfile -t states < <(grep -o 'MainScreen::SetState: [0-9]*' "$log" | awk '{print $2}')
     while [ "$seen" -lt "${#states[@]}" ]; do
@@ -112,24 +135,55 @@ while kill -0 "$launcher" 2>/dev/null; do
       seen=$((seen + 1))
       echo "demo: state $state"
       [ -n "$shots" ] && import -window root "$shots/$(printf %02d "$seen")-state-$state.png" 2>/dev/null || true
-      if [ "$state" = 15 ] && [ "$pressed" = 0 ]; then
-        pressed=1
-        window=$(xwininfo -root -tree | awk '/"Ashgrove 2 Launcher"/ {print $1; exit}')
-        read -r x y < <($PY tools/launcher_click/component_center.py "$install/data_launcher" button_green)
-        echo "demo: pressing Play at $x,$y"
-        xdotool mousemove --window "$window" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.3 mouseup 1
-      fi
     done
+  fi
+  if ! kill -0 "$launcher" 2>/dev/null; then
+    # Play starts the game before the launcher ends; the record follows once
+    # the game holds its guard. Checked in this order, a game that has gone
+    # has written its record already.
+    if game_running; then sleep 0.2; continue; fi
+    grep -q ' valid=' "$record" 2>/dev/null && continue
+    failure="the launcher ended and no game was started"
+    break
+  fi
+  if [ "$state" = 15 ] && [ $((SECONDS - last_press)) -ge 3 ]; then
+    window=$(launcher_window)
+    if [ -z "$window" ]; then
+      failure="the launcher offers Play but shows no window on $DISPLAY"
+      break
+    fi
+    last_press=$SECONDS
+    read -r x y < <($PY tools/launcher_click/component_center.py "$install/data_launcher" button_green)
+    echo "demo: pressing Play at $x,$y"
+    xdotool mousemove --window "$window" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.3 mouseup 1 || true
   fi
   sleep 0.2
 done
-wait "$launcher" && status=0 || status=$?
-echo "demo: the launcher ended with status $status"
 
-for _ in $(seq 100); do [ -s "$DEMO/game-record.txt" ] && break; sleep 0.1; done
+if [ -z "$failure" ]; then
+  # The launcher shuts down right after starting the game.
+  for _ in $(seq 50); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
+fi
+if kill -0 "$launcher" 2>/dev/null; then
+  echo "demo: the launcher is still running"
+else
+  wait "$launcher" && status=0 || status=$?
+  echo "demo: the launcher ended with status $status"
+fi
 echo "demo: the game's record:"
-sed 's/^/  /' "$DEMO/game-record.txt" 2>/dev/null || echo "  (the game was not started)"
+sed 's/^/  /' "$record" 2>/dev/null || echo "  (the game was not started)"
 echo "demo: completion markers:"
 find "$install" "$DEMO/home/common" -name complete.sign | sed 's/^/  /'
 echo "demo: launcher log: $log"
-echo "demo: agent log: $DEMO/home/common/Quarvel/Update/log.txt"
+echo "demo: agent log: $agent_log"
+if [ -n "$failure" ]; then
+  echo "demo: FAILED: $failure" >&2
+  echo "demo: last state: ${state:-none}" >&2
+  for f in "$log" "$agent_log"; do
+    echo "demo: last errors in $f:" >&2
+    grep -E 'Error: |Fatal: ' "$f" 2>/dev/null | tail -n 5 | sed 's/^/  /' >&2 || true
+  done
+  [ -n "$shots" ] && echo "demo: screenshots: $shots" >&2
+  exit 1
+fi
+echo "demo: the game was reached"

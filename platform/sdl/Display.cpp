@@ -41,6 +41,14 @@ Display& Seam<Display>::Default()
     return display;
 }
 
+VideoHold::VideoHold() : held_(Seam<Display>::Get().VideoInit()) {}
+
+void VideoHold::Release()
+{
+    if (held_) Seam<Display>::Get().VideoQuit();
+    held_ = false;
+}
+
 bool GetDesktopSize(int32_t& width, int32_t& height)
 {
     Display& display = Seam<Display>::Get();

@@ -33,6 +33,23 @@ public:
 template <>
 Display& Seam<Display>::Default();
 
+// Keeps the video subsystem up from the first display query until the window
+// exists. On an X server whose only client we are, closing our connection
+// resets the server, and the connection that opens the window a moment later
+// can be dropped during that reset: video would then fall back to a driver
+// that shows nothing.
+class VideoHold {
+public:
+    VideoHold();
+    ~VideoHold() { Release(); }
+    VideoHold(const VideoHold&) = delete;
+    VideoHold& operator=(const VideoHold&) = delete;
+    void Release();
+
+private:
+    bool held_ = false;
+};
+
 // The desktop's size in pixels (what the screen metrics report on Windows);
 // false, leaving the arguments alone, when no display can be asked.
 bool GetDesktopSize(int32_t& width, int32_t& height);

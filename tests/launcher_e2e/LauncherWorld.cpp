@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "tests/support/TempDir.h"
 
@@ -56,7 +57,7 @@ std::string BuiltStandInGame() { return agenttest::AgentSandbox::BuiltTool("stan
 
 // --- The X server -----------------------------------------------------------------------
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(XServerLife life)
 {
     // Each test has a network namespace of its own, so the servers' abstract
     // sockets never clash and -displayfd alone would give every parallel test
@@ -69,7 +70,7 @@ VirtualDisplay::VirtualDisplay()
     for (int display = first; display < first + 20 && number.empty(); ++display) {
         server_ = std::make_unique<qvtest::ChildProcess>(std::vector<std::string>{
             "/usr/bin/Xvfb", ":" + std::to_string(display), "-displayfd", "1", "-screen", "0", "1280x1024x24",
-            "-nolisten", "tcp", "-noreset"});
+            "-nolisten", "tcp", life == XServerLife::kKeptUp ? "-noreset" : "-terminate"});
         if (!server_->ReadLine(number)) number.clear();
     }
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
@@ -115,7 +116,9 @@ bool VirtualDisplay::Click(const std::string& window, int x, int y) const
 
 // --- The launcher process ---------------------------------------------------------------
 
-LauncherProcess::LauncherProcess(const std::string& exe, const std::vector<std::string>& args)
+LauncherProcess::LauncherProcess(const std::string& exe, const std::vector<std::string>& args,
+                                 std::function<void()> beforeKill)
+    : beforeKill_(std::move(beforeKill))
 {
     // In the sanitizer build the whole window process ends with a few bytes
     // that the software GL driver's generated code allocated; those frames have
@@ -132,6 +135,7 @@ LauncherProcess::LauncherProcess(const std::string& exe, const std::vector<std::
 LauncherProcess::~LauncherProcess()
 {
     // A launcher still running when the test ends is ended at once.
+    if (beforeKill_ && Running()) beforeKill_();
     child_->Signal(SIGKILL);
 }
 
@@ -147,8 +151,8 @@ int LauncherProcess::WaitForExit(int seconds)
 
 // --- The world --------------------------------------------------------------------------
 
-LauncherWorld::LauncherWorld(const std::string& caseName)
-    : install_(agent_.Root() + "/install"), framesDir_(FramesRoot() + "/" + caseName)
+LauncherWorld::LauncherWorld(const std::string& caseName, XServerLife displayLife)
+    : display_(displayLife), install_(agent_.Root() + "/install"), framesDir_(FramesRoot() + "/" + caseName)
 {
     std::error_code error;
     fs::remove_all(framesDir_, error);
@@ -157,11 +161,18 @@ LauncherWorld::LauncherWorld(const std::string& caseName)
 
 LauncherWorld::~LauncherWorld()
 {
-    ShootNewStates();
     // Whatever still runs from this machine's folders (launchers, agents, the
     // game), whoever started it.
     const std::string root = fs::weakly_canonical(agent_.Root()).string() + "/";
     const auto mine = [&](const std::string& exe) { return exe.rfind(root, 0) == 0; };
+    // Once no launcher runs, its window is gone: a frame taken now would show
+    // an empty screen under the states' names.
+    const std::string launcherName = "/Ashgrove 2.exe";
+    const auto launcher = [&](const std::string& exe) {
+        return mine(exe) && exe.size() > launcherName.size() &&
+               exe.compare(exe.size() - launcherName.size(), launcherName.size(), launcherName) == 0;
+    };
+    if (!agenttest::ProcessesRunning(launcher).empty()) ShootNewStates();
     for (pid_t pid : agenttest::ProcessesRunning(mine)) kill(pid, SIGKILL);
     agenttest::WaitFor([&] { return agenttest::ProcessesRunning(mine).empty(); }, 30);
     std::error_code error;
@@ -261,8 +272,9 @@ std::unique_ptr<LauncherProcess> LauncherWorld::StartLauncherAt(const std::strin
                                                                 const std::vector<std::string>& args)
 {
     // Started from elsewhere, as a shortcut-less start would be: the launcher
-    // itself enters its own folder.
-    return std::make_unique<LauncherProcess>(exe, args);
+    // itself enters its own folder. States it logged but no wait has shot yet
+    // are shot while its window is still there.
+    return std::make_unique<LauncherProcess>(exe, args, [this] { ShootNewStates(); });
 }
 
 std::vector<std::string> LauncherWorld::LogLines() const

@@ -8,6 +8,7 @@
 // that failed keeps its screenshots; a passing one leaves none behind.
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,15 @@ namespace launchertest {
 // The window's title, by which the X server's window tree shows it.
 inline constexpr char kLauncherWindowTitle[] = "Ashgrove 2 Launcher";
 
+// How long the X server lives: kept up for the whole test, or ended by the
+// server itself once its last client leaves (its first reset), as a desktop
+// session may be.
+enum class XServerLife { kKeptUp, kEndsWithLastClient };
+
 // An X server on a display it picks itself, stopped with the object.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    explicit VirtualDisplay(XServerLife life = XServerLife::kKeptUp);
     ~VirtualDisplay();
     const std::string& Name() const { return name_; }  // ":N"
     // The root window as PNG.
@@ -39,10 +45,12 @@ private:
     std::string name_;
 };
 
-// A launcher process; its exit status once it ended.
+// A launcher process; its exit status once it ended. One still running when
+// the object goes is ended, right after beforeKill (when given) has run.
 class LauncherProcess {
 public:
-    LauncherProcess(const std::string& exe, const std::vector<std::string>& args);
+    LauncherProcess(const std::string& exe, const std::vector<std::string>& args,
+                    std::function<void()> beforeKill = {});
     ~LauncherProcess();
     pid_t Pid() const { return child_->pid(); }
     bool Running();
@@ -52,12 +60,13 @@ public:
 
 private:
     std::unique_ptr<qvtest::ChildProcess> child_;
+    std::function<void()> beforeKill_;
 };
 
 class LauncherWorld {
 public:
     // caseName names the screenshots' folder below $QV_BINARY_DIR/test-frames.
-    explicit LauncherWorld(const std::string& caseName);
+    explicit LauncherWorld(const std::string& caseName, XServerLife displayLife = XServerLife::kKeptUp);
     ~LauncherWorld();
 
     agenttest::AgentSandbox& Agent() { return agent_; }

@@ -80,7 +80,9 @@ TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
     world.Click("button_green");
     const int after = world.CountInLog("[AgentClient::OnTaskStatus()]");
     ASSERT_TRUE(agenttest::WaitFor([&] { return world.CountInLog("[AgentClient::OnTaskStatus()]") >= after + 2; }));
-    EXPECT_EQ(world.States().back(), 17);
+    // Each finished status passes through 15 and, with the cached answer, back
+    // to 17 within one call; the log may be read between the two lines.
+    EXPECT_TRUE(agenttest::WaitFor([&] { return world.States().back() == 17; }));
     EXPECT_FALSE(qvtest::FileExists(record));
     EXPECT_TRUE(launcher->Running());
     EXPECT_EQ(swarm.Server().RequestsTo("/static/build/agv2.success").size(), 1u);
