@@ -253,6 +253,8 @@ bool GUIComponent::RemoveChild(const GUIComponent* child)
 {
     for (auto it = children_.begin(); it != children_.end(); ++it) {
         if (it->get() != child) continue;
+        // No longer listed, it has no parent to ask: the parent may go first.
+        (*it)->parent_ = nullptr;
         children_.erase(it);
         MarkCursorDirty();
         return true;
@@ -279,6 +281,8 @@ void GUIComponent::Detach()
     captionNode_.reset();
     visuals_.clear();
     screen_ = nullptr;
+    // Held on past its tree, it must not walk up into components already gone.
+    parent_ = nullptr;
 }
 
 // --- flags and data ---
