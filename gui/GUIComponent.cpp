@@ -227,7 +227,9 @@ bool GUIComponent::LoadFromXML(const XMLElement& element)
     if (node_)
         for (const GUIComponentPtr& child : children_)
             if (child->node_ && !child->node_->GetParent()) node_->Attach(HierarchyNodePtr(child->node_));
-    if (!caption_.empty()) ApplyCaption();
+    // Set, not only drawn: the load's caption raises "change" like any other.
+    if (!caption_.empty()) SetCaption(caption_);
+    if (!screen_) return false;
     return true;
 }
 
