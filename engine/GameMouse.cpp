@@ -199,10 +199,10 @@ void GameMouse::UpdateCursor(bool refresh)
 
 // --- hints ---
 
-void GameMouse::DropHint()
+void GameMouse::DropHint(bool clearKeyframes)
 {
     if (!hintNode_) return;
-    hintNode_->ClearKeyframes();
+    if (clearKeyframes) hintNode_->ClearKeyframes();
     if (NodeScene* scene = NodeScene::Existing()) scene->RemoveNode(hintNode_.get(), true, true, false);
     root_->Detach(HierarchyNodePtr(hintNode_), true);
     hintNode_.reset();
@@ -210,7 +210,7 @@ void GameMouse::DropHint()
 
 void GameMouse::SetHint(const std::string& text)
 {
-    DropHint();
+    DropHint(true);
     hintNode_ = MakeTextHint(text, hintSize_);
     root_->Attach(HierarchyNodePtr(hintNode_));
     UpdateHintPosition();
@@ -218,7 +218,9 @@ void GameMouse::SetHint(const std::string& text)
 
 void GameMouse::SetHintNode(const SceneNodePtr& node)
 {
-    DropHint();
+    // A hint node belongs to its component, which shows it again later with
+    // its animation whole.
+    DropHint(false);
     if (!node) return;
     hintNode_ = node;
     Vector2 lt, rb;

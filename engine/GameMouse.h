@@ -68,7 +68,8 @@ public:
 private:
     void UpdateCursor(bool refresh);
     void UpdateHintPosition();
-    void DropHint();
+    // Takes the hint off the cursor; a text hint's keyframes are cleared with it.
+    void DropHint(bool clearKeyframes);
 
     TimerPtr timer_;
     bool touchHidden_ = false;

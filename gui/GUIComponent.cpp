@@ -227,7 +227,9 @@ bool GUIComponent::LoadFromXML(const XMLElement& element)
     if (node_)
         for (const GUIComponentPtr& child : children_)
             if (child->node_ && !child->node_->GetParent()) node_->Attach(HierarchyNodePtr(child->node_));
-    if (!caption_.empty()) ApplyCaption();
+    // Set, not only drawn: the load's caption raises "change" like any other.
+    if (!caption_.empty()) SetCaption(caption_);
+    if (!screen_) return false;
     return true;
 }
 
@@ -253,6 +255,8 @@ bool GUIComponent::RemoveChild(const GUIComponent* child)
 {
     for (auto it = children_.begin(); it != children_.end(); ++it) {
         if (it->get() != child) continue;
+        // No longer listed, it has no parent to ask: the parent may go first.
+        (*it)->parent_ = nullptr;
         children_.erase(it);
         MarkCursorDirty();
         return true;
@@ -279,6 +283,8 @@ void GUIComponent::Detach()
     captionNode_.reset();
     visuals_.clear();
     screen_ = nullptr;
+    // Held on past its tree, it must not walk up into components already gone.
+    parent_ = nullptr;
 }
 
 // --- flags and data ---

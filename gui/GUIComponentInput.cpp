@@ -69,9 +69,11 @@ void GUIComponent::SendEvent(int32_t id, int32_t x, int32_t y)
         if (visual) dirty_ = true;
         break;
     case kEventDestroy: {
-        enabled_ = false;
+        // The children first: each takes its own values while this one is
+        // still enabled, so that every destroy callback of the tree runs.
         const Children children = children_;
         for (const GUIComponentPtr& child : children) child->SendEvent(kEventDestroy, kNoEventPosition, kNoEventPosition);
+        enabled_ = false;
         if (!screen_) return;
         // The visual below is looked up again: a child's callback may have changed the map.
         found = visuals_.find(name);
@@ -99,7 +101,8 @@ void GUIComponent::SendEvent(int32_t id, int32_t x, int32_t y)
         if (autoHitArea_) FitHitArea();
     }
 
-    if (IsVisible() && IsEnabled()) {
+    // The values from before the event: a destroy has disabled the component by now.
+    if (visible && enabled) {
         if (callbacks_[id] && self) callbacks_[id](self, x, y);
         if (!handlers_[id].empty() && screen_) screen_->ExecuteScript(handlers_[id]);
     }

@@ -30,6 +30,12 @@ int32_t WholeRows(float height, float lineHeight)
     return static_cast<int32_t>(std::floor(height / lineHeight + 1e-4f));
 }
 
+// The lines to scroll before a position is in reach: 105 in rows of 20 takes 6.
+int32_t LinesToReach(int32_t position, float lineHeight)
+{
+    return static_cast<int32_t>(std::ceil(static_cast<float>(position) / lineHeight - 1e-4f));
+}
+
 }  // namespace
 
 // --- reading ---
@@ -256,8 +262,7 @@ void GUIList::Refresh()
 {
     if (!updating_ || !root_ || !root_->GetScreen()) return;
     const IntrusivePtr<GUIList> self(this);
-    const int32_t end = static_cast<int32_t>(GetTotalHeight() - height_);
-    scrollPosition_ = std::max(0, std::min(scrollPosition_, end));
+    scrollPosition_ = std::max(0, std::min(scrollPosition_, GetEndPosition()));
     const int32_t lineHeight = std::max(1, static_cast<int32_t>(lineHeight_));
     firstVisible_ = scrollPosition_ / lineHeight;
     lineRoot_->SetPosition(0, static_cast<float>(-(scrollPosition_ % lineHeight)), 0);
@@ -318,20 +323,21 @@ void GUIList::OnScrollBarChange()
     else SetScrollPosition(scrollBar_->GetValue());
 }
 
-bool GUIList::ShowsEnd() const
-{
-    return !scrollBar_ || !scrollBar_->GetRootComponent() || !scrollBar_->GetRootComponent()->IsOwnVisible() ||
-           scrollBar_->GetValue() == scrollBar_->GetMaxValue();
-}
+int32_t GUIList::GetEndPosition() const { return static_cast<int32_t>(GetTotalHeight() - height_); }
+
+// By the position, not the bar: a by-line list whose height is not a whole
+// number of rows ends between two of the bar's steps.
+bool GUIList::ShowsEnd() const { return !scrollBar_ || scrollPosition_ >= GetEndPosition(); }
 
 void GUIList::UpdateScrollBar()
 {
     if (!scrollBar_) return;
     GUIScrollBar& bar = *scrollBar_;
     const int32_t count = GetCount();
-    // Scrolled by line, the last whole rows in view end the list.
+    // Scrolled by line, the last step is the one that reaches the end, also
+    // when the box's height is not a whole number of rows.
     const int32_t whole = GetWholeLineCount();
-    const int32_t maximum = scrollByLine_ ? count - whole : static_cast<int32_t>(GetTotalHeight() - height_);
+    const int32_t maximum = scrollByLine_ ? LinesToReach(GetEndPosition(), lineHeight_) : GetEndPosition();
     if (maximum <= 0) {
         bar.SetVisible(false);
         return;
@@ -349,7 +355,8 @@ void GUIList::UpdateScrollBar()
         bar.SetCursorFactor(factor);
         lastCursorFactor_ = factor;
     }
-    bar.SetValue(scrollByLine_ ? firstVisible_ : scrollPosition_);
+    if (!scrollByLine_) bar.SetValue(scrollPosition_);
+    else bar.SetValue(ShowsEnd() ? maximum : firstVisible_);
     bar.SetVisible(true);
 }
 

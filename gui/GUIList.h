@@ -84,6 +84,8 @@ private:
     void UpdateScrollBar();
     void RebuildBackground();
     bool ShowsEnd() const;
+    // The scroll position that shows the last item at the bottom of the box.
+    int32_t GetEndPosition() const;
     bool IsInteractive() const;
     void OnLinksChanged(int32_t);
 

@@ -209,6 +209,14 @@ GUIScrollArea::Point GUIScrollArea::GetRightBottom() const
     return Point{static_cast<int32_t>(at.x) + width_ / 2, static_cast<int32_t>(at.y) + height_ / 2};
 }
 
+GUIScrollArea::Point GUIScrollArea::ParentOffset() const
+{
+    const SceneNodePtr node = root_ ? root_->GetNode() : SceneNodePtr();
+    if (!node) return Point();
+    const Vector3 local = node->GetPosition(), world = node->GetWorldPosition();
+    return Point{static_cast<int32_t>(world.x - local.x), static_cast<int32_t>(world.y - local.y)};
+}
+
 void GUIScrollArea::Detach()
 {
     const GUIScrollAreaPtr self(this);
@@ -227,6 +235,8 @@ void GUIScrollArea::Clear()
     scrollX_ = scrollY_ = 0;
     contentWidth_ = contentHeight_ = 0;
     contentLeftTop_ = contentRightBottom_ = Point();
+    // The bars follow the scroll: nothing left to scroll hides them at 0.
+    UpdateScrollBars();
 }
 
 void GUIScrollArea::UpdateContentBounds(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -428,8 +438,11 @@ void GUIScrollArea::Update()
         remainderX_ = remainderY_ = 0;
         return;
     }
+    // The box where it is drawn: the pointer is in screen coordinates, the
+    // root's position is its parent's.
+    const Point offset = ParentOffset();
     const Point lt = GetLeftTop(), rb = GetRightBottom();
-    const int32_t px = input.mouseX, py = input.mouseY;
+    const int32_t px = input.mouseX - offset.x, py = input.mouseY - offset.y;
     // The share of the speed: -1 at the near edge, 0 at the hit area's inner end, 1 at the far edge.
     auto share = [](float a, float b, float hitArea) {
         if (a >= 0 && a <= hitArea) return -(hitArea - a) / hitArea;

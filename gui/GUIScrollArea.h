@@ -48,6 +48,8 @@ public:
     void SetVisible(bool visible);
     Point GetLeftTop() const;
     Point GetRightBottom() const;
+    // Where the root's parent lies on the screen: what the root's position is relative to.
+    Point ParentOffset() const;
     // A program's callback for a GUI event of the area's root (11: the scroll changed).
     void SetEventCallback(int32_t id, GUIScrollAreaCallback callback);
     // The content is measured again at the next update.

@@ -98,8 +98,10 @@ void GUITab::ReadElement(const XMLElement& element, float& length, Vector3& cent
     if (!placement.hasLeftTop && !placement.hasRightBottom) return;
     Vector3& leftTop = placement.leftTop;
     Vector3& rightBottom = placement.rightBottom;
-    if (!placement.hasRightBottom) rightBottom = leftTop + Vector3(length, 0, 0);
-    if (!placement.hasLeftTop) leftTop = rightBottom - Vector3(length, 0, 0);
+    // The missing corner lies a length away along the strip: down a vertical one.
+    const Vector3 along = vertical ? Vector3(0, length, 0) : Vector3(length, 0, 0);
+    if (!placement.hasRightBottom) rightBottom = leftTop + along;
+    if (!placement.hasLeftTop) leftTop = rightBottom - along;
     centre = Vector3((leftTop.x + rightBottom.x) / 2, (leftTop.y + rightBottom.y) / 2, (leftTop.z + rightBottom.z) / 2);
     length = std::fabs(vertical ? rightBottom.y - leftTop.y : rightBottom.x - leftTop.x);
 }

@@ -60,8 +60,9 @@ void GUITab::ClampIndexes()
 {
     const int32_t last = GetCount() - 1;
     firstVisible_ = std::max(0, std::min(firstVisible_, last));
-    // No tabs, no selection: the first tab to come is selected anew.
-    selected_ = last < 0 ? -1 : std::max(0, std::min(selected_, last));
+    // No tabs, no selection: the first tab to come is selected anew. A strip
+    // told to select nothing keeps selecting nothing.
+    selected_ = last < 0 || selected_ < 0 ? -1 : std::min(selected_, last);
 }
 
 bool GUITab::PassSelectionOn()

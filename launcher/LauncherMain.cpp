@@ -89,7 +89,7 @@ void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, 
     launcherGuard->SetWindow(scene->GetEngine()->GetWindowHandle());
     core.GetTaskList().Add(new WindowRestoreTask(launcherGuard), WindowRestoreTask::kIntervalMs);
 
-    Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", false);
+    Singleton<GUIStyleManager>::Instance()->LoadThemes("/gui/_themes.xml", "default", true);
     LocaleManager* locale = Singleton<LocaleManager>::Instance();
     LOG_INFO << "Current language is: " << GetLanguageName(locale->GetCurrentLanguage());
 

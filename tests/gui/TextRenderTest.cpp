@@ -225,12 +225,32 @@ TEST(AlignNodeTest, BoundsMeetTheTarget)
 
 TEST(PanelSizes, EvenSizesDefaultWidthAndHiddenParts)
 {
+    // With a side_t S wide: its length L along the top is W less the insets
+    // of the corners (8); shorter than S it shows the middle of its texture,
+    // longer it repeats (fill type 1, moved back to the middle) or stretches.
+    struct Side {
+        float sideWidth;  // 0: no side
+        int32_t fill;     // -1: the default, 1
+        float bound, source, textureOffset, anchor, x;
+    };
     struct Case {
         float width, height, defaultWidth;
         float cornerX, cornerY;  // top-left corner's position
+        Side side = {};
+        const char* strayTag = nullptr;  // a child that names no part
     };
-    const Case cases[] = {{101, 50, 0, -51, -25}, {100, 51, 0, -50, -26}, {40, 20, 300, -150, -10},
-                          {0.4f, 0.4f, 0, 0, 0}};
+    const Case cases[] = {
+        {101, 50, 0, -51, -25},
+        {100, 51, 0, -50, -26},
+        {40, 20, 300, -150, -10},
+        {0.4f, 0.4f, 0, 0, 0},
+        {100, 50, 0, -50, -25, {20, -1, 92, 92, 0, 10, -36}},
+        {100, 50, 0, -50, -25, {20, 0, 92, 20, 0, 10, 0}},
+        {20, 50, 0, -10, -25, {20, 1, 12, 12, 4, 6, 0}},
+        {20, 50, 0, -10, -25, {20, 0, 12, 20, 4, 10, 0}},
+        {8, 50, 0, -4, -25, {20, 1, 0, 0, 0, 0, 0}},  // no length left: no side
+        {100, 50, 0, -50, -25, {}, "side_x"},
+    };
     for (const Case& c : cases) {
         IntrusivePtr<XMLElement> element(new XMLElement), corner(new XMLElement), mesh(new XMLElement);
         mesh->SetAttribute("width", "8");
@@ -238,21 +258,56 @@ TEST(PanelSizes, EvenSizesDefaultWidthAndHiddenParts)
         corner->AddChild("mesh", mesh);
         element->AddChild("corner_lt", corner);
         if (c.defaultWidth) element->SetAttribute("default_widht", std::to_string(c.defaultWidth));
+        if (c.side.sideWidth) {
+            IntrusivePtr<XMLElement> side(new XMLElement), sideMesh(new XMLElement);
+            sideMesh->SetAttribute("width", std::to_string(c.side.sideWidth));
+            sideMesh->SetAttribute("height", "4");
+            side->AddChild("mesh", sideMesh);
+            if (c.side.fill >= 0) side->SetAttribute("filltype", std::to_string(c.side.fill));
+            element->AddChild("side_t", side);
+        }
+        if (c.strayTag) element->AddChild(c.strayTag, IntrusivePtr<XMLElement>(new XMLElement));
+        enginetest::LogCapture log;
         GUIPanel panel(element.get());
+        EXPECT_EQ(c.strayTag ? 1 : 0, log.Count("GUIPanel: invalid tag found: "));
+        if (c.strayTag) {
+            EXPECT_EQ(1, log.Count(std::string("GUIPanel: invalid tag found: ") + c.strayTag));
+        }
         IntrusivePtr<SceneNode> box = panel.CreateNode(c.width, c.height, 0, 0xFFFFFFFFu, nullptr, Vector2(), Vector2());
         ASSERT_TRUE(box->HasChildren());
         float left = 1e6f, top = 1e6f;
+        IntrusivePtr<SceneNode> sideT;
         for (const auto& child : box->GetChildren()->nodes) {
-            left = std::min(left, IntrusivePtrCast<SceneNode>(child)->GetPosition().x);
-            top = std::min(top, IntrusivePtrCast<SceneNode>(child)->GetPosition().y);
+            const IntrusivePtr<SceneNode> node = IntrusivePtrCast<SceneNode>(child);
+            left = std::min(left, node->GetPosition().x);
+            top = std::min(top, node->GetPosition().y);
+            if (node->GetPosition().y == c.cornerY && node->GetMesh().height == 4) sideT = node;
         }
-        EXPECT_EQ(box->GetChildren()->nodes.size(), 4u) << "four corners from one";
+        // The side and its mirror below it.
+        const size_t sides = c.side.bound > 0 ? 2 : 0;
+        EXPECT_EQ(box->GetChildren()->nodes.size(), 4u + sides) << "four corners from one";
         EXPECT_FLOAT_EQ(left, c.cornerX) << c.width;
         EXPECT_FLOAT_EQ(top, c.cornerY) << c.width;
+        EXPECT_EQ(sides > 0, static_cast<bool>(sideT)) << c.width;
+        if (sideT) {
+            const Mesh& m = sideT->GetMesh();
+            EXPECT_FLOAT_EQ(c.side.bound, m.boundWidth) << c.width << " fill " << c.side.fill;
+            EXPECT_FLOAT_EQ(c.side.source, m.width) << c.width << " fill " << c.side.fill;
+            EXPECT_FLOAT_EQ(c.side.textureOffset, m.textureOffsetX) << c.width << " fill " << c.side.fill;
+            EXPECT_FLOAT_EQ(c.side.anchor, m.anchorX) << c.width << " fill " << c.side.fill;
+            EXPECT_FLOAT_EQ(c.side.x, sideT->GetPosition().x) << c.width << " fill " << c.side.fill;
+        }
         const std::set<int32_t> hidden = {GUIPanel::kCornerLT, GUIPanel::kCornerRT, GUIPanel::kCornerLB,
                                           GUIPanel::kCornerRB};
-        EXPECT_FALSE(panel.CreateNode(c.width, c.height, 0, 0, &hidden, Vector2(), Vector2())->HasChildren());
+        EXPECT_EQ(c.side.bound > 0, panel.CreateNode(c.width, c.height, 0, 0, &hidden, Vector2(), Vector2())->HasChildren());
     }
+    // A skin element without parts is no skin.
+    enginetest::LogCapture log;
+    IntrusivePtr<XMLElement> bare(new XMLElement);
+    bare->SetAttribute("name", "bare");
+    GUIPanel empty(bare.get());
+    EXPECT_EQ(1, log.Count("Invalid GUIPanel found"));
+    EXPECT_FALSE(empty.CreateNode(40, 20, 0xFF0000FFu, 0, nullptr, Vector2(), Vector2())->HasChildren());
 }
 
 }  // namespace

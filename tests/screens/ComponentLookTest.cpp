@@ -26,7 +26,16 @@ TEST_F(ComponentLookTest, CreateHoverAndPressedLooks)
                       "</event><component><name>b</name><width>60</width><height>40</height>" +
                           Look("create", "0xFF0000FF") + Look("mousein", "0xFF00FF00") +
                           Look("mouseleftpressed", "0xFFFF0000") + Look("mouseout", "0xFF0000FF") +
+                          "</component>"
+                          // Its caption raises "change" at the load: the change look shows.
+                          "<component><name>captioned</name><caption font=\"0\">x</caption>"
+                          "<event><name>create</name><node><texture>/white.png</texture><mesh width=\"40\" "
+                          "height=\"40\" color=\"0xFF0000FF\"/><position><x>-160</x></position></node></event>"
+                          "<event><name>change</name><node><texture>/white.png</texture><mesh width=\"40\" "
+                          "height=\"40\" color=\"0xFFFFFF00\"/><position><x>-160</x></position></node></event>"
                           "</component></rootcomponent></screen>");
+    ExpectProbes(DrawnFrame(), {{80 + 15, 135 + 15, {255, 255, 0}, "the change look, off its caption"}},
+                 "look_changed_at_load");
     struct Row {
         std::vector<SDL_Event> events;
         enginetest::Rgb colour;

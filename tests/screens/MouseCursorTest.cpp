@@ -62,6 +62,87 @@ TEST_F(MouseCursorTest, TheSelectedIdShowsItsShapeAndAnUnknownIdKeepsThePrevious
     EXPECT_EQ(0xFFFF0000u, ShownColour()) << "registered later, shown at once";
 }
 
+TEST_F(MouseCursorTest, AnOverlayRidesOnTheCursorAtTheShapesModOffset)
+{
+    // The cursor at window pixel (100, 100); an overlay is a clone attached to
+    // the cursor node, 16 right and down by default. The shape is white: its
+    // colour tints what hangs below it.
+    Mouse().RegisterCursor(0, Shape(0xFFFFFFFFu));
+    auto overlay = [] {
+        const SceneNodePtr& cursor = Mouse().GetCursorNode();
+        if (!cursor || !cursor->HasChildren()) return SceneNodePtr();
+        for (const auto& child : cursor->GetChildren()->nodes)
+            if (child) return IntrusivePtrCast<SceneNode>(child);
+        return SceneNodePtr();
+    };
+    struct Row {
+        const char* what;
+        void (*act)();
+        uint32_t colour;  // 0: no overlay
+        Vector3 at;
+    };
+    const Row rows[] = {
+        {"a registered overlay selected",
+         [] {
+             EXPECT_TRUE(Mouse().RegisterCursorMod(3, Shape(0xFFFF0000u)->node));
+             EXPECT_TRUE(Mouse().SetCursorMod(3));
+             EXPECT_FALSE(Mouse().SetCursorMod(3)) << "already selected";
+         },
+         0xFFFF0000u, Vector3(16, 16, -1)},
+        {"the shape's own offset",
+         [] {
+             GameMouse::CursorDataPtr shape = Shape(0xFFFFFFFFu);
+             shape->modOffset = Vector3(4, -6, -1);
+             Mouse().RegisterCursor(0, shape);
+         },
+         0xFFFF0000u, Vector3(4, -6, -1)},
+        {"no overlay", [] { EXPECT_TRUE(Mouse().SetCursorMod(-1)); }, 0, Vector3()},
+        {"an unknown one selected", [] { EXPECT_TRUE(Mouse().SetCursorMod(7)); }, 0, Vector3()},
+        {"registered later, shown at once", [] { Mouse().RegisterCursorMod(7, Shape(0xFF0000FFu)->node); },
+         0xFF0000FFu, Vector3(4, -6, -1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.act();
+        const std::vector<uint32_t> frame = DrawnFrame();
+        const SceneNodePtr mod = overlay();
+        if (!row.colour) {
+            EXPECT_FALSE(mod);
+            continue;
+        }
+        ASSERT_TRUE(mod);
+        EXPECT_EQ(row.colour, mod->GetMesh().colors[0]);
+        EXPECT_FLOAT_EQ(row.at.x, mod->GetPosition().x);
+        EXPECT_FLOAT_EQ(row.at.y, mod->GetPosition().y);
+        EXPECT_FLOAT_EQ(row.at.z, mod->GetPosition().z);
+        EXPECT_EQ(GameMouse::kLayer, mod->GetLayer());
+        const qvtest::Rgb rgb = qvtest::RgbOf(row.colour);
+        ExpectProbes(frame,
+                     {{100 + static_cast<int>(row.at.x), 100 + static_cast<int>(row.at.y), rgb, "the overlay"},
+                      {100, 100, qvtest::kWhite, "the cursor under it"}},
+                     "cursor_overlay");
+    }
+    Mouse().SetCursorMod(-1);
+}
+
+TEST_F(MouseCursorTest, AHintNodeReplacedByAnotherKeepsItsKeyframes)
+{
+    auto animated = [] {
+        SceneNodePtr node = Shape(0xFFFFFFFFu)->node;
+        node->AddKeyframe(KeyframePtr(new Keyframe(500)));
+        return node;
+    };
+    const SceneNodePtr a = animated(), b = animated();
+    Mouse().SetHintNode(a);
+    Mouse().SetHintNode(b);
+    EXPECT_EQ(b, Mouse().GetHintNode());
+    EXPECT_EQ(1u, a->GetKeyframes().size()) << "the replaced hint node keeps its animation";
+    EXPECT_FALSE(a->GetParent());
+    // A text hint replacing a node clears the node's keyframes.
+    Mouse().SetHint("text");
+    EXPECT_TRUE(b->GetKeyframes().empty());
+}
+
 TEST_F(MouseCursorTest, TheSystemCursorSettingHidesTheCustomOne)
 {
     Singleton<Config>::Instance()->systemCursor = true;

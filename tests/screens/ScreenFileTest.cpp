@@ -3,6 +3,8 @@
 // broken file gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ScreenTestSupport.h"
 #include "gui/TextStyle.h"
 
@@ -130,6 +132,14 @@ TEST_F(ScreenFileTest, CloseKeepsTheScreenUntilTheDestroyVisualsNodeDies)
     screen->Close(&WrongClose);
     screen->Close(&CountClose);
     EXPECT_FALSE(screen->GetComponent("b")->IsEnabled()) << "destroy disables the tree";
+    // The destroy callbacks of the root and of its child each ran, once.
+    auto destroys = [](const char* component) {
+        return std::count_if(RaisedEvents().begin(), RaisedEvents().end(), [component](const Raised& e) {
+            return e.id == kEventDestroy && e.component == component;
+        });
+    };
+    EXPECT_EQ(1, destroys("root"));
+    EXPECT_EQ(1, destroys("b"));
     Frame({}, 100);
     EXPECT_TRUE(Singleton<GUIManager>::Instance()->GetScreen(screen->GetId()));
     EXPECT_EQ(0, closes);
@@ -140,6 +150,8 @@ TEST_F(ScreenFileTest, CloseKeepsTheScreenUntilTheDestroyVisualsNodeDies)
     EXPECT_FALSE(listedAtClose) << "the callback runs after the removal";
     Frame({}, 10);
     EXPECT_EQ(1, closes);
+    EXPECT_EQ(1, destroys("root"));
+    EXPECT_EQ(1, destroys("b"));
 }
 
 TEST_F(ScreenFileTest, ARootWithoutDestroyVisualNeverCloses)

@@ -58,6 +58,7 @@ struct InputCase {
     const char* name;
     std::vector<Step> steps;
     std::vector<Expected> expected;
+    bool moves = false;  // the row checks the move events too
 };
 
 std::string Describe(const std::vector<Raised>& events)
@@ -69,12 +70,13 @@ std::string Describe(const std::vector<Raised>& events)
     return text;
 }
 
-// The events a row checks: moves are left out (every frame with motion has them).
-std::vector<Raised> Checked()
+// The events a row checks: moves are left out (every frame with motion has
+// them) unless the row is about them.
+std::vector<Raised> Checked(bool moves = false)
 {
     std::vector<Raised> events;
     for (const Raised& e : RaisedEvents())
-        if (e.id != kEventMouseMove) events.push_back(e);
+        if (moves || e.id != kEventMouseMove) events.push_back(e);
     return events;
 }
 
@@ -157,6 +159,20 @@ const std::vector<InputCase> kCases = {
       {7, "button", -35, 0},
       {9, "button", -35, 0},
       {1, "button", -35, 0}}},
+    {"a move over the component raises a move in each frame the pointer moved, entering included",
+     {{10, {Motion(40, 60)}}, {10, {Motion(42, 61)}}, {10, {}}, {10, {Motion(45, 60)}}, {10, {Motion(10, 60)}}},
+     {{3, "button", -40, 0}, {5, "button", -40, 0}, {5, "button", -38, 1}, {5, "button", -35, 0}, {4, "button", -70, 0}},
+     true},
+    {"moves reach every component under the pointer, innermost first",
+     {{10, {Motion(120, 80)}}, {10, {Motion(121, 80)}}},
+     {{3, "inner", 40, 20}, {5, "inner", 40, 20}, {3, "outer", 40, 20}, {5, "outer", 40, 20}, {5, "inner", 41, 20},
+      {5, "outer", 41, 20}},
+     true},
+    {"a move while pressed comes before the drag start it makes",
+     {{10, {Motion(40, 60)}}, {10, {Button(true)}}, {10, {Motion(46, 60)}}, {10, {Button(false)}}},
+     {{3, "button", -40, 0}, {5, "button", -40, 0}, {6, "button", -40, 0}, {5, "button", -34, 0}, {25, "button", -34, 0},
+      {7, "button", -34, 0}},
+     true},
     {"a touch past 20 px starts a drag and still clicks within 30",
      {{10, {Finger(SDL_FINGERDOWN, 25, 60)}}, {10, {Finger(SDL_FINGERMOTION, 46, 60)}}, {10, {Finger(SDL_FINGERUP, 46, 60)}}},
      {{3, "button", -55, 0},
@@ -177,7 +193,7 @@ TEST_F(ScreenInputTest, PushedEventsRaiseTheirGUIEventsInOrder)
         for (const Step& step : c.steps) Frame(step.events, step.ms);
         // The pointer leaves every component; what that raises is not the case's.
         Frame({Motion(0, 0), Button(false), Button(false, SDL_BUTTON_RIGHT)}, 1000);
-        std::vector<Raised> got = Checked();
+        std::vector<Raised> got = Checked(c.moves);
         auto end = std::find_if(got.begin(), got.end(), [&](const Raised& e) { return e.time == SystemNow(); });
         got.erase(end, got.end());
         EXPECT_EQ(c.expected.size(), got.size()) << Describe(got);

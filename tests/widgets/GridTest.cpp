@@ -78,8 +78,9 @@ TEST_F(GridTest, TheLayoutFollowsTheTypeAndTheCellSize)
 TEST_F(GridTest, CellsArePlacedRowByRowAndTheLastColumnReachesTheScrollBar)
 {
     IntrusivePtr<GUIGrid> grid =
-        Grid(R"(width="300" height="200" cellwidth="100" cellheight="64" scrollbar_offset="6")");
+        Grid(R"(width="300" height="200" cellwidth="100" cellheight="64" scrollbar_offset="6" selectable="1")");
     ASSERT_TRUE(grid);
+    AddItems(*grid, std::vector<int32_t>(6, 0));
     struct Case {
         size_t cell;
         const char* name;
@@ -100,6 +101,21 @@ TEST_F(GridTest, CellsArePlacedRowByRowAndTheLastColumnReachesTheScrollBar)
         EXPECT_FLOAT_EQ(c.y, cell->GetPosition().y) << c.name;
         EXPECT_EQ(c.width, cell->GetWidth()) << c.name;
         EXPECT_EQ(c.xCenter, cell->GetXCenter()) << c.name;
+    }
+    // Pressed for real: the last column takes a press up to the box's right
+    // edge at x 150. Its widened strip beyond lies outside the box's clip
+    // region, which bounds the hit boxes of everything inside it: a press at
+    // 153, between the box and its bar, selects nothing.
+    struct Press {
+        int32_t x;
+        int32_t selected;
+    };
+    for (const Press& p : {Press{148, 2}, Press{-148, 0}, Press{153, -1}}) {
+        grid->SelectItem(-1);
+        Frame({Motion(240 + p.x, 135 - 67)});
+        Frame({Button(true)});
+        Frame({Button(false)});
+        EXPECT_EQ(p.selected, grid->GetSelectedItem()) << "pressed at x " << p.x;
     }
 }
 

@@ -212,19 +212,25 @@ TEST_F(ListTest, TheScrollBarShowsWhileTheItemsDoNotFit)
         bool shown;
         int32_t maximum, page, arrow;
         float factor;
+        int height = 100;
     };
     const Case cases[] = {
         {"", 3, false, 0, 0, 0, 0},
         {"", 5, false, 0, 0, 0, 0},
         {"", 10, true, 100, 100, 20, 0.5f},
         {"", 40, true, 700, 100, 20, 0.125f},
+        {"", 10, true, 105, 95, 20, 95.0f / 200, 95},
         // By line the last whole rows end the list: 10 - 5, and 6 items of 5 rows need the bar.
         {R"(scrollbyline="1")", 10, true, 5, 1, 1, 0.5f},
         {R"(scrollbyline="1")", 6, true, 1, 1, 1, 5.0f / 6},
         {R"(scrollbyline="1")", 5, false, 0, 0, 0, 0},
+        // Heights that are not whole rows: the last step reaches the end, 105 and 90 pixels down.
+        {R"(scrollbyline="1")", 10, true, 6, 1, 1, 0.4f, 95},
+        {R"(scrollbyline="1")", 10, true, 5, 1, 1, 0.5f, 110},
     };
     for (const Case& c : cases) {
-        IntrusivePtr<GUIList> list = List(c.attributes, c.items);
+        IntrusivePtr<GUIList> list =
+            List(c.attributes, c.items, R"(width="200" lineheight="20" height=")" + std::to_string(c.height) + "\"");
         ASSERT_TRUE(list);
         const GUIScrollBarPtr& bar = list->GetScrollBar();
         ASSERT_TRUE(bar);
@@ -236,7 +242,7 @@ TEST_F(ListTest, TheScrollBarShowsWhileTheItemsDoNotFit)
         EXPECT_EQ(c.page, bar->GetPageStep()) << c.attributes << " " << c.items;
         EXPECT_EQ(c.arrow, bar->GetArrowStep()) << c.attributes << " " << c.items;
         EXPECT_FLOAT_EQ(c.factor, bar->GetCursorFactor()) << c.attributes << " " << c.items;
-        EXPECT_FLOAT_EQ(100.0f, bar->GetSize());
+        EXPECT_FLOAT_EQ(static_cast<float>(c.height), bar->GetSize());
         // 2 pixels right of the box: (200 + 12) / 2 + 2.
         EXPECT_FLOAT_EQ(108.0f, bar->GetRootComponent()->GetPosition().x);
     }
@@ -265,6 +271,24 @@ TEST_F(ListTest, AddingKeepsTheEndInViewOnlyWhenItWasShown)
     list->GetScrollBar()->SetDragging(false);
     EXPECT_EQ(200, list->GetScrollPosition());
     EXPECT_EQ(16, list->GetCount());
+
+    // By line, in heights that are not whole rows: the end is where the last
+    // item's bottom meets the box's, between two steps of the bar.
+    struct Follow {
+        int height;
+        int32_t end, value;  // after 10 items, then after each of two more
+    };
+    for (const Follow& f : {Follow{95, 105, 6}, Follow{110, 90, 5}}) {
+        IntrusivePtr<GUIList> byLine =
+            List(R"(scrollbyline="1")", 10, R"(width="200" lineheight="20" height=")" + std::to_string(f.height) + "\"");
+        ASSERT_TRUE(byLine);
+        for (int32_t added = 0; added <= 2; ++added) {
+            if (added > 0) byLine->AddItem("more");
+            EXPECT_EQ(f.end + 20 * added, byLine->GetScrollPosition()) << f.height << " +" << added;
+            EXPECT_EQ(f.value + added, byLine->GetScrollBar()->GetValue()) << f.height << " +" << added;
+            EXPECT_EQ(byLine->GetScrollBar()->GetMaxValue(), byLine->GetScrollBar()->GetValue());
+        }
+    }
 }
 
 TEST_F(ListTest, TheWheelScrollsByOneLine)
@@ -273,14 +297,18 @@ TEST_F(ListTest, TheWheelScrollsByOneLine)
         const char* attributes;
         std::vector<int> notches;  // SDL wheel steps, one per frame
         std::vector<int32_t> positions;
+        int height = 100;
     };
     const Case cases[] = {
         {"", {1, 1, 1, -1, -1, -1, -1, -1, -1}, {80, 60, 40, 60, 80, 100, 100, 100, 100}},
         // By line the bar steps by 1 and the list by a line; the last item stays reachable.
         {R"(scrollbyline="1")", {1, 1, -1, -1, -1}, {80, 60, 80, 100, 100}},
+        // 95 high the end lies 5 pixels past line 5: the bar's last step goes there.
+        {R"(scrollbyline="1")", {1, -1, -1}, {100, 105, 105}, 95},
     };
     for (const Case& c : cases) {
-        IntrusivePtr<GUIList> list = List(c.attributes, 10);
+        IntrusivePtr<GUIList> list =
+            List(c.attributes, 10, R"(width="200" lineheight="20" height=")" + std::to_string(c.height) + "\"");
         ASSERT_TRUE(list);
         Frame({Motion(240, 135)});
         for (size_t i = 0; i < c.notches.size(); ++i) {

@@ -108,6 +108,14 @@ TEST_F(ScrollAreaTest, TallContentGetsABarAPageAndWheelSteps)
     for (int32_t s = 10; s <= 100; s += 10) expected.push_back(s);
     for (int32_t s = 90; s >= 0; s -= 10) expected.push_back(s);
     EXPECT_EQ(expected, Changes());
+
+    // Emptied after a scroll: nothing to scroll, the bar back at 0 and hidden.
+    area->ScrollVertical(60);
+    EXPECT_EQ(60, bar->GetValue());
+    area->Clear();
+    EXPECT_EQ(0, area->GetScrollY());
+    EXPECT_EQ(0, bar->GetValue());
+    EXPECT_FALSE(bar->GetRootComponent()->IsOwnVisible());
 }
 
 TEST_F(ScrollAreaTest, ShorterContentIsAlignedAndHasNoBar)
@@ -175,6 +183,31 @@ TEST_F(ScrollAreaTest, TheMouseNearAnEdgeScrollsInWholePixelsUntilAButtonIsHeld)
     for (const Step& s : steps) {
         Frame(s.events, s.ms);
         EXPECT_EQ(s.scroll, area->GetScrollY()) << "step " << ++n;
+    }
+
+    // Inside a component 30 lower the area is drawn from y -70 to 130: the
+    // band near its top edge lies there, not where the area's own position
+    // would put it.
+    Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    screen_ = Open(NextFileName("scrollarea"),
+                   FixtureScreen(R"(<component><name>lower</name><event><name>create</name><node>)"
+                                 R"(<position><y>30</y></position></node></event>)"
+                                 R"(<scrollarea name="area" width="200" height="200">)"
+                                 R"(<autoscroll_v hitarea="50" speed="80"/>)" +
+                                 std::string(kTallContent) + "</scrollarea></component>"),
+                   false);
+    GUIScrollAreaPtr lower = screen_->GetObjectAs<GUIScrollArea>("area");
+    ASSERT_TRUE(lower);
+    lower->ScrollVertical(100);
+    const SDL_Event aboveIt = Motion(WindowX(0), WindowY(-90)), nearItsTop = Motion(WindowX(0), WindowY(-60));
+    const Step offsetSteps[] = {
+        {{aboveIt}, 10, 100}, {{}, 1000, 100},  // 20 above the drawn area
+        {{nearItsTop}, 10, 100}, {{}, 10, 99}, {{}, 1000, 35},
+    };
+    n = 0;
+    for (const Step& s : offsetSteps) {
+        Frame(s.events, s.ms);
+        EXPECT_EQ(s.scroll, lower->GetScrollY()) << "offset step " << ++n;
     }
 }
 

@@ -40,6 +40,11 @@ TEST_F(TabStripTest, TheFirstTabIsSelectedWithChangeAndSwitchCallbacks)
         // An emptied strip selects its next first tab as a new one.
         {"a first tab again", [](GUITab& t) { t.InsertTab(NewItem("c"), 7); }, 0, {{11, 0}, {23, 0}}},
         {"an invalid index deleted", [](GUITab& t) { t.DeleteTab(3); }, 0, {}},
+        // Selecting no tab, or one past the end, leaves the strip without a selection.
+        {"-1 selected", [](GUITab& t) { t.SetSelected(-1); }, -1, {{11, -1}, {23, -1}}},
+        {"a second tab", [](GUITab& t) { t.InsertTab(NewItem("d"), 1); }, -1, {{11, -1}}},
+        {"the tab again", [](GUITab& t) { t.SetSelected(0); }, 0, {{11, 0}, {23, 0}}},
+        {"9 selected", [](GUITab& t) { t.SetSelected(9); }, -1, {{11, -1}, {23, -1}}},
     };
     for (const Step& step : steps) {
         TabCalls().clear();
@@ -256,6 +261,7 @@ TEST_F(TabStripTest, EachOrientationTurnsTheStripAndItsHitBoxes)
         int32_t kind;
         float rotation, scaleY;
         int32_t rootWidth, rootHeight, slotWidth, slotHeight, slotX, slotY;
+        const char* corner = nullptr;  // placed by this one corner instead of its centre
     };
     // Tab 1 starts at -107; its hit box (22 by 18) is centred 22 in.
     const Row rows[] = {
@@ -264,9 +270,20 @@ TEST_F(TabStripTest, EachOrientationTurnsTheStripAndItsHitBoxes)
         {"left", GUITab::kLeft, static_cast<float>(-M_PI / 2), 1, 18, 300, 18, 22, 0, 85},
         {"RIGHT", GUITab::kRight, static_cast<float>(M_PI / 2), 1, 18, 300, 18, 22, 0, -85},
         {"sideways", GUITab::kTop, 0, 1, 300, 18, 22, 18, -85, 0},
+        // One corner and the length: the other corner lies along the strip.
+        {"top", GUITab::kTop, 0, 1, 300, 18, 22, 18, -85, 0, "<lefttop><x>-150</x></lefttop>"},
+        {"left", GUITab::kLeft, static_cast<float>(-M_PI / 2), 1, 18, 300, 18, 22, 0, 85,
+         "<lefttop><y>-150</y></lefttop>"},
+        {"right", GUITab::kRight, static_cast<float>(M_PI / 2), 1, 18, 300, 18, 22, 0, -85,
+         "<rightbottom><y>150</y></rightbottom>"},
     };
     for (const Row& row : rows) {
-        GUITab& tabs = OpenStrip(Strip(300, Items(3, 20), std::string("orientation=\"") + row.orientation + "\"", 0));
+        std::string strip = Strip(300, Items(3, 20), std::string("orientation=\"") + row.orientation + "\"", 0);
+        if (row.corner) {
+            const std::string centre = "<position><x>0</x><y>0</y></position>";
+            strip.replace(strip.find(centre), centre.size(), row.corner);
+        }
+        GUITab& tabs = OpenStrip(strip);
         EXPECT_EQ(row.kind, tabs.GetOrientation()) << row.orientation;
         const GUIComponentPtr& root = tabs.GetRootComponent();
         EXPECT_FLOAT_EQ(row.rotation, root->GetNode()->GetRotation()) << row.orientation;
