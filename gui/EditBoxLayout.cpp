@@ -129,7 +129,8 @@ void GUIEditBox::RebuildCaret()
     caretNode_ = PlainRectangle(1, 0.9f * line.height, mode_ == kEditable ? caretColour_ : caretColour2_, 0.5f, 0.5f);
     // Centred on its line.
     const float top = LinesHeight(firstVisibleLine_, cursor_.y);
-    caretNode_->SetPosition(Vector3(LineLeft(line) + line.XAt(cursor_.x) - width_ / 2, top + line.height / 2 - height_ / 2, -1), true);
+    const float x = LineLeft(line) + line.XAt(cursor_.x) - width_ / 2;
+    caretNode_->SetPosition(Vector3(x, top + line.height / 2 - height_ / 2, -1), true);
     const SceneNodePtr& lineNode = lineRoot_->GetNode();
     caretNode_->SetLayer(lineNode->GetLayer(), true);
     if (!IsCaretPhaseVisible()) caretNode_->SetAlpha(0);

@@ -598,7 +598,8 @@ void GUIEditBox::SetMaskingChar(uint8_t character)
 
 bool GUIEditBox::Copy()
 {
-    // A masked box keeps its text to itself, whoever asks.
+    // Only a selectable or editable box copies, and never a masked one,
+    // whoever asks: the keys are not the only callers.
     if (mode_ == kViewOnly || maskingChar_ != 0) return false;
     std::string plain, formatted;
     GetText(plain, true, false);
