@@ -11,13 +11,13 @@
 #include "core/TextUtils.h"
 #include "engine/ColorManager.h"
 #include "engine/SceneGraph.h"
-#include "engine/SceneRepository.h"
 #include "engine/SizeValue.h"
 #include "gui/DragCatcher.h"
 #include "gui/GUIEditBox.h"
 #include "gui/GUIScreen.h"
 #include "gui/LinkManager.h"
 #include "gui/LocaleManager.h"
+#include "gui/WidgetPlacement.h"
 
 namespace {
 
@@ -75,31 +75,21 @@ void GUIEditBox::ReadElement(const XMLElement& element)
     lineHeightFactor_ = StrToFloat(element.GetAttribute("lineheightfactor"));
     if (lineHeightFactor_ < 0.2f) lineHeightFactor_ = 1.3f;
 
-    Vector3 centre, leftTop, rightBottom;
-    bool hasLeftTop = false, hasRightBottom = false;
+    WidgetPlacement placement;
     std::string text;
     for (const XMLElement::Child& child : element.GetChildren()) {
+        if (placement.ReadChild(child.first, *child.second)) continue;
         if (child.first == "text") text = child.second->GetText();
-        else if (child.first == "position") SceneRepository::ParsePosition(*child.second, centre);
-        else if (child.first == "lefttop" || child.first == "topleft") {
-            SceneRepository::ParsePosition(*child.second, leftTop);
-            hasLeftTop = true;
-        } else if (child.first == "rightbottom" || child.first == "bottomright") {
-            SceneRepository::ParsePosition(*child.second, rightBottom);
-            hasRightBottom = true;
-        } else if (child.first == "panel") {
-            ReadFrameStyle(frameStyle_, *child.second);
-        } else if (child.first == "hint") {
-            hint_ = Translate(child.second->GetText());
-        }
+        else if (child.first == "panel") ReadFrameStyle(frameStyle_, *child.second);
+        else if (child.first == "hint") hint_ = Translate(child.second->GetText());
     }
-    if (hasLeftTop || hasRightBottom) {
-        if (!hasLeftTop) leftTop = rightBottom;
-        if (!hasRightBottom) rightBottom = leftTop;
-        centre = Vector3((leftTop.x + rightBottom.x) / 2, (leftTop.y + rightBottom.y) / 2, centre.z);
-        width_ = std::fabs(rightBottom.x - leftTop.x);
-        height_ = std::fabs(rightBottom.y - leftTop.y);
+    // One corner keeps the box's size from there; the size stays fractional.
+    if (placement.hasLeftTop || placement.hasRightBottom) {
+        placement.ApplyCorners(width_, height_);
+        width_ = std::fabs(width_);
+        height_ = std::fabs(height_);
     }
+    const Vector3 centre = placement.centre;
     if (singleLine_) height_ = 0;
     const std::string barV = element.GetAttribute("scrollbar_v"), barH = element.GetAttribute("scrollbar_h");
     vBarWanted_ = barV.empty() || StrToBool(barV);
@@ -107,9 +97,12 @@ void GUIEditBox::ReadElement(const XMLElement& element)
     SetFont(StrToInt(element.GetAttribute("font")));
     Init(parent_);
     if (!root_) return;
-    if (element.HasAttribute("enable")) SetEnabled(StrToBool(element.GetAttribute("enable")));
-    if (element.HasAttribute("visible")) SetVisible(StrToBool(element.GetAttribute("visible")));
-    if (element.HasAttribute("useinputhistory")) historyMode_ = StrToInt(element.GetAttribute("useinputhistory"));
+    // Applied only when given: an empty value leaves the default.
+    const std::string enable = element.GetAttribute("enable"), visible = element.GetAttribute("visible");
+    const std::string history = element.GetAttribute("useinputhistory");
+    if (!enable.empty()) SetEnabled(StrToBool(enable));
+    if (!visible.empty()) SetVisible(StrToBool(visible));
+    if (!history.empty()) historyMode_ = StrToInt(history);
     maxTextLength_ = StrToInt(element.GetAttribute("maxtextlength"));
     if (!singleLine_) {
         SetHorizontalScrollBar(hBarWanted_);

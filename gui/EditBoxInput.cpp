@@ -78,9 +78,18 @@ void GUIEditBox::Update()
         if (caretNode_) caretNode_->SetAlpha(255);
     }
     if (caretNode_ && !IsCaretPhaseVisible()) caretNode_->SetAlpha(0);
+    const std::string bufferBefore = substitution_;
     if (enableSubstitution_) UpdateSubstitutionBuffer(typed, key, ctrl, alt);
     // A character this frame's key action left unused is read again next frame.
-    if (!HandleKey(key, typed, ctrl, shift) && typed != 0) keyboard.UngetChar(typed);
+    if (!HandleKey(key, typed, ctrl, shift) && typed != 0) {
+        keyboard.UngetChar(typed);
+        // It counts in the substitution buffer when it is read again; this
+        // frame's buffer saw the key alone.
+        if (enableSubstitution_ && substitution_ == bufferBefore + static_cast<char>(typed)) {
+            substitution_ = bufferBefore;
+            UpdateSubstitutionBuffer(0, key, ctrl, alt);
+        }
+    }
 }
 
 void GUIEditBox::UpdateSubstitutionBuffer(int32_t typed, int32_t key, bool ctrl, bool alt)

@@ -100,15 +100,20 @@ void GUIEditBox::RebuildLayout()
         SceneNodePtr node = line.BuildNode();
         const IntrusivePtr<Font> font = line.GetFont();
         const float fontHeight = font ? font->GetHeight() : 0.0f;
-        const float x = line.alignment == 0 ? -line.width / 2
-                        : line.alignment == 2 ? width_ / 2 - line.width
-                                              : -width_ / 2;
+        const float x = LineLeft(line) - width_ / 2;
         node->SetPosition(Vector3(x, top - height_ / 2 + (line.height - fontHeight) / 2, -0.05f), true);
         lineNode->Attach(HierarchyNodePtr(node));
         top += line.height;
         if (top > height_) break;
     }
     root_->RefreshNodeVisibility();
+}
+
+float GUIEditBox::LineLeft(const Line& line) const
+{
+    if (line.alignment == 0) return (width_ - line.width) / 2;
+    if (line.alignment == 2) return width_ - line.width;
+    return 0;
 }
 
 // --- caret and selection ---
@@ -124,7 +129,8 @@ void GUIEditBox::RebuildCaret()
     caretNode_ = PlainRectangle(1, 0.9f * line.height, mode_ == kEditable ? caretColour_ : caretColour2_, 0.5f, 0.5f);
     // Centred on its line.
     const float top = LinesHeight(firstVisibleLine_, cursor_.y);
-    caretNode_->SetPosition(Vector3(line.XAt(cursor_.x) - width_ / 2, top + line.height / 2 - height_ / 2, -1), true);
+    const float x = LineLeft(line) + line.XAt(cursor_.x) - width_ / 2;
+    caretNode_->SetPosition(Vector3(x, top + line.height / 2 - height_ / 2, -1), true);
     const SceneNodePtr& lineNode = lineRoot_->GetNode();
     caretNode_->SetLayer(lineNode->GetLayer(), true);
     if (!IsCaretPhaseVisible()) caretNode_->SetAlpha(0);
@@ -151,7 +157,7 @@ void GUIEditBox::RebuildSelection()
             if (std::fabs(x1 - line.width) < 0.1f) x1 = line.width + 2;
             if (x1 > x0) {
                 SceneNodePtr rect = PlainRectangle(x1 - x0, line.height, colour, 0, 0);
-                rect->SetPosition(Vector3(x0, y, 0), true);
+                rect->SetPosition(Vector3(LineLeft(line) + x0, y, 0), true);
                 selectionNode_->Attach(HierarchyNodePtr(rect));
             }
         }
@@ -307,7 +313,7 @@ bool GUIEditBox::TextPositionAt(float x, float y, Point& out) const
         }
     }
     const Line& line = *lines_[static_cast<size_t>(row)];
-    const float relX = x - (world.x - width_ / 2);
+    const float relX = x - (world.x - width_ / 2) - LineLeft(line);
     out = Point(line.ChunkIndexAtX(relX), row);
     return relX > 0 && relX <= line.width && rel >= top && rel < top + line.height;
 }

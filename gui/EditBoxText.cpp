@@ -6,6 +6,7 @@
 // chunks; undo; history and substitutions; font and masking; clipboard.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "core/Singleton.h"
 #include "engine/ColorManager.h"
@@ -66,6 +67,14 @@ size_t CutOutsideCodes(const std::string& text, size_t cut)
         p = close;
     }
     return cut;
+}
+
+// Whether the chunk at the column is that character (not an icon or a link).
+bool IsCharacter(const GUIEditBox::Line& line, int32_t column, char character)
+{
+    if (column < 0 || column >= line.Count()) return false;
+    const GUIEditBox::Chunk& chunk = *line.chunks[static_cast<size_t>(column)];
+    return chunk.kind == GUIEditBox::kCharacter && chunk.character == static_cast<uint8_t>(character);
 }
 
 }  // namespace
@@ -331,14 +340,23 @@ void GUIEditBox::MoveCursorByChar(bool left, bool byWord, bool extend)
 
 // --- special chunks ---
 
-void GUIEditBox::ConvertMarkup(int32_t row)
+void GUIEditBox::ConvertMarkup(int32_t row) { ConvertMarkup(row, 0, std::numeric_limits<int32_t>::max()); }
+
+void GUIEditBox::ConvertMarkupIn(Point from, Point to)
+{
+    for (int32_t row = from.y; row <= to.y; ++row)
+        ConvertMarkup(row, row == from.y ? from.x : 0,
+                      row == to.y ? to.x : std::numeric_limits<int32_t>::max());
+}
+
+void GUIEditBox::ConvertMarkup(int32_t row, int32_t first, int32_t last)
 {
     if (row < 0 || row >= static_cast<int32_t>(lines_.size())) return;
     Line& line = *lines_[static_cast<size_t>(row)];
     if (line.Count() < 3) return;
     bool replaced = false;
     int32_t hash = -1;
-    for (int32_t i = 0; i < line.Count(); ++i) {
+    for (int32_t i = std::max(0, first); i < line.Count() && i < last; ++i) {
         const Chunk& chunk = *line.chunks[static_cast<size_t>(i)];
         if (chunk.kind != kCharacter) {
             hash = -1;
@@ -348,7 +366,7 @@ void GUIEditBox::ConvertMarkup(int32_t row)
             hash = i;
         } else if (chunk.character == '{') {
             if (hash != i - 1) hash = -1;
-        } else if (chunk.character == '}' && hash >= 0 && i > hash + 1) {
+        } else if (chunk.character == '}' && hash >= 0 && i > hash + 1 && IsCharacter(line, hash + 1, '{')) {
             const int32_t from = hash, end = i + 1;
             if (!MakeSpecialChunk(row, from, end)) {
                 hash = -1;
@@ -361,9 +379,10 @@ void GUIEditBox::ConvertMarkup(int32_t row)
             if (selectionEnd_.y == row && selectionEnd_.x > from)
                 selectionEnd_.x = std::max(from, selectionEnd_.x - (end - from - 1));
             if (anchor_.y == row && anchor_.x > from) anchor_.x = std::max(from, anchor_.x - (end - from - 1));
+            if (last != std::numeric_limits<int32_t>::max()) last -= end - from - 1;
             replaced = true;
             hash = -1;
-            i = -1;
+            i = std::max(0, first) - 1;
         }
     }
     if (!replaced) return;
@@ -377,6 +396,9 @@ bool GUIEditBox::MakeSpecialChunk(int32_t row, int32_t from, int32_t end)
     if (row < 0 || row >= static_cast<int32_t>(lines_.size())) return false;
     Line& line = *lines_[static_cast<size_t>(row)];
     if (from < 0 || end > line.Count() || end - from < 3) return false;
+    // Only an opening "#{" and its "}" make a code; "#x...}" stays text.
+    if (!IsCharacter(line, from, '#') || !IsCharacter(line, from + 1, '{') || !IsCharacter(line, end - 1, '}'))
+        return false;
     std::string name;
     for (int32_t i = from + 2; i < end - 1; ++i) name += line.chunks[static_cast<size_t>(i)]->GetText(false);
     if (name.empty()) return false;
@@ -454,6 +476,10 @@ void GUIEditBox::Undo()
     } else if (record.kind == kDeleted) {
         SetCursor(record.from, false);
         InsertText(record.text, 0);
+        // The deleted icons and links come back as they were, not as their
+        // codes' characters; redo then deletes exactly what came back.
+        ConvertMarkupIn(record.from, cursor_);
+        undoList_[static_cast<size_t>(undoIndex_ + 1)].to = cursor_;
     } else if (record.kind == kMadeSpecial) {
         ExpandSpecialChunk(record.from.y, record.from.x);
     }
@@ -546,10 +572,14 @@ void GUIEditBox::SetFont(int32_t slot)
         GetText(text, false, true);
         reparsing_ = false;
         Clear();
-        // The text comes back as it was: nothing for undo to take away.
+        // The text comes back as it was, its icons and links made again from
+        // their codes: nothing for undo to take away.
+        BeginUpdate();
         recording_ = false;
         InsertText(text, 0);
+        for (int32_t row = 0; row < static_cast<int32_t>(lines_.size()); ++row) ConvertMarkup(row);
         ResetUndo();
+        EndUpdate();
     }
     RecomputeWidths();
     RebuildLayout();
@@ -568,6 +598,9 @@ void GUIEditBox::SetMaskingChar(uint8_t character)
 
 bool GUIEditBox::Copy()
 {
+    // Only a selectable or editable box copies, and never a masked one,
+    // whoever asks: the keys are not the only callers.
+    if (mode_ == kViewOnly || maskingChar_ != 0) return false;
     std::string plain, formatted;
     GetText(plain, true, false);
     GetText(formatted, true, true);
@@ -577,8 +610,7 @@ bool GUIEditBox::Copy()
 
 void GUIEditBox::Cut()
 {
-    Copy();
-    if (mode_ == kEditable) DeleteSelection();
+    if (Copy() && mode_ == kEditable) DeleteSelection();
 }
 
 void GUIEditBox::Paste()

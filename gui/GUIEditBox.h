@@ -147,6 +147,10 @@ public:
     void Cut();
     void Paste();
     void ConvertMarkup(int32_t row);
+    // Only the codes lying within columns [first, last) of the row.
+    void ConvertMarkup(int32_t row, int32_t first, int32_t last);
+    // Only the codes lying within the text between the two positions.
+    void ConvertMarkupIn(Point from, Point to);
     bool MakeSpecialChunk(int32_t row, int32_t from, int32_t end);
     void ExpandSpecialChunk(int32_t row, int32_t column);
     void BeginUpdate() { ++updateCounter_; }
@@ -205,6 +209,7 @@ public:
     // An event of the root, or of the drag catcher while a drag runs.
     void OnComponentEvent(int32_t id, bool overDragCatcher, int32_t x, int32_t y);
     void SetInputHistoryMode(int32_t mode) { historyMode_ = mode; }
+    int32_t GetInputHistoryMode() const { return historyMode_; }
     // While the application is inactive the input pass does not run: the
     // screen hides the caret through this.
     void HideCaret()
@@ -251,6 +256,8 @@ private:
     void TypeCharacter(uint8_t character);
     GUIScreen* Screen() const;
     float LinesHeight(int32_t from, int32_t to) const;
+    // Where the line starts from the box's left edge, by its alignment.
+    float LineLeft(const Line& line) const;
     int32_t LineAt(const Point& p) const;
     void OnLinkChanged(int32_t linkId);
     // An untextured quad of one colour, its anchor given in its own size.

@@ -67,6 +67,8 @@ MarkupBlock LayoutMarkupBlock(const std::string& text, const FontSlots& fonts, i
         line.font = SlotFont(fonts, line.fontSlot);
         if (!line.font) continue;
         if (line.text.empty()) line.text = " ";
+        // Measured here, built later: the codes' colour changes wait for the build.
+        const CornerColoursKept kept(*line.font);
         line.layout = LayoutMarkupLine(*line.font, line.text, colour, shadowType, shadowColour);
         block.lines.push_back(std::move(line));
     }

@@ -7,8 +7,10 @@
 #include "gui/IconManager.h"
 #include "gui/LinkManager.h"
 #include "engine/ColorManager.h"
+#include "engine/SceneNode.h"
 #include "engine/Vector.h"
 #include "gui/MarkupColours.h"
+#include "gui/NodeBounds.h"
 
 namespace {
 
@@ -136,12 +138,26 @@ private:
 
     bool AddIcon(const std::string& id)
     {
-        IntrusivePtr<Icon> icon = Singleton<IconManager>::Instance()->GetIcon(id);
+        const IconManager& icons = *Singleton<IconManager>::Instance();
+        IntrusivePtr<Icon> icon = icons.GetIcon(id);
         if (!icon) return false;
         MarkupItem item = NewItem(MarkupItem::kIcon);
         item.id = id;
         Place(item, -icon->GetMinX(), font_.GetHeight() / 2);
-        AddBox(item, Box{icon->GetMinX(), icon->GetMinY(), icon->GetMaxX(), icon->GetMaxY()}, true);
+        std::string name, width;
+        IconManager::SplitId(id, name, width);
+        float minX, minY, maxX, maxY;
+        IntrusivePtr<SceneNode> stretched;
+        if (!width.empty())
+            stretched = icons.CreateIconNode(id, colour_, shadow_, shadowColour_, true);
+        if (stretched && MeasureNode(*stretched, minX, minY, maxX, maxY)) {
+            // Drawn stretched to its width: its box is the built node's, shadow
+            // included (the normal image's, as for icons of their own width).
+            AddBox(item, Box{minX, minY, maxX, maxY}, false);
+        } else {
+            AddBox(item, Box{icon->GetMinX(), icon->GetMinY(), icon->GetMaxX(), icon->GetMaxY()}, true);
+        }
+        // The pen moves on by the icon's own width, stretched or not.
         penX_ += icon->GetWidth();
         return true;
     }
@@ -250,8 +266,13 @@ MarkupLine LayoutMarkupLine(Font& font, const std::string& text, uint32_t colour
     return std::move(layout.Result());
 }
 
+CornerColoursKept::CornerColoursKept(Font& font) : font_(font), corners_(font.GetCornerColours()) {}
+
+CornerColoursKept::~CornerColoursKept() { font_.SetCornerColours(corners_[0], corners_[1], corners_[2], corners_[3]); }
+
 void MeasureMarkupText(Font& font, const std::string& text, float& width, float& height)
 {
+    const CornerColoursKept kept(font);
     const MarkupLine line = LayoutMarkupLine(font, text, 0xFFFFFFFFu, -1, 0);
     width = line.Width();
     height = line.Height();

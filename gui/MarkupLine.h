@@ -51,5 +51,20 @@ bool FindInlineCode(const std::string& text, size_t i, std::string& code, size_t
 MarkupLine LayoutMarkupLine(Font& font, const std::string& text, uint32_t colour, int32_t shadowType,
                             uint32_t shadowColour, bool markup = true);
 
-// The size of a line of markup text, built in opaque white without shadow.
+// Gives the font its corner colours back when it goes, so that a line laid out
+// only to be measured leaves the colours of the text still to be built.
+class CornerColoursKept {
+public:
+    explicit CornerColoursKept(Font& font);
+    ~CornerColoursKept();
+    CornerColoursKept(const CornerColoursKept&) = delete;
+    CornerColoursKept& operator=(const CornerColoursKept&) = delete;
+
+private:
+    Font& font_;
+    const std::array<uint32_t, 4> corners_;
+};
+
+// The size of a line of markup text, built in opaque white without shadow; the
+// font's corner colours stay as they were.
 void MeasureMarkupText(Font& font, const std::string& text, float& width, float& height);

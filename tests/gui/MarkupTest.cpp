@@ -34,7 +34,8 @@ protected:
     static void SetUpTestSuite()
     {
         DataFolder data;
-        data.Write("icons.xml", R"(<icons><icon name="Warning"><node/></icon></icons>)");
+        data.Write("icons.xml", R"(<icons><icon name="Warning"><node/></icon>
+            <icon name="dot"><node><mesh width="8" height="8"/></node></icon></icons>)");
         Singleton<IconManager>::Instance()->LoadIcons("/icons.xml");
     }
     IntrusivePtr<Font> font_ = FixedFont(6, 10);
@@ -115,6 +116,17 @@ TEST_F(MarkupLineTest, CornerColoursSetBeforeTheBuildPaintEveryGlyph)
     const MarkupLine line = LayoutMarkupLine(*font_, "ab", 0xFFFFFFFF, -1, 0);
     for (const MarkupItem& item : line.items) EXPECT_EQ(item.colours, (std::array<uint32_t, 4>{1, 2, 3, 4}));
     EXPECT_TRUE(font_->HasCornerColours());  // the caller's to clear
+    // Measuring leaves them for the build, whatever codes the text holds.
+    const std::array<uint32_t, 4> corners{1, 2, 3, 4};
+    for (const char* text : {"a#{!}b", "a#{!0x5!0x6}b", "a\n#{!}b"}) {
+        float w = 0, h = 0;
+        MeasureMarkupText(*font_, text, w, h);
+        EXPECT_EQ(font_->GetCornerColours(), corners) << text;
+        FontSlots fonts;
+        fonts[0] = font_;
+        LayoutMarkupBlock(text, fonts, 0, 0xFFFFFFFF, -1, 0);
+        EXPECT_EQ(font_->GetCornerColours(), corners) << text << ": laid out as a block";
+    }
     font_->SetCornerColours(0, 0, 0, 0);
 }
 
@@ -128,6 +140,9 @@ TEST_F(MarkupLineTest, ShadowsWidenTheMeasuredSize)
         {"a", 6, 10},          {"ab", 12, 10},        {"#{~0}a", 7, 11},   {"#{~1}a", 7, 11},
         {"#{~2}a", 6.6f, 11},  {"#{~5}a", 6, 10},     {"#{~0}a#{~}b", 12, 11}, {"#{~-1}a", 6, 10},
         {"", 0, 0},            {"#{<30}", 0, 0},      {"a\nb", 6, 20},
+        // An icon with a width is measured as drawn, stretched about its centre;
+        // the pen moves on by its own 8 pixels, into the stretched icon.
+        {"#{dot}", 8, 8},      {"#{dot|40}", 40, 8},  {"#{dot|40}a", 40, 10}, {"a#{dot|2}", 11, 10},
     };
     for (const Case& c : cases) {
         float w = -1, h = -1;

@@ -150,6 +150,43 @@ TEST_F(TextRenderTest, BlockBackgroundsAlignmentAndSharedRows)
                  "block");
 }
 
+TEST_F(TextRenderTest, ACaptionsGradientHoldsUpToTheCodeThatEndsIt)
+{
+    // A caption's corner colours, as its component sets them around the build:
+    // red along the top, blue along the bottom. A glyph's row y (0 to 9) then
+    // mixes them by (y + 0.5) / 10. The block's colour is green.
+    const IntrusivePtr<Font> font = Singleton<LocaleManager>::Instance()->GetFont(0);
+    ASSERT_TRUE(font);
+    struct Case {
+        const char* name;
+        const char* text;
+        qvtest::Rgb after;  // the colour of the glyphs after the code
+    };
+    const Case cases[] = {
+        {"the colour code alone", "aa#{!}bb", kGreen},
+        {"a gradient code", "aa#{!0xFFFFFFFF!0xFFFFFFFF}bb", kWhite},
+        {"the colour code alone on the next line", "aa\n#{!}bb", kGreen},
+    };
+    const qvtest::Rgb topRow{242, 0, 13}, bottomRow{13, 0, 242};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        font->SetCornerColours(0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu);
+        ASSERT_TRUE(CreateMarkupTextNode(c.text, *root_, 0, 0xFF00FF00u, -1, 0));
+        font->SetCornerColours(0, 0, 0, 0);
+        const bool nextLine = std::string(c.text).find('\n') != std::string::npos;
+        // "aa" at x 64 to 75 and y 48 to 57; "bb" after it, or on the line below.
+        const int32_t bx = nextLine ? 66 : 78, by = nextLine ? 62 : 52;
+        ExpectProbes(Frame(),
+                     {{66, 48, topRow, "first glyph's top row", 8},
+                      {66, 57, bottomRow, "first glyph's bottom row", 8},
+                      {72, 52, {140, 0, 115}, "second glyph, row 4", 8},
+                      {bx, by, c.after, "after the code"}},
+                     c.name);
+        Graph().RemoveNode(root_.get(), true, true, false);
+        root_ = IntrusivePtr<SceneNode>(new SceneNode);
+    }
+}
+
 TEST_F(TextRenderTest, APanelMirroredFromOneCornerAndTwoSides)
 {
     IntrusivePtr<XMLElement> element(new XMLElement);

@@ -11,6 +11,7 @@
 
 #include "EditBoxTestSupport.h"
 #include "core/Singleton.h"
+#include "gui/IconManager.h"
 #include "gui/LinkManager.h"
 #include "gui/LocaleManager.h"
 #include "gui/PopupScreen.h"
@@ -71,6 +72,21 @@ TEST_F(EditBoxInputTest, BackspaceDeletesOnceAndACharacterOfAKeyFrameIsKept)
     Frame({Text("x"), Key(true, SDL_SCANCODE_LEFT)});
     Frame({Key(false, SDL_SCANCODE_LEFT)});
     EXPECT_EQ("axb", box->GetText());
+}
+
+TEST_F(EditBoxInputTest, ACharacterKeptForTheNextFrameCountsOnceForSubstitutions)
+{
+    GetEditBoxSubstitutions()["aa"] = "X";
+    GUIEditBoxPtr box = OpenFocused(SingleLine("box", "enablesubstitution=\"1\""));
+    // Typed in the frame whose action is End: inserted, and counted, one frame later.
+    Frame({Text("a"), Key(true, SDL_SCANCODE_END)});
+    Frame({Key(false, SDL_SCANCODE_END)});
+    Frame({});
+    EXPECT_EQ("a", box->GetText());
+    EXPECT_EQ("a", box->GetSubstitutionBuffer());
+    TypeAscii("a");
+    EXPECT_EQ("X", box->GetText()) << "the second a completes the suffix";
+    GetEditBoxSubstitutions().clear();
 }
 
 TEST_F(EditBoxInputTest, CtrlZUndoesOneTypedCharacterAndCtrlYRedoesIt)
@@ -212,6 +228,56 @@ TEST_F(EditBoxInputTest, ASingleLineBoxIsOneLineOfItsFontHigh)
     }
 }
 
+TEST_F(EditBoxInputTest, OneCornerKeepsTheBoxSizeFromThere)
+{
+    struct Case {
+        const char* corners;
+        Vector3 centre;
+        float width, height;
+    };
+    const Case cases[] = {
+        {"<lefttop><x>10</x><y>5</y></lefttop>", Vector3(30, 15, 0), 40, 20},
+        {"<rightbottom><x>10</x><y>5</y></rightbottom>", Vector3(-10, -5, 0), 40, 20},
+        {"<topleft><x>-20</x><y>-10</y></topleft><bottomright><x>20</x><y>30</y></bottomright>", Vector3(0, 10, 0),
+         40, 40},
+        {"<position><x>7</x></position>", Vector3(7, 0, 0), 40, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corners);
+        GUIEditBoxPtr box = OpenBoxes(std::string(R"(<editbox name="box" width="40" height="20" multiline="1">)") +
+                                      c.corners + "</editbox>");
+        EXPECT_FLOAT_EQ(c.width, box->GetWidth());
+        EXPECT_FLOAT_EQ(c.height, box->GetHeight());
+        const Vector3 centre = box->GetRootComponent()->GetPosition();
+        EXPECT_FLOAT_EQ(c.centre.x, centre.x);
+        EXPECT_FLOAT_EQ(c.centre.y, centre.y);
+        Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    }
+}
+
+TEST_F(EditBoxInputTest, EmptyEnableVisibleAndHistoryAttributesLeaveTheDefaults)
+{
+    struct Case {
+        const char* attributes;
+        bool editable, visible;
+        int32_t historyMode;
+    };
+    const Case cases[] = {
+        {"", true, true, 2},
+        {R"(enable="" visible="" useinputhistory="")", true, true, 2},
+        {R"(enable="0" visible="1" useinputhistory="1")", false, true, 1},
+        {R"(enable="1" visible="0" useinputhistory="0")", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        GUIEditBoxPtr box = OpenBoxes(SingleLine("box", c.attributes));
+        EXPECT_EQ(c.editable, box->IsEditable());
+        EXPECT_EQ(c.visible, box->IsVisible());
+        EXPECT_EQ(c.historyMode, box->GetInputHistoryMode());
+        Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    }
+}
+
 int changes = 0, focusCalls = 0;
 void CountChange(const GUIEditBoxPtr&) { ++changes; }
 void CountFocus(const GUIEditBoxPtr&) { ++focusCalls; }
@@ -318,6 +384,39 @@ TEST_F(EditBoxInputTest, TheCaretShowsTheFirstHalfOfEachSecondWhileFocusedAndAct
     Singleton<Core>::Instance()->SetActive(true);
     screen_->SetFocus(nullptr);
     ExpectProbes(DrawnFrame({}, 1000), {{caretX, 60, qvtest::kWhite, "unfocused"}}, "unfocused");
+}
+
+TEST_F(EditBoxInputTest, CaretSelectionAndPointerFollowACentredOrRightAlignedLine)
+{
+    // "ab" on the second line (window y 47 to 60; a line code keeps its line
+    // only between others) of a box 120 wide from window x 20.5: centred it
+    // starts 54 px in, right-aligned 108 px in.
+    struct Case {
+        const char* text;
+        int32_t press;         // window x of the press
+        Point cursor;          // where the press puts it
+        int32_t caret;         // the caret's window pixel
+        int32_t selected;      // a pixel of the selection from there to the line's end
+    };
+    const Case cases[] = {
+        {"x\r\n#[*0]ab\r\ny", 82, Point(1, 1), 80, 84},
+        {"x\r\n#[*2]ab\r\ny", 130, Point(0, 1), 128, 135},
+        {"x\r\nab\r\ny", 28, Point(1, 1), 26, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GUIEditBoxPtr box = OpenBoxes(R"(<editbox name="box" width="120" height="52" multiline="1" enableformat="1" )"
+                                      R"(bgcolor="0xFF000080" caretcolor="0xFFFF0000"><position><x>0.5</x></position>)"
+                                      "</editbox>");
+        box->SetText(c.text);
+        ClickAt(c.press, 53);
+        EXPECT_EQ(c.cursor, box->GetCursor());
+        ExpectProbes(DrawnFrame(), {{c.caret, 53, kRedGlyph, "the caret"}}, "caret");
+        Chord(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_END);
+        // Below the glyphs, 0x99 of blue over the navy background.
+        ExpectProbes(DrawnFrame(), {{c.selected, 59, {0, 0, 204}, "selected"}}, "selection");
+        Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    }
 }
 
 // --- the clipboard ---
@@ -506,6 +605,12 @@ TEST_F(RussianFontTest, AMaskedBoxShowsOneMaskGlyphPerCharacterAndRefusesCopyAnd
     Chord(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_DELETE);
     EXPECT_EQ("before", ClipboardUtf8());
     EXPECT_EQ("\xC6\xC6\xC6", box->GetText());
+    // Asked directly, it refuses the same.
+    box->SelectAll();
+    EXPECT_FALSE(box->Copy());
+    box->Cut();
+    EXPECT_EQ("before", ClipboardUtf8());
+    EXPECT_EQ("\xC6\xC6\xC6", box->GetText());
     // By word goes to the line's ends.
     Chord(SDL_SCANCODE_LCTRL, SDL_SCANCODE_LEFT);
     EXPECT_EQ(Point(0, 0), box->GetCursor());
@@ -527,6 +632,32 @@ TEST_F(RussianFontTest, ALanguageFontChangeReLaysTheBoxOutWithinTenMillisecondsA
         if (line == "* GUIEditBox: font changing detected! Updated.") ++lines;
     EXPECT_EQ(1, lines);
     EXPECT_EQ("\xC6z", box->GetText());
+}
+
+TEST_F(RussianFontTest, ALanguageFontChangeKeepsIconsAndLeavesNothingToUndo)
+{
+    WindowEnvironment::Write("stars.xml", R"(<icons><icon name="star"><node><texture>/white.png</texture>
+        <mesh width="8" height="8"/></node></icon></icons>)");
+    ASSERT_TRUE(Singleton<IconManager>::Instance()->LoadIcons("/stars.xml"));
+    GUIEditBoxPtr box = OpenFocused(SingleLine("box", "enableicons=\"1\""), "a#{star}b");
+    ASSERT_EQ(3, box->GetLines()[0]->Count());
+    UseRussian();
+    Frame({}, 11);
+    ASSERT_EQ(Singleton<LocaleManager>::Instance()->GetFont(0), box->GetFont());
+    const GUIEditBox::Line& line = *box->GetLines()[0];
+    ASSERT_EQ(3, line.Count());
+    EXPECT_EQ(GUIEditBox::kIcon, line.chunks[1]->kind);
+    std::string markup;
+    box->GetText(markup, false, true);
+    EXPECT_EQ("a#{star}b", markup);
+    EXPECT_TRUE(box->GetUndoList().empty());
+    // Drawn as before: "a", the 8 px icon, "b" from x 14.
+    ExpectProbes(DrawnFrame(),
+                 {{CellCentre(0), 60, qvtest::kWhite, "a"},
+                  {24, 60, qvtest::kWhite, "the icon"},
+                  {36, 60, qvtest::kWhite, "b"},
+                  {45, 60, kNavy, "after the text"}},
+                 "icons kept");
 }
 
 // --- the input popup ---

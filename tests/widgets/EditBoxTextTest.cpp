@@ -156,11 +156,53 @@ TEST_F(EditBoxIconTest, UndoTurnsAnIconBackIntoItsCodeBeforeItRemovesEarlierText
     EXPECT_EQ(GUIEditBox::kIcon, box_->GetLines()[0]->chunks[2]->kind);
 }
 
-TEST_F(EditBoxIconTest, AnUnknownNameStaysText)
+TEST_F(EditBoxIconTest, AnUnknownNameOrAnOpeningThatIsNotACodeStaysText)
 {
-    TypeAscii("#{moon}");
-    EXPECT_EQ(7, box_->GetLines()[0]->Count());
-    EXPECT_EQ("#{moon}", box_->GetText());
+    // Only "#{" opens a code: a name after anything else is text, copied as typed.
+    for (const std::string typed : {"#{moon}", "#xstar}", "#}star}", "#x{star}"}) {
+        SCOPED_TRACE(typed);
+        box_->SetText("");
+        TypeAscii(typed);
+        EXPECT_EQ(static_cast<int32_t>(typed.size()), box_->GetLines()[0]->Count());
+        EXPECT_EQ(typed, box_->GetText());
+        box_->SelectAll();
+        ASSERT_TRUE(box_->Copy());
+        EXPECT_EQ(typed, GetClipboardText(true));
+        box_->Undo();
+        EXPECT_EQ(typed.substr(0, typed.size() - 1), box_->GetText()) << "undo takes the last character";
+    }
+}
+
+TEST_F(EditBoxIconTest, UndoAndRedoOfADeletedIconGiveBackEachTextExactly)
+{
+    struct Case {
+        Point from, to;
+        const char* afterDelete;
+    };
+    // In "ab", the icon, "c": the icon alone, and the icon with the letter before it.
+    const Case cases[] = {{Point(2, 0), Point(3, 0), "abc"}, {Point(1, 0), Point(3, 0), "ac"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterDelete);
+        box_->SetText("");
+        TypeAscii("ab#{star}c");
+        ASSERT_EQ(4, box_->GetLines()[0]->Count());
+        box_->SelectRange(c.from, c.to);
+        box_->DeleteSelection();
+        auto markup = [this] {
+            std::string text;
+            box_->GetText(text, false, true);
+            return text;
+        };
+        EXPECT_EQ(c.afterDelete, markup());
+        for (int round = 0; round < 2; ++round) {
+            box_->Undo();
+            EXPECT_EQ("ab#{star}c", markup());
+            ASSERT_EQ(4, box_->GetLines()[0]->Count()) << "the icon comes back as an icon";
+            EXPECT_EQ(GUIEditBox::kIcon, box_->GetLines()[0]->chunks[2]->kind);
+            box_->Redo();
+            EXPECT_EQ(c.afterDelete, markup());
+        }
+    }
 }
 
 TEST_F(EditBoxTextTest, UndoAndRedoReplayEditsAndTypingDropsTheRedo)
