@@ -10,6 +10,7 @@ namespace mainscreentest {
 namespace {
 
 using enginetest::Rgb;
+using screentest::ExpectAreas;
 using screentest::ExpectProbes;
 using screentest::Motion;
 
@@ -29,6 +30,13 @@ const Rgb kBackground{0x14, 0x1C, 0x28};
 const Rgb kRed{0xB0, 0x3A, 0x2E};
 const Rgb kGreen{0x2E, 0x8B, 0x3A};
 const Rgb kGreyedGreen{0x46, 0x52, 0x4A};
+// The download line's box (600 x 20 about its caption's place, 140 left of and
+// 216 below the centre) and how many of its pixels show its text's colour
+// (0xFFB4BCC8), the colour of its glyphs' fully covered pixels.
+qvtest::AreaProbe ProgressLine(int atLeast, int atMost)
+{
+    return {945 / 2 - 140 - 300, 500 / 2 + 216 - 10, 600, 20, Rgb{0xB4, 0xBC, 0xC8}, atLeast, atMost, "download line"};
+}
 const Rgb kPostA = enginetest::RgbOf(kPictureA);
 const Rgb kPostB = enginetest::RgbOf(kPictureB);
 
@@ -163,9 +171,11 @@ TEST_F(MainScreenPostsTest, TheWaitingStatesFrames)
     ASSERT_TRUE(WaitFor([&] { return screen_->ArePostsBuilt(); }));
     Advance(MainScreen::kPostFadeMs + 100);
     ASSERT_EQ(State(), 0);
-    ExpectProbes(DrawnFrame(), {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"},
-                                {kBackgroundX, kBackgroundY, kBackground, "background"}},
+    const std::vector<uint32_t> waiting = DrawnFrame();
+    ExpectProbes(waiting, {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"},
+                           {kBackgroundX, kBackgroundY, kBackground, "background"}},
                  "mainscreen_state0");
+    ExpectAreas(waiting, {ProgressLine(0, 0)}, "mainscreen_state0_text");  // nothing is downloaded
     screen_->SetState(1);
     Advance(200);
     ExpectProbes(DrawnFrame(), {{310, 180, Over(Rgb{0x20, 0x28, 0x30}, 0xF0, Over(Rgb{0, 0, 0}, 0x80, kPostA)), "box"},
@@ -177,8 +187,11 @@ TEST_F(MainScreenPostsTest, EachStatesFrame)
 {
     IntoDataDownload(1000000, 1000, 1);
     Advance(MainScreen::kPostFadeMs + 100);
-    ExpectProbes(DrawnFrame(), {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"}},
+    const std::vector<uint32_t> downloading = DrawnFrame();
+    ExpectProbes(downloading, {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"}},
                  "mainscreen_state14");
+    // A line of some fifty characters in the small font has dozens of such pixels.
+    ExpectAreas(downloading, {ProgressLine(20, 100000)}, "mainscreen_state14_text");
 
     Deliver(Status(MainScreen::DataTorrentUrl(), 2, true, 100, 100));
     ASSERT_EQ(State(), 15);
