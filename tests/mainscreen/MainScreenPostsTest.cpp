@@ -1,9 +1,13 @@
 // The main screen's news posts (two in the feed, with plain-coloured pictures)
 // and each state's frame, checked by probes whose colours follow from the
 // screen file's meshes and the popups' alphas.
+#include <cstdio>
+
+#include "core/Clock.h"
 #include "launcher/AgentClient.h"
 #include "launcher/RegistryKey.h"
 #include "platform/ShellOpen.h"
+#include "tests/launcher/LauncherTestSupport.h"
 #include "tests/mainscreen/MainScreenFixture.h"
 
 namespace mainscreentest {
@@ -161,6 +165,71 @@ TEST_F(MainScreenPostsTest, AfterACrashWhileBuildingThePicturesAreLeftOut)
     RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).ReadDword("crash_jpeg", guard);
     EXPECT_EQ(guard, 1u) << "stays until cleared";
     RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).WriteDword("crash_jpeg", 0);
+}
+
+// A picture host that trickles holds the screen in its first state only until
+// the queue's time bound ends that download: then the posts show, that one
+// without its picture, and the update begins.
+TEST_F(MainScreenPostsTest, ATricklingPictureHoldsTheStartOnlyUntilItsTimeBound)
+{
+    PostManager& posts = *Singleton<PostManager>::Instance();
+    DownloadManager& queue = *Singleton<DownloadManager>::Instance();
+    qvtest::LocalUpdateServer& server = LauncherWorld::Get().Server();
+    // Whatever happens below, the world gets its cached pictures back.
+    struct Restore {
+        ~Restore()
+        {
+            server.ClearRules();
+            posts.LoadPosts();
+            launchertest::PumpUntil([&] { queue.Update(); }, [&] { return posts.IsLoaded(); });
+        }
+        qvtest::LocalUpdateServer& server;
+        PostManager& posts;
+        DownloadManager& queue;
+    } restore{server, posts, queue};
+
+    // The second post's picture is fetched again, one byte a second.
+    qvtest::ServerRule trickled = qvtest::ServerRule::Status("/news/img/b.png", 200);
+    trickled.method = "GET";
+    trickled.trickleBytesPerSecond = 1;
+    server.SetRules({trickled});
+    const std::string pictureB = platform::ToNative(posts.GetPosts()[1].background);
+    ASSERT_EQ(std::remove(pictureB.c_str()), 0);
+    launchertest::QueueRecorder recorder(queue);
+    const int64_t queuedAt = TicksToMs(GetPerformanceCounter());  // the clock stands still meanwhile
+    ASSERT_TRUE(posts.LoadPosts());
+    ASSERT_FALSE(posts.IsLoaded());
+
+    ASSERT_TRUE(agent_.Start());
+    OpenScreen();
+    AgentClient& client = *Singleton<AgentClient>::Instance();
+    for (int i = 0; i < 10 && !client.IsConnected(); ++i) {
+        Advance(AgentClient::kAttemptIntervalMs / 4);
+        WaitFor([&] { return client.IsConnected(); }, 50);
+    }
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(WaitFor([&] { return recorder.progressCalls > 0; })) << "the picture trickles";
+
+    // Just short of the bound the screen still waits for the pictures.
+    Advance(queuedAt + DownloadManager::QueueLimits::kItemTimeMs - 100 - TicksToMs(GetPerformanceCounter()));
+    for (int i = 0; i < 20; ++i) Advance(1);
+    EXPECT_TRUE(recorder.ended.empty());
+    EXPECT_FALSE(screen_->ArePostsBuilt());
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(agent_.Count(Agent::kCmdTaskCheck), 0);
+
+    Advance(200);
+    ASSERT_TRUE(WaitFor([&] { return State() == 2; })) << log_->Text();
+    ASSERT_EQ(recorder.ended.size(), 1u);
+    EXPECT_EQ(recorder.ended[0].code, 28);
+    EXPECT_EQ(recorder.ended[0].userData, 1);
+    EXPECT_EQ(Count("Download failed with code #28. Url: " + server.Url("/news/img/b.png")), 1);
+    EXPECT_TRUE(WaitFor([&] { return agent_.Count(Agent::kCmdTaskCheck) >= 1; }));
+    ASSERT_EQ(screen_->GetPostComponents().size(), 2u);
+    EXPECT_FALSE(qvtest::FileExists(pictureB));
+    EXPECT_EQ(screen_->GetPostComponents()[1]->FindChild("title")->GetCaption(), "Second post");
+    Advance(MainScreen::kPostFadeMs + 100);
+    ExpectProbes(DrawnFrame(), {{kPictureX, kPictureY, kPostA, "first picture"}}, "mainscreen_trickled_picture");
 }
 
 // Each kind of state as the user sees it: the button of the state in its
