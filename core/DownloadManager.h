@@ -7,7 +7,8 @@
 // - the launcher's queue of asynchronous downloads (the multi interface), one
 //   instance driven by the core task "DownloadManager" every 100 ms. A pass
 //   never waits for the network: it lets libcurl do what it can at once, so
-//   the frame loop keeps its pace while downloads run.
+//   the frame loop keeps its pace while downloads run. Every transfer ends
+//   within the queue's bounds of time and size (DownloadQueueLimits).
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -18,6 +19,18 @@
 #include "core/HttpStallLimits.h"
 #include "core/Task.h"
 #include "core/sigslot.h"
+
+// The bounds of every transfer the queue runs: whatever the server does
+// (trickles, never ends its reply), an item ends within its time and never
+// stores more than its size. The time is far above the blocking requests' own,
+// so that a picture on a slow line still arrives; a news picture is far below
+// the size.
+struct DownloadQueueLimits {
+    static constexpr int64_t kItemTimeMs = 60000;
+    static constexpr int64_t kItemBytes = int64_t{32} << 20;
+    int64_t itemTimeMs = kItemTimeMs;  // from the transfer's start, on the core's clock
+    int64_t itemBytes = kItemBytes;
+};
 
 class DownloadManager : public sigslot::has_slots {
 public:
@@ -47,6 +60,8 @@ public:
 
     // --- the download queue ---------------------------------------------------
 
+    using QueueLimits = DownloadQueueLimits;
+
     // What a HEAD request told about a URL (GetUrlInfo's answers).
     struct UrlInfo {
         int32_t size = -1;
@@ -67,7 +82,8 @@ public:
         // Takes the transfer off the multi handle and frees it (the transfer ended,
         // or its manager goes away); the item keeps its figures and target.
         void Detach();
-        // Stores bytes received; false when the target did not take them all.
+        // Stores bytes received; false when the target did not take them all or
+        // they would pass the queue's size bound.
         bool Receive(const char* bytes, size_t count);
 
         const IntrusivePtr<BaseFile>& GetData() const { return target_; }
@@ -89,12 +105,14 @@ public:
         void* handle_ = nullptr;  // the easy handle while the transfer runs
         void* multi_ = nullptr;   // the multi handle it was added to
         DownloadManager* owner_ = nullptr;
+        int64_t startedAtMs_ = 0;  // the core's clock when the transfer started
+        bool tooLarge_ = false;    // bytes were refused at the size bound
     };
     using ItemPtr = IntrusivePtr<Item>;
 
     // Creates the multi handle and adds the task "DownloadManager" (every 100 ms)
-    // to the core's task list.
-    DownloadManager();
+    // to the core's task list; every transfer it queues keeps to the limits.
+    explicit DownloadManager(const QueueLimits& limits = QueueLimits());
     ~DownloadManager() override;
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
@@ -106,8 +124,9 @@ public:
     bool Add(const std::string& url, const IntrusivePtr<BaseFile>& target, int64_t userData,
              const UrlInfo* known = nullptr);
     // One pass: libcurl moves every transfer as far as it can without waiting,
-    // then the ended ones are reported and leave the queue.
+    // then the ended ones and those past their time are reported and leave the queue.
     void Update();
+    const QueueLimits& GetLimits() const { return limits_; }
     // The queued downloads and the sums of their received and expected bytes.
     void GetTotals(int& count, int& received, int& expected) const;
     ItemPtr FindByUrl(const std::string& url) const;
@@ -119,11 +138,15 @@ public:
 
     sigslot::signal1<Item&> DownloadSucceeded;  // the whole body arrived with status 200
     sigslot::signal1<Item&> DownloadProgress;   // data arrived
-    sigslot::signal2<Item&, int> DownloadFailed;  // libcurl's code; 78 for a status other than 200
+    // libcurl's code: 78 for a status other than 200, 28 past the time bound, 63 past the size bound.
+    sigslot::signal2<Item&, int> DownloadFailed;
 
 private:
     void Finish(const ItemPtr& item, int code);
+    // Ends, as timed out, the transfers that ran past their time.
+    void EndOverdue();
 
+    QueueLimits limits_;
     std::list<ItemPtr> items_;
     void* multi_ = nullptr;
     TaskPtr task_;

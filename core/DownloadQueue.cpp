@@ -2,7 +2,9 @@
 #include <curl/curl.h>
 
 #include <limits>
+#include <vector>
 
+#include "core/Clock.h"
 #include "core/Core.h"
 #include "core/CurlOptions.h"
 #include "core/DownloadManager.h"
@@ -23,6 +25,10 @@ public:
 private:
     DownloadManager& manager_;
 };
+
+// The core's clock read afresh, not the task list's time of its last pass:
+// the queue's passes may run outside the task list.
+int64_t NowMs() { return TicksToMs(GetPerformanceCounter()); }
 
 int32_t AddClamped(int32_t a, int32_t b)
 {
@@ -60,11 +66,14 @@ bool DownloadManager::Item::Start(DownloadManager& owner, void* multi, const Url
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::WriteCallback);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this));
+        // A reply that announces more than the size bound fails before its body.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(owner.GetLimits().itemBytes));
         code = curl_multi_add_handle(static_cast<CURLM*>(multi), curl);
         if (code == CURLM_OK) {
             handle_ = curl;
             multi_ = multi;
             owner_ = &owner;
+            startedAtMs_ = NowMs();
             return true;
         }
         curl_easy_cleanup(curl);
@@ -87,6 +96,11 @@ void DownloadManager::Item::Detach()
 bool DownloadManager::Item::Receive(const char* bytes, size_t count)
 {
     if (!target_ || count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    // A reply without a length (or with a false one) stops at the size bound.
+    if (owner_ && int64_t{received_} + static_cast<int64_t>(count) > owner_->GetLimits().itemBytes) {
+        tooLarge_ = true;
+        return false;
+    }
     const int32_t wanted = static_cast<int32_t>(count);
     if (target_->Write(bytes, wanted) != wanted) return false;
     received_ = AddClamped(received_, wanted);
@@ -95,7 +109,7 @@ bool DownloadManager::Item::Receive(const char* bytes, size_t count)
 
 // --- DownloadManager: the queue ----------------------------------------------------
 
-DownloadManager::DownloadManager()
+DownloadManager::DownloadManager(const QueueLimits& limits) : limits_(limits)
 {
     curl_global_init(CURL_GLOBAL_ALL);
     multi_ = curl_multi_init();
@@ -156,8 +170,20 @@ void DownloadManager::Update()
             result = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
             if (result == CURLE_OK && status != 200) result = CURLE_REMOTE_FILE_NOT_FOUND;
         }
+        if (result == CURLE_WRITE_ERROR && item->tooLarge_) result = CURLE_FILESIZE_EXCEEDED;
         Finish(item, static_cast<int>(result));
     }
+    EndOverdue();
+}
+
+void DownloadManager::EndOverdue()
+{
+    const int64_t now = NowMs();
+    std::vector<ItemPtr> overdue;
+    for (const ItemPtr& item : items_)
+        if (item->GetHandle() && now - item->startedAtMs_ >= limits_.itemTimeMs) overdue.push_back(item);
+    // libcurl's own code for a transfer out of time.
+    for (const ItemPtr& item : overdue) Finish(item, CURLE_OPERATION_TIMEDOUT);
 }
 
 void DownloadManager::Finish(const ItemPtr& item, int code)

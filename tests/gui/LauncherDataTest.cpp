@@ -1,9 +1,12 @@
 // The launcher's data folder as the build makes it: the default theme and both
 // languages load without a warning or an error, every text resolves in both
-// languages, and the fonts hold every assigned byte of their code page.
+// languages, the fonts hold every assigned byte of their code page, and every
+// font the screens name is one the languages fill.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "LocaleFixture.h"
 #include "core/TextUtils.h"
@@ -142,6 +145,82 @@ TEST_F(LauncherData, TheThemeHandsItsElementsToTheirReaders)
     EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Sound aliases loaded: 0"));
     EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Font aliases loaded: 10"));
     EXPECT_EQ(config_->theme, "default");
+}
+
+// Every element of a parsed file, depth first.
+void ForEachElement(const XMLElement& element, const std::function<void(const XMLElement&)>& visit)
+{
+    visit(element);
+    for (const XMLElement::Child& child : element.GetChildren()) ForEachElement(*child.second, visit);
+}
+
+// The font index of the caption of the component with that name, or "".
+std::string CaptionFont(const XMLElement& root, const std::string& component)
+{
+    std::string font;
+    ForEachElement(root, [&](const XMLElement& e) {
+        IntrusivePtr<XMLElement> name = e.FindChild("name");
+        IntrusivePtr<XMLElement> caption = e.FindChild("caption");
+        if (name && caption && name->GetText() == component) font = caption->GetAttribute("font");
+    });
+    return font;
+}
+
+// A caption, an edit box, a list or a tab naming a font outside the language's
+// slots draws nothing of its text ("font not found").
+TEST_F(LauncherData, EveryFontTheScreensNameIsALanguageSlot)
+{
+    const std::filesystem::path gui = std::filesystem::path(std::getenv("QV_LAUNCHER_DATA")) / "gui";
+    size_t named = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(gui)) {
+        if (entry.path().extension() != ".xml") continue;
+        const std::string name = "/" + entry.path().lexically_relative(gui.parent_path()).generic_string();
+        IntrusivePtr<XMLElement> root = GetResourceXML(name);
+        ASSERT_TRUE(root) << name;
+        ForEachElement(*root, [&](const XMLElement& e) {
+            std::vector<std::string> fonts;
+            if (e.HasAttribute("font")) fonts.push_back(e.GetAttribute("font"));
+            for (const XMLElement::Child& child : e.GetChildren())
+                if (child.first == "font") fonts.push_back(child.second->GetText());
+            for (const std::string& font : fonts) {
+                ++named;
+                const bool digits = !font.empty() && font.find_first_not_of("0123456789") == std::string::npos;
+                EXPECT_TRUE(digits && std::stoi(font) < LocaleManager::kFontSlots)
+                    << name << ": font \"" << font << "\" is none of the slots 0 to " << LocaleManager::kFontSlots - 1;
+            }
+        });
+    }
+    EXPECT_GT(named, 10u) << "the screens were read";
+}
+
+// The captions whose place asks for a particular font: the post's title and
+// the shadow under it in the title font, the download line in the small one.
+TEST_F(LauncherData, CaptionsUseTheFontOfTheirPlace)
+{
+    qvtest::LogCapture log;
+    auto manager = Start("en_US.UTF-8", log);
+    // The slot the language fills with the font file of that name.
+    auto slotOf = [&](const std::string& kind) {
+        for (int32_t slot = 0; slot < LocaleManager::kFontSlots; ++slot)
+            if (manager->GetString("font" + std::to_string(slot + 1)).find("/fonts/" + kind + "-") != std::string::npos)
+                return std::to_string(slot);
+        return std::string("none");
+    };
+    struct Case {
+        const char* file;
+        const char* component;
+        const char* font;
+    };
+    const Case cases[] = {
+        {"/gui/screen-main-post.xml", "title", "title"},
+        {"/gui/screen-main-post.xml", "title_shadow", "title"},
+        {"/gui/screen-main.xml", "msg_progress", "small"},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<XMLElement> root = GetResourceXML(c.file);
+        ASSERT_TRUE(root) << c.file;
+        EXPECT_EQ(CaptionFont(*root, c.component), slotOf(c.font)) << c.file << " " << c.component;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // server: what is queued, that every transfer ends (failing unless it answered
 // 200), the figures it reports and that a pass never waits for the network.
 #include <gtest/gtest.h>
+#include <curl/curl.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <memory>
 #include <string>
@@ -145,6 +147,10 @@ struct TransferCase {
     bool succeeded;
     int code;
     std::string body;  // what the target holds at the end (failures: a prefix of it)
+    DownloadManager::QueueLimits limits = {};
+    int64_t minReceived = 0;  // bytes stored at the end, at least and at most
+    int64_t maxReceived = std::numeric_limits<int32_t>::max();
+    int64_t minMs = 0;  // the transfer took at least this long
 };
 
 // Every queued transfer ends, and only a whole 200 answer is a success.
@@ -155,6 +161,16 @@ TEST_F(DownloadQueueTest, EveryTransferEnds)
     DownloadManager::SetStallLimits(limits);
     ServerRule stall = OnGet(ServerRule::Status(kPath, 200));
     stall.delayMs = 30000;
+    // 100 bytes a second, far above the stall limit: the body takes 400 s.
+    ServerRule trickled = OnGet(ServerRule::Status(kPath, 200));
+    trickled.trickleBytesPerSecond = 100;
+    ServerRule endless = OnGet(ServerRule::Status(kPath, 200));
+    endless.endless = true;
+    DownloadManager::QueueLimits shortTime;
+    shortTime.itemTimeMs = 1500;
+    DownloadManager::QueueLimits smallSize;
+    smallSize.itemBytes = static_cast<int64_t>(kBody.size()) - 1;
+    const int64_t cap = DownloadManager::QueueLimits::kItemBytes;
 
     const std::vector<TransferCase> cases = {
         {"200", {}, true, 0, kBody},
@@ -163,20 +179,29 @@ TEST_F(DownloadQueueTest, EveryTransferEnds)
         {"GET answers 404", {OnGet(ServerRule::Status(kPath, 404))}, false, 78, ""},
         {"body cut short", {OnGet(ServerRule::BrokenBody(kPath, 100))}, false, 18, kBody},
         {"server silent after the GET", {stall}, false, 28, ""},
+        {"trickled past the time bound", {trickled}, false, 28, "", shortTime, 100, 10000, 1500},
+        // Refused at the first write that would pass the bound (libcurl writes at most 16 KiB at once).
+        {"endless reply up to the size bound", {endless}, false, 63, kBody, {}, cap - CURL_MAX_WRITE_SIZE, cap},
+        {"announced length above the size bound", {}, false, 63, "", smallSize, 0, 0},
     };
     for (const TransferCase& c : cases) {
         SCOPED_TRACE(c.name);
         server_->SetRules(c.rules);
-        DownloadManager manager;
+        DownloadManager manager(c.limits);
         QueueRecorder recorder(manager);
         IntrusivePtr<MemoryFile> target(new MemoryFile(0));
         qvtest::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(manager.Add(Url(), target, 7));
         ASSERT_TRUE(RunUntilEnded(manager, recorder, 1));
+        const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_EQ(recorder.ended.size(), 1u);
         EXPECT_EQ(recorder.ended[0].succeeded, c.succeeded);
         EXPECT_EQ(recorder.ended[0].code, c.code);
         EXPECT_EQ(recorder.ended[0].userData, 7);
+        EXPECT_GE(target->GetSize(), c.minReceived);
+        EXPECT_LE(target->GetSize(), c.maxReceived);
+        EXPECT_GE(took, std::chrono::milliseconds(c.minMs));
         if (c.succeeded) {
             EXPECT_EQ(Text(*target), c.body);
             EXPECT_EQ(recorder.progressBytes, static_cast<int32_t>(c.body.size()));

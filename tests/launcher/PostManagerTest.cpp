@@ -73,10 +73,11 @@ protected:
     void PutFeed(const std::string& xml) { qvtest::WriteFile(www_ / "news/xml/index", xml); }
 
     // A manager made as the start-up makes it, its image downloads run to their end.
-    std::unique_ptr<PostManager> Load()
+    std::unique_ptr<PostManager> Load() { return Load(downloads_); }
+    std::unique_ptr<PostManager> Load(DownloadManager& downloads)
     {
-        auto posts = std::make_unique<PostManager>(downloads_, settings_);
-        EXPECT_TRUE(PumpUntil([&] { downloads_.Update(); }, [&] { return posts->IsLoaded(); }));
+        auto posts = std::make_unique<PostManager>(downloads, settings_);
+        EXPECT_TRUE(PumpUntil([&] { downloads.Update(); }, [&] { return posts->IsLoaded(); }));
         return posts;
     }
     std::string CachePath(const std::string& imagePath) const
@@ -212,6 +213,7 @@ struct ImageFailureCase {
     const char* name;
     ServerRule rule;
     Strings methods;
+    DownloadManager::QueueLimits limits = {};
 };
 
 // A picture that cannot be fetched leaves no file behind, and loading still ends.
@@ -225,8 +227,22 @@ TEST_F(PostManagerTest, FailedImagesLeaveNoFile)
     ServerRule stalls = ServerRule::Status("/news/img/a.png", 200);
     stalls.method = "GET";
     stalls.delayMs = 30000;
+    // A picture that would take minutes at 2 bytes a second, and one that never ends.
+    ServerRule trickled = ServerRule::Status("/news/img/a.png", 200);
+    trickled.method = "GET";
+    trickled.body = std::string(1000, 'p');
+    trickled.trickleBytesPerSecond = 2;
+    ServerRule endless = ServerRule::Status("/news/img/a.png", 200);
+    endless.method = "GET";
+    endless.endless = true;
+    DownloadManager::QueueLimits shortTime;
+    shortTime.itemTimeMs = 1500;
+    DownloadManager::QueueLimits smallSize;
+    smallSize.itemBytes = 100000;
     const std::vector<ImageFailureCase> cases = {
         {"HEAD answers 404", ServerRule::Status("/news/img/a.png", 404), {"HEAD"}},
+        {"GET trickles past the time bound", trickled, {"HEAD", "GET"}, shortTime},
+        {"GET never ends its reply", endless, {"HEAD", "GET"}, smallSize},
         {"GET answers 500", getFails, {"HEAD", "GET"}},
         {"GET never answers", stalls, {"HEAD", "GET"}},
         {"body cut short", [] {
@@ -241,7 +257,8 @@ TEST_F(PostManagerTest, FailedImagesLeaveNoFile)
         Singleton<Core>::Instance()->storagePath = platform::FromNative(storage.path()) + "\\";
         server_->SetRules({c.rule});
         server_->ClearRequests();
-        auto manager = Load();
+        DownloadManager downloads(c.limits);
+        auto manager = Load(downloads);
         ASSERT_EQ(manager->GetPosts().size(), 2u);
         EXPECT_EQ(Methods("/news/img/a.png"), c.methods);
         EXPECT_FALSE(qvtest::FileExists(platform::ToNative(manager->GetPosts()[0].background)));

@@ -41,6 +41,20 @@ void ExpectFilesEqualTheSeed(const qvtest::SwarmTorrent& torrent, const std::str
     }
 }
 
+// The error and fatal lines of the launcher's log, leaving out its attempts
+// to reach the agent before the agent listens.
+std::vector<std::string> ErrorLines(const LauncherWorld& world)
+{
+    std::vector<std::string> errors;
+    for (const std::string& line : world.LogLines()) {
+        const bool bad = line.find("Error: ") != std::string::npos || line.find("Fatal: ") != std::string::npos;
+        if (bad && line.find("AgentClient::Connect failed: unable to connect QuarvelAgent at localhost:") ==
+                       std::string::npos)
+            errors.push_back(line);
+    }
+    return errors;
+}
+
 // Waits for Play, presses it and waits for the launcher's end and the game's record.
 std::string PlayAndGetRecord(LauncherWorld& world, LauncherProcess& launcher, const std::string& record)
 {
@@ -82,6 +96,9 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
         EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/12/34/ready/"), 1);
         EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/"), 2);
         EXPECT_EQ(world.CountInLog("#{warning}"), 0);
+        // Every text found its font and nothing failed on the way.
+        EXPECT_EQ(world.CountInLog("font not found"), 0);
+        EXPECT_EQ(ErrorLines(world), std::vector<std::string>{});
     }
     ExpectFilesEqualTheSeed(swarm.Torrent("game"), world.InstallDir());
     ExpectFilesEqualTheSeed(swarm.Torrent("data"), world.InstallDir() + "/game");

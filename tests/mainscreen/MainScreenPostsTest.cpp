@@ -1,15 +1,20 @@
 // The main screen's news posts (two in the feed, with plain-coloured pictures)
 // and each state's frame, checked by probes whose colours follow from the
 // screen file's meshes and the popups' alphas.
+#include <cstdio>
+
+#include "core/Clock.h"
 #include "launcher/AgentClient.h"
 #include "launcher/RegistryKey.h"
 #include "platform/ShellOpen.h"
+#include "tests/launcher/LauncherTestSupport.h"
 #include "tests/mainscreen/MainScreenFixture.h"
 
 namespace mainscreentest {
 namespace {
 
 using enginetest::Rgb;
+using screentest::ExpectAreas;
 using screentest::ExpectProbes;
 using screentest::Motion;
 
@@ -29,6 +34,13 @@ const Rgb kBackground{0x14, 0x1C, 0x28};
 const Rgb kRed{0xB0, 0x3A, 0x2E};
 const Rgb kGreen{0x2E, 0x8B, 0x3A};
 const Rgb kGreyedGreen{0x46, 0x52, 0x4A};
+// The download line's box (600 x 20 about its caption's place, 140 left of and
+// 216 below the centre) and how many of its pixels show its text's colour
+// (0xFFB4BCC8), the colour of its glyphs' fully covered pixels.
+qvtest::AreaProbe ProgressLine(int atLeast, int atMost)
+{
+    return {945 / 2 - 140 - 300, 500 / 2 + 216 - 10, 600, 20, Rgb{0xB4, 0xBC, 0xC8}, atLeast, atMost, "download line"};
+}
 const Rgb kPostA = enginetest::RgbOf(kPictureA);
 const Rgb kPostB = enginetest::RgbOf(kPictureB);
 
@@ -155,6 +167,71 @@ TEST_F(MainScreenPostsTest, AfterACrashWhileBuildingThePicturesAreLeftOut)
     RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).WriteDword("crash_jpeg", 0);
 }
 
+// A picture host that trickles holds the screen in its first state only until
+// the queue's time bound ends that download: then the posts show, that one
+// without its picture, and the update begins.
+TEST_F(MainScreenPostsTest, ATricklingPictureHoldsTheStartOnlyUntilItsTimeBound)
+{
+    PostManager& posts = *Singleton<PostManager>::Instance();
+    DownloadManager& queue = *Singleton<DownloadManager>::Instance();
+    qvtest::LocalUpdateServer& server = LauncherWorld::Get().Server();
+    // Whatever happens below, the world gets its cached pictures back.
+    struct Restore {
+        ~Restore()
+        {
+            server.ClearRules();
+            posts.LoadPosts();
+            launchertest::PumpUntil([&] { queue.Update(); }, [&] { return posts.IsLoaded(); });
+        }
+        qvtest::LocalUpdateServer& server;
+        PostManager& posts;
+        DownloadManager& queue;
+    } restore{server, posts, queue};
+
+    // The second post's picture is fetched again, one byte a second.
+    qvtest::ServerRule trickled = qvtest::ServerRule::Status("/news/img/b.png", 200);
+    trickled.method = "GET";
+    trickled.trickleBytesPerSecond = 1;
+    server.SetRules({trickled});
+    const std::string pictureB = platform::ToNative(posts.GetPosts()[1].background);
+    ASSERT_EQ(std::remove(pictureB.c_str()), 0);
+    launchertest::QueueRecorder recorder(queue);
+    const int64_t queuedAt = TicksToMs(GetPerformanceCounter());  // the clock stands still meanwhile
+    ASSERT_TRUE(posts.LoadPosts());
+    ASSERT_FALSE(posts.IsLoaded());
+
+    ASSERT_TRUE(agent_.Start());
+    OpenScreen();
+    AgentClient& client = *Singleton<AgentClient>::Instance();
+    for (int i = 0; i < 10 && !client.IsConnected(); ++i) {
+        Advance(AgentClient::kAttemptIntervalMs / 4);
+        WaitFor([&] { return client.IsConnected(); }, 50);
+    }
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(WaitFor([&] { return recorder.progressCalls > 0; })) << "the picture trickles";
+
+    // Just short of the bound the screen still waits for the pictures.
+    Advance(queuedAt + DownloadManager::QueueLimits::kItemTimeMs - 100 - TicksToMs(GetPerformanceCounter()));
+    for (int i = 0; i < 20; ++i) Advance(1);
+    EXPECT_TRUE(recorder.ended.empty());
+    EXPECT_FALSE(screen_->ArePostsBuilt());
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(agent_.Count(Agent::kCmdTaskCheck), 0);
+
+    Advance(200);
+    ASSERT_TRUE(WaitFor([&] { return State() == 2; })) << log_->Text();
+    ASSERT_EQ(recorder.ended.size(), 1u);
+    EXPECT_EQ(recorder.ended[0].code, 28);
+    EXPECT_EQ(recorder.ended[0].userData, 1);
+    EXPECT_EQ(Count("Download failed with code #28. Url: " + server.Url("/news/img/b.png")), 1);
+    EXPECT_TRUE(WaitFor([&] { return agent_.Count(Agent::kCmdTaskCheck) >= 1; }));
+    ASSERT_EQ(screen_->GetPostComponents().size(), 2u);
+    EXPECT_FALSE(qvtest::FileExists(pictureB));
+    EXPECT_EQ(screen_->GetPostComponents()[1]->FindChild("title")->GetCaption(), "Second post");
+    Advance(MainScreen::kPostFadeMs + 100);
+    ExpectProbes(DrawnFrame(), {{kPictureX, kPictureY, kPostA, "first picture"}}, "mainscreen_trickled_picture");
+}
+
 // Each kind of state as the user sees it: the button of the state in its
 // colour, the error popup's box over the dimmed screen.
 TEST_F(MainScreenPostsTest, TheWaitingStatesFrames)
@@ -163,9 +240,11 @@ TEST_F(MainScreenPostsTest, TheWaitingStatesFrames)
     ASSERT_TRUE(WaitFor([&] { return screen_->ArePostsBuilt(); }));
     Advance(MainScreen::kPostFadeMs + 100);
     ASSERT_EQ(State(), 0);
-    ExpectProbes(DrawnFrame(), {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"},
-                                {kBackgroundX, kBackgroundY, kBackground, "background"}},
+    const std::vector<uint32_t> waiting = DrawnFrame();
+    ExpectProbes(waiting, {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"},
+                           {kBackgroundX, kBackgroundY, kBackground, "background"}},
                  "mainscreen_state0");
+    ExpectAreas(waiting, {ProgressLine(0, 0)}, "mainscreen_state0_text");  // nothing is downloaded
     screen_->SetState(1);
     Advance(200);
     ExpectProbes(DrawnFrame(), {{310, 180, Over(Rgb{0x20, 0x28, 0x30}, 0xF0, Over(Rgb{0, 0, 0}, 0x80, kPostA)), "box"},
@@ -177,8 +256,11 @@ TEST_F(MainScreenPostsTest, EachStatesFrame)
 {
     IntoDataDownload(1000000, 1000, 1);
     Advance(MainScreen::kPostFadeMs + 100);
-    ExpectProbes(DrawnFrame(), {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"}},
+    const std::vector<uint32_t> downloading = DrawnFrame();
+    ExpectProbes(downloading, {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"}},
                  "mainscreen_state14");
+    // A line of some fifty characters in the small font has dozens of such pixels.
+    ExpectAreas(downloading, {ProgressLine(20, 100000)}, "mainscreen_state14_text");
 
     Deliver(Status(MainScreen::DataTorrentUrl(), 2, true, 100, 100));
     ASSERT_EQ(State(), 15);

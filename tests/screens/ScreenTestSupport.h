@@ -275,6 +275,13 @@ inline void ExpectProbes(const std::vector<uint32_t>& pixels, const std::vector<
     qvtest::ExpectProbes(qvtest::Image{kWidth, kHeight, pixels}, probes, frameName);
 }
 
+// Counts in boxes of a frame drawn by the loop; a frame that fails is saved as a PNG.
+inline void ExpectAreas(const std::vector<uint32_t>& pixels, const std::vector<qvtest::AreaProbe>& areas,
+                        const std::string& frameName)
+{
+    qvtest::ExpectAreas(qvtest::Image{kWidth, kHeight, pixels}, areas, frameName);
+}
+
 // The window pixel of a scene point.
 inline int32_t WindowX(int32_t sceneX) { return kWidth / 2 + sceneX; }
 inline int32_t WindowY(int32_t sceneY) { return kHeight / 2 + sceneY; }

@@ -14,11 +14,13 @@
 namespace qvtest {
 namespace {
 
-bool Matches(const Rgb& got, const Probe& p)
+bool Matches(const Rgb& got, const Rgb& expected, int tolerance)
 {
-    return std::abs(got.r - p.expected.r) <= p.tolerance && std::abs(got.g - p.expected.g) <= p.tolerance &&
-           std::abs(got.b - p.expected.b) <= p.tolerance;
+    return std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
+           std::abs(got.b - expected.b) <= tolerance;
 }
+
+bool Matches(const Rgb& got, const Probe& p) { return Matches(got, p.expected, p.tolerance); }
 
 // "name: what at x,y" or, for a probe without a description, "name at x,y".
 std::string Where(const std::string& name, const Probe& p)
@@ -38,6 +40,17 @@ std::string FramePath(const std::string& name)
     const std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "test-frames";
     std::filesystem::create_directories(folder);
     return (folder / (file + ".png")).string();
+}
+
+// Keeps the frame of a failed table and names it in the failure.
+void SaveFailedFrame(const Image& frame, const std::string& name)
+{
+    if (frame.pixels.empty()) return;
+    const std::string path = FramePath(name);
+    if (WritePng(path, frame))
+        ADD_FAILURE() << name << ": frame saved as " << path;
+    else
+        ADD_FAILURE() << name << ": the frame could not be saved as " << path << ": " << IMG_GetError();
 }
 
 }  // namespace
@@ -79,12 +92,37 @@ void ExpectProbes(const Image& frame, const std::vector<Probe>& probes, const st
                            << p.tolerance;
         failed = failed || !match;
     }
-    if (!failed || frame.pixels.empty()) return;
-    const std::string path = FramePath(name);
-    if (WritePng(path, frame))
-        ADD_FAILURE() << name << ": frame saved as " << path;
-    else
-        ADD_FAILURE() << name << ": the frame could not be saved as " << path << ": " << IMG_GetError();
+    if (failed) SaveFailedFrame(frame, name);
+}
+
+int CountPixels(const Image& frame, const AreaProbe& area)
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (frame.Contains(x, y) && Matches(RgbOf(frame.At(x, y)), area.expected, area.tolerance)) ++count;
+    return count;
+}
+
+void ExpectAreas(const Image& frame, const std::vector<AreaProbe>& areas, const std::string& name)
+{
+    bool failed = false;
+    for (const AreaProbe& a : areas) {
+        if (!frame.Contains(a.x, a.y) || !frame.Contains(a.x + a.width - 1, a.y + a.height - 1)) {
+            ADD_FAILURE() << name << ": " << a.what << " box " << a.x << "," << a.y << " " << a.width << " x "
+                          << a.height << " is outside the " << frame.width << " x " << frame.height << " frame";
+            failed = true;
+            continue;
+        }
+        const int count = CountPixels(frame, a);
+        const bool match = count >= a.atLeast && count <= a.atMost;
+        EXPECT_TRUE(match) << name << ": " << a.what << " box " << a.x << "," << a.y << " " << a.width << " x "
+                           << a.height << " holds " << count << " pixels of " << a.expected.r << ","
+                           << a.expected.g << "," << a.expected.b << " within " << a.tolerance << ", expected "
+                           << a.atLeast << " to " << a.atMost;
+        failed = failed || !match;
+    }
+    if (failed) SaveFailedFrame(frame, name);
 }
 
 bool WritePng(const std::string& path, const Image& image)

@@ -71,6 +71,22 @@ Image DrawFrame(SceneGraph& graph);
 // one test apart.
 void ExpectProbes(const Image& frame, const std::vector<Probe>& probes, const std::string& name);
 
+// A box of pixels (x, y its top left corner) and how many of them show a colour:
+// for text whose glyphs' places inside the box do not follow from arithmetic,
+// while the colour of a glyph's fully covered pixels does (the text's own).
+struct AreaProbe {
+    int x, y, width, height;
+    Rgb expected;
+    int atLeast;
+    int atMost;
+    const char* what = "";
+    int tolerance = kProbeTolerance;
+};
+// The pixels of the box within tolerance of the colour (per channel).
+int CountPixels(const Image& frame, const AreaProbe& area);
+// Every box's count checked; the frame saved as by ExpectProbes when one fails.
+void ExpectAreas(const Image& frame, const std::vector<AreaProbe>& areas, const std::string& name);
+
 // Writes the image as a PNG file (a native path).
 bool WritePng(const std::string& path, const Image& image);
 
