@@ -35,7 +35,7 @@ void SaveTaskList()
 
 void Server::OnItemChanged(TorrentManager::ItemPtr item)
 {
-    if (item) CreateDCSFile(item->targetPath, item->GetName());
+    if (item) CreateDCSFile(item->targetPath, item->GetName(), item->GetFilePaths());
 }
 
 // Every change of the list or of a download switch is saved at once, so a
