@@ -70,6 +70,12 @@ void Server::load_items()
     TorrentManager* manager = Singleton<TorrentManager>::Instance();
     manager->RemoveAll();
     for (const SavedTask& task : tasks) {
+        // An agent without rights took any URL, then restarted elevated for
+        // its download: the elevated one takes only the update server's.
+        if (AgentFlags::isAdmin && !IsUpdateServerUrl(task.url)) {
+            LOG_WARNING << "Server::load_items: not a torrent of the update server: " << task.url;
+            continue;
+        }
         TorrentManager::ItemPtr item = manager->add(task.url, task.targetpath, task.id);
         if (item) EnableItemDownload(item, task.download_enabled);
     }
