@@ -131,7 +131,17 @@ uint32_t SecureEntryAt(int folder, const std::string& name, bool sync)
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kErrorAccessDenied;
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
     Descriptor entry(::openat(folder, name.c_str(), flags));
-    if (!entry.Valid()) return LastError();
+    if (!entry.Valid()) {
+        // A file its owner may not read is still the owner's to change; a
+        // link put there meanwhile is refused by the calls, not followed.
+        if (errno != EACCES || sync) return LastError();
+        if (NeedsOwner(st, user) && ::fchownat(folder, name.c_str(), user.uid, user.gid, AT_SYMLINK_NOFOLLOW) != 0)
+            return LastError();
+        const mode_t mode = SecureMode(st);
+        if ((st.st_mode & 07777) != mode && ::fchmodat(folder, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
+            return LastError();
+        return kErrorSuccess;
+    }
     // The name may have changed hands between the look and the open.
     if (::fstat(entry.Get(), &st) != 0) return LastError();
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kErrorAccessDenied;

@@ -176,6 +176,40 @@ TEST_F(FileSystemTest, OpenCreationDispositions)
     }
 }
 
+// The owner of a file it may not even read can still give it the security,
+// as the owner of a Windows file can always change its access list.
+TEST_F(FileSystemTest, SecurityOfAnUnreadableFileOfTheOwnersOwn)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another account needs root";
+    ::mkdir((folder / "own").c_str(), 0700);
+    for (const char* name : {"own/below.dat", "own/whole.dat"}) {
+        Make(name);
+        ::chmod((folder / name).c_str(), 0);
+    }
+    for (const char* path : {"own", "own/below.dat", "own/whole.dat"})
+        ASSERT_EQ(::chown((folder / path).c_str(), 65534, 65534), 0);
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string own = folder.WindowsPath("own");
+    const std::string whole = folder.WindowsPath("own/whole.dat");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Unelevated, the session user is the program's own account.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(100);
+        const uint32_t below = Files().ApplySecurityBelow(own, "below.dat", false);
+        ::_exit(below != 0 ? 101 : Files().ApplySecurity(whole) != 0 ? 102 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const char* name : {"own/below.dat", "own/whole.dat"}) {
+        struct stat st;
+        ASSERT_EQ(::stat((folder / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    }
+}
+
 // A tree below a root with links that lead outside it: a file link, a folder
 // link, and a ".." part. Nothing outside may change, whatever is asked.
 class FileSystemBelowTest : public FileSystemTest {
