@@ -189,18 +189,6 @@ uint32_t OpenParentBelow(const std::string& root, const std::vector<std::string>
     return kErrorSuccess;
 }
 
-uint32_t WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? LastError() : uint32_t{kErrorDiskFull};
-        done += static_cast<size_t>(n);
-    }
-    return kErrorSuccess;
-}
-
 FileTimes TimesOf(const struct statx& sx)
 {
     FileTimes times;
@@ -571,7 +559,8 @@ public:
             if (!out.Valid() && errno != EEXIST) break;
         }
         if (!out.Valid()) return LastError();
-        error = WriteAll(out.Get(), bytes);
+        if (bytes.size() > UINT32_MAX) error = kErrorFileTooLarge;
+        if (error == kErrorSuccess) error = Write(out.Get(), bytes.data(), static_cast<uint32_t>(bytes.size())).error;
         if (error == kErrorSuccess && ::fsync(out.Get()) != 0) error = LastError();
         if (error == kErrorSuccess) SecureNewFile(out.Get());
         if (::close(out.Release()) != 0 && error == kErrorSuccess) error = LastError();
