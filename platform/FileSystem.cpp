@@ -1,3 +1,11 @@
+// The Linux file system behind the Windows file calls.
+//   Helpers: Windows error numbers for missing paths, the programs' file
+//     security (modes and owner), and the walk below a root folder that
+//     follows no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow).
+//   PosixFileSystem: opening and handle calls; attributes, listings and times;
+//     folders, deleting, moving and copying; the file security, below a root
+//     too, and whole files written below a root.
+//   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
 #include <dirent.h>

@@ -1,6 +1,10 @@
 // The torrent manager on a real session against the local swarm: the update
 // server with its tracker, and seeders in processes of their own. Every test
 // runs in a network namespace of its own holding only loopback.
+//   TorrentManagerTest: the fixture, with the receiver of the manager's signals.
+//   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving.
+//   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
+//   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
 #include <gtest/gtest.h>
 
 #include <filesystem>
