@@ -1,27 +1,51 @@
 #include "agent/CompletionMarkers.h"
 
-#include <boost/filesystem.hpp>
-#include <vector>
+#include <set>
 
 #include "core/BaseFile.h"
 #include "core/CompletionMarker.h"
 #include "core/Directory.h"
 #include "core/Log.h"
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/WinError.h"
 
-bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName)
+namespace {
+
+// The bytes of the marker: its content as one length-prefixed string.
+std::string MarkerBytes(const std::string& torrentName)
 {
-    Tools::SetFolderTreeFullAccess(targetFolder);
+    MemoryFile bytes(0);
+    bytes << CompletionMarkerContent(torrentName);
+    return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetSize()));
+}
+
+// Each folder on the way to each file, then the file, once, in that order.
+std::vector<std::string> TreeEntries(const std::vector<std::string>& files)
+{
+    std::vector<std::string> entries;
+    std::set<std::string> seen;
+    for (const std::string& file : files) {
+        for (size_t at = file.find_first_of("\\/"); at != std::string::npos; at = file.find_first_of("\\/", at + 1)) {
+            const std::string folder = file.substr(0, at);
+            if (seen.insert(folder).second) entries.push_back(folder);
+        }
+        if (seen.insert(file).second) entries.push_back(file);
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
+                   const std::vector<std::string>& files)
+{
+    // The marker vouches for the content: the content reaches the disk first.
+    Tools::SetFolderTreeFullAccess(targetFolder, files);
     const std::string path = CompletionMarkerPath(targetFolder, torrentName);
     LOG_INFO << "* Create DCS file: " << path;
-    File file;
-    if (!file.Open(path, File::kWriteNew)) return false;
-    file << CompletionMarkerContent(torrentName);
-    file.Close();
-    ApplyFileSecurity(path);
-    return true;
+    const uint32_t error = platform::Files().WriteFileBelow(
+        targetFolder, JoinPath(torrentName, kCompletionMarkerName), MarkerBytes(torrentName));
+    return error == platform::kErrorSuccess;
 }
 
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
@@ -34,27 +58,14 @@ bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentNa
 
 namespace Tools {
 
-void SetFolderTreeFullAccess(const std::string& folder)
+void SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files)
 {
-    namespace fs = boost::filesystem;
-    const fs::path root = platform::ToNative(folder);
-    std::vector<std::string> collected;
-    boost::system::error_code ec;
-    const fs::file_status status = fs::symlink_status(root, ec);
-    if (fs::exists(status) && !fs::is_symlink(status)) {
-        collected.push_back(folder);
-        if (fs::is_directory(status)) {
-            for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-                if (fs::is_symlink(it->symlink_status())) continue;
-                collected.push_back(platform::FromNative(it->path().string()));
-            }
-        }
-    }
+    const std::vector<std::string> entries = TreeEntries(files);
     int32_t processed = 0;
-    for (const std::string& path : collected)
-        if (ApplyFileSecurity(path)) ++processed;
+    for (const std::string& entry : entries)
+        if (platform::Files().ApplySecurityBelow(folder, entry, true) == platform::kErrorSuccess) ++processed;
     LOG_INFO << "Tools::SetFolderTreeFullAccess: " << folder << ", processed: " << processed << "/"
-             << static_cast<int32_t>(collected.size());
+             << static_cast<int32_t>(entries.size());
 }
 
 }  // namespace Tools

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <libtorrent/error_code.hpp>
 #include <libtorrent/torrent_status.hpp>
 
 #include "agent/AgentFlags.h"
@@ -12,6 +13,7 @@
 #include "core/Log.h"
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
+#include "core/TextUtils.h"
 #include "core/protocol/FastExpireHash.h"
 
 namespace {
@@ -39,6 +41,12 @@ int StatusOfState(int state)
 }
 
 }  // namespace
+
+bool IsUpdateServerUrl(const std::string& url)
+{
+    const std::string base = ToLower(Constants::kServerBase) + "/";
+    return ToLower(url).compare(0, base.size(), base) == 0;
+}
 
 bool CheckTrustingData(const Agent::cmdClientRegister& record)
 {
@@ -255,6 +263,14 @@ bool Server::OnTaskCheck(const NetClientPtr& client, MemoryFile& body)
     Agent::cmdTaskCheck record;
     bool decoded = Agent::ReadTaskCheck(body, record);
     if (!ReadRecordChecked(client, body, "Server::OnTaskCheck [") || !decoded) return false;
+    // Elevated, the download writes as administrator wherever its torrent
+    // says: only the update server's own torrents are taken then.
+    if (AgentFlags::isAdmin && !IsUpdateServerUrl(record.url)) {
+        LOG_WARNING << "Server::OnTaskCheck refused: not a torrent of the update server: " << record.url;
+        const lt::error_code refused = lt::errors::url_parse_error;
+        return SendRequestResult(client->GetId(),
+                                 Agent::cmdRequestResult(Agent::kCmdTaskCheck, refused.value(), refused.message()));
+    }
     std::optional<Connector::Item> item = holder_.FindBySocket(client->GetId());
     TorrentManager* manager = Singleton<TorrentManager>::Instance();
     manager->add(record.url, record.targetpath, item ? item->gameId : 0);

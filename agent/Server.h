@@ -91,6 +91,8 @@ private:
     TaskPtr task_;
 };
 
+// The URL lies on the update server: the build's base address, then a path.
+bool IsUpdateServerUrl(const std::string& url);
 // The registration's token is ours: made with the registration key in this or
 // the previous minute.
 bool CheckTrustingData(const Agent::cmdClientRegister& record);

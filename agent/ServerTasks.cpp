@@ -35,7 +35,7 @@ void SaveTaskList()
 
 void Server::OnItemChanged(TorrentManager::ItemPtr item)
 {
-    if (item) CreateDCSFile(item->targetPath, item->GetName());
+    if (item) CreateDCSFile(item->targetPath, item->GetName(), item->GetFilePaths());
 }
 
 // Every change of the list or of a download switch is saved at once, so a
@@ -70,6 +70,12 @@ void Server::load_items()
     TorrentManager* manager = Singleton<TorrentManager>::Instance();
     manager->RemoveAll();
     for (const SavedTask& task : tasks) {
+        // An agent without rights took any URL, then restarted elevated for
+        // its download: the elevated one takes only the update server's.
+        if (AgentFlags::isAdmin && !IsUpdateServerUrl(task.url)) {
+            LOG_WARNING << "Server::load_items: not a torrent of the update server: " << task.url;
+            continue;
+        }
         TorrentManager::ItemPtr item = manager->add(task.url, task.targetpath, task.id);
         if (item) EnableItemDownload(item, task.download_enabled);
     }

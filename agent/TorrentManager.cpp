@@ -128,13 +128,31 @@ std::string TorrentManager::Item::GetName() const
     return info ? info->name() : std::string();
 }
 
+std::vector<std::string> TorrentManager::Item::GetFilePaths() const
+{
+    std::vector<std::string> paths;
+    if (!handle.is_valid()) return paths;
+    std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
+    if (!info) return paths;
+    const lt::file_storage& files = info->files();
+    for (lt::file_index_t f : files.file_range()) {
+        if (files.pad_file_at(f)) continue;  // never written to the disk
+        std::string path = files.file_path(f);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        paths.push_back(path);
+    }
+    return paths;
+}
+
 // ---------------------------------------------------------------- manager
 
 void TorrentManager::SetMaxConnections(int32_t connections) { g_maxConnections = connections; }
 
 bool TorrentManager::IsAlive() { return g_alive; }
 
-TorrentManager::TorrentManager()
+TorrentManager::TorrentManager() : TorrentManager(lt::disk_io_constructor_type()) {}
+
+TorrentManager::TorrentManager(lt::disk_io_constructor_type diskIo)
 {
     LOG_INFO << "TorrentManager::TorrentManager";
     g_alive = true;
@@ -159,7 +177,9 @@ TorrentManager::TorrentManager()
     pack.set_int(lt::settings_pack::mmap_file_size_cutoff, kNeverMapped);
     pack.set_int(lt::settings_pack::disk_write_mode, lt::settings_pack::always_pwrite);
     // session_params carries libtorrent's default plugins.
-    session_ = std::make_unique<lt::session>(lt::session_params(pack));
+    lt::session_params params(pack);
+    if (diskIo) params.disk_io_constructor = std::move(diskIo);
+    session_ = std::make_unique<lt::session>(std::move(params));
 
     task_ = new TorrentManagerTask(this);
     Singleton<Core>::Instance()->GetTaskList().Add(task_, 0);
@@ -338,10 +358,20 @@ bool TorrentManager::OnAlert(lt::alert* alert)
 {
     // The alert's own handle names the torrent: two items may share a target
     // folder, and a marker must never be written for the wrong one.
+    // A finished torrent may still have its last blocks on their way to the
+    // files: the marker waits until they were flushed, and then only when
+    // the torrent is still the item's and still complete (a recheck or a
+    // replacement may have come in between).
     if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
-        ItemPtr item = FindByHandle(finished->handle);
+        if (!FindByHandle(finished->handle)) return false;
+        finished->handle.flush_cache();
+        return true;
+    }
+    if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
+        ItemPtr item = FindByHandle(flushed->handle);
         if (!item) return false;
-        itemChanged(item);
+        const lt::torrent_status::state_t state = item->handle.status().state;
+        if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) itemChanged(item);
         return true;
     }
     if (auto* failed = lt::alert_cast<lt::hash_failed_alert>(alert)) {

@@ -6,9 +6,11 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/fwd.hpp>
+#include <libtorrent/session_params.hpp>
 #include <libtorrent/torrent_handle.hpp>
 
 #include "core/Counted.h"
@@ -27,6 +29,9 @@ public:
         bool IsDownloadEnabled() const;
         // The torrent's name (the top folder of its content), "" before it is added.
         std::string GetName() const;
+        // The torrent's files, as paths below the target ("name\sub\file"),
+        // pad files left out; none before it is added.
+        std::vector<std::string> GetFilePaths() const;
 
         std::string url;         // lower-cased
         std::string targetPath;  // as requested, Windows form
@@ -43,6 +48,9 @@ public:
     static bool IsAlive();
 
     TorrentManager();
+    // The session's disk store: libtorrent's own when none is given (a test
+    // puts one around it that holds its flushes).
+    explicit TorrentManager(lt::disk_io_constructor_type diskIo);
     ~TorrentManager();
     TorrentManager(const TorrentManager&) = delete;
     TorrentManager& operator=(const TorrentManager&) = delete;
@@ -74,7 +82,9 @@ public:
     const std::list<ItemPtr>& GetItems() const { return items_; }
     lt::session* GetSession() const { return session_.get(); }
 
-    // A torrent of an item finished (also after a recheck that found it complete).
+    // A torrent of an item finished (also after a recheck that found it
+    // complete) and its data has since been flushed to its files; it is still
+    // the item's, and still finished.
     sigslot::signal1<ItemPtr> itemChanged;
     // The item list must be saved: an item came, went or was added again, a
     // download was switched, or the manager shuts down.

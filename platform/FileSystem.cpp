@@ -1,3 +1,11 @@
+// The Linux file system behind the Windows file calls.
+//   Helpers: Windows error numbers for missing paths, the programs' file
+//     security (modes and owner), and the walk below a root folder that
+//     follows no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow).
+//   PosixFileSystem: opening and handle calls; attributes, listings and times;
+//     folders, deleting, moving and copying; the file security, below a root
+//     too, and whole files written below a root.
+//   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
@@ -6,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -70,6 +79,122 @@ void SecureNewFile(int fd)
     if (::fstat(fd, &st) != 0) return;
     if (NeedsOwner(st, user) && ::fchown(fd, user.uid, user.gid) != 0) return;
     ::fchmod(fd, SecureMode(st));
+}
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    void Reset()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+};
+
+// The programs' file security on an open descriptor (st: its fstat).
+uint32_t SecureDescriptor(int fd, const struct stat& st, const SessionUserInfo& user)
+{
+    if (NeedsOwner(st, user) && ::fchown(fd, user.uid, user.gid) != 0) return LastError();
+    const mode_t mode = SecureMode(st);
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) return LastError();
+    return kErrorSuccess;
+}
+
+// The programs' file security for the entry name of an open folder, the name
+// itself never followed when it is a link. Only files and folders are opened:
+// opening a device or a pipe could block or set something off.
+uint32_t SecureEntryAt(int folder, const std::string& name, bool sync)
+{
+    SessionUserInfo user;
+    uint32_t error = kErrorSuccess;
+    if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? uint32_t{kErrorFileNotFound} : LastError();
+    if (S_ISLNK(st.st_mode)) return kErrorCantResolveFilename;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+    Descriptor entry(::openat(folder, name.c_str(), flags));
+    if (!entry.Valid()) {
+        // A file its owner may not read is still the owner's to change; a
+        // link put there meanwhile is refused by the calls, not followed.
+        if (errno != EACCES || sync) return LastError();
+        if (NeedsOwner(st, user) && ::fchownat(folder, name.c_str(), user.uid, user.gid, AT_SYMLINK_NOFOLLOW) != 0)
+            return LastError();
+        const mode_t mode = SecureMode(st);
+        if ((st.st_mode & 07777) != mode && ::fchmodat(folder, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
+            return LastError();
+        return kErrorSuccess;
+    }
+    // The name may have changed hands between the look and the open.
+    if (::fstat(entry.Get(), &st) != 0) return LastError();
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+    if (sync && ::fsync(entry.Get()) != 0) return LastError();
+    return SecureDescriptor(entry.Get(), st, user);
+}
+
+// The parts of a relative path; false for none, or for a "." or ".." part.
+bool SplitRelative(const std::string& relative, std::vector<std::string>& parts)
+{
+    std::string part;
+    for (size_t i = 0; i <= relative.size(); ++i) {
+        if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') {
+            part += relative[i];
+            continue;
+        }
+        if (part == "." || part == "..") return false;
+        if (!part.empty()) parts.push_back(part);
+        part.clear();
+    }
+    return !parts.empty();
+}
+
+// The folder that holds the last part: the root as it is, then each folder
+// part below it opened without following a link.
+uint32_t OpenParentBelow(const std::string& root, const std::vector<std::string>& parts, Descriptor& folder)
+{
+    const std::string native = ToNative(root);
+    Descriptor current(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.Valid()) return errno == ENOENT || errno == ENOTDIR ? uint32_t{kErrorPathNotFound} : LastError();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.Valid()) {
+            // A link to a folder fails as "not a folder": told apart here.
+            const int err = errno;
+            struct stat st;
+            if (err == ENOTDIR && ::fstatat(current.Get(), parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                return kErrorCantResolveFilename;
+            return err == ENOENT || err == ENOTDIR ? uint32_t{kErrorPathNotFound} : WinErrorFromErrno(err);
+        }
+        current = std::move(next);
+    }
+    folder = std::move(current);
+    return kErrorSuccess;
 }
 
 FileTimes TimesOf(const struct statx& sx)
@@ -402,16 +527,59 @@ public:
 
     uint32_t ApplySecurity(const std::string& path) override
     {
-        const std::string native = ToNative(path);
-        SessionUserInfo user;
-        uint32_t error = kErrorSuccess;
-        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
-        struct stat st;
-        if (::stat(native.c_str(), &st) != 0) return ErrorFor(native, errno);
-        if (NeedsOwner(st, user) && ::chown(native.c_str(), user.uid, user.gid) != 0) return LastError();
-        const mode_t mode = SecureMode(st);
-        if ((st.st_mode & 07777) != mode && ::chmod(native.c_str(), mode) != 0) return LastError();
-        return kErrorSuccess;
+        std::string native = ToNative(path);
+        while (native.size() > 1 && native.back() == '/') native.pop_back();
+        const size_t slash = native.rfind('/');
+        const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+        if (name.empty()) return kErrorAccessDenied;  // the root of the file system
+        Descriptor folder(::open(ParentOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.Valid()) return ErrorFor(native, errno);
+        return SecureEntryAt(folder.Get(), name, false);
+    }
+
+    uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) override
+    {
+        std::vector<std::string> parts;
+        if (!SplitRelative(relative, parts)) return kErrorInvalidName;
+        Descriptor folder;
+        const uint32_t error = OpenParentBelow(root, parts, folder);
+        if (error != kErrorSuccess) return error;
+        return SecureEntryAt(folder.Get(), parts.back(), sync);
+    }
+
+    uint32_t WriteFileBelow(const std::string& root, const std::string& relative, const std::string& bytes) override
+    {
+        std::vector<std::string> parts;
+        if (!SplitRelative(relative, parts)) return kErrorInvalidName;
+        Descriptor folder;
+        uint32_t error = OpenParentBelow(root, parts, folder);
+        if (error != kErrorSuccess) return error;
+        const std::string& name = parts.back();
+        // An exclusive create never follows a link; a name left by an
+        // earlier, interrupted write is passed over.
+        static std::atomic<unsigned> counter{0};
+        std::string temporary;
+        Descriptor out;
+        for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
+            temporary = name + ".qvwrite-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+            out = Descriptor(::openat(folder.Get(), temporary.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (!out.Valid() && errno != EEXIST) break;
+        }
+        if (!out.Valid()) return LastError();
+        if (bytes.size() > UINT32_MAX) error = kErrorFileTooLarge;
+        if (error == kErrorSuccess) error = Write(out.Get(), bytes.data(), static_cast<uint32_t>(bytes.size())).error;
+        if (error == kErrorSuccess && ::fsync(out.Get()) != 0) error = LastError();
+        if (error == kErrorSuccess) SecureNewFile(out.Get());
+        if (::close(out.Release()) != 0 && error == kErrorSuccess) error = LastError();
+        if (error == kErrorSuccess && ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
+            error = errno == EISDIR ? uint32_t{kErrorAccessDenied} : LastError();
+        if (error != kErrorSuccess) {
+            ::unlinkat(folder.Get(), temporary.c_str(), 0);
+            return error;
+        }
+        // The new name lasts only once its folder is on the disk too.
+        return ::fsync(folder.Get()) == 0 ? kErrorSuccess : LastError();
     }
 };
 

@@ -122,8 +122,23 @@ public:
     // The programs' file security for an existing file or folder: readable and
     // writable by the session user (its owner when the process runs as root),
     // read (and run, for folders and executables) for other accounts. The run
-    // bit of an executable is kept.
+    // bit of an executable is kept. A link is refused (1921), never followed.
     virtual uint32_t ApplySecurity(const std::string& path) = 0;
+
+    // Below a root folder (taken as it is), a path relative to it, "\\" or "/"
+    // between its parts. No link in that path is followed, in any part: a link
+    // is refused (1921), so nothing outside the root is ever touched; "." and
+    // ".." parts are refused too (123).
+    //
+    // The programs' file security for that file or folder; with sync, what was
+    // written to it reaches the disk first (FlushFileBuffers).
+    virtual uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) = 0;
+    // Writes a whole file there: beside its name first, flushed to the disk,
+    // given the programs' file security, then renamed over the name (which
+    // replaces a link rather than following it) and its folder synced, so the
+    // name never stands over part of the bytes.
+    virtual uint32_t WriteFileBelow(const std::string& root, const std::string& relative,
+                                    const std::string& bytes) = 0;
 };
 
 template <>
@@ -174,6 +189,14 @@ public:
         return real().CopyFile(from, to, failIfExists);
     }
     uint32_t ApplySecurity(const std::string& path) override { return real().ApplySecurity(path); }
+    uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) override
+    {
+        return real().ApplySecurityBelow(root, relative, sync);
+    }
+    uint32_t WriteFileBelow(const std::string& root, const std::string& relative, const std::string& bytes) override
+    {
+        return real().WriteFileBelow(root, relative, bytes);
+    }
 
 protected:
     static FileSystem& real() { return Seam<FileSystem>::Default(); }

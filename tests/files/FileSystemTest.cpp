@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
@@ -173,6 +174,136 @@ TEST_F(FileSystemTest, OpenCreationDispositions)
         if (c.after) EXPECT_EQ(Contents(c.name), c.after) << c.name << " " << c.creation;
         else EXPECT_FALSE(Exists(c.name)) << c.name;
     }
+}
+
+// The owner of a file it may not even read can still give it the security,
+// as the owner of a Windows file can always change its access list.
+TEST_F(FileSystemTest, SecurityOfAnUnreadableFileOfTheOwnersOwn)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another account needs root";
+    ::mkdir((folder / "own").c_str(), 0700);
+    for (const char* name : {"own/below.dat", "own/whole.dat"}) {
+        Make(name);
+        ::chmod((folder / name).c_str(), 0);
+    }
+    for (const char* path : {"own", "own/below.dat", "own/whole.dat"})
+        ASSERT_EQ(::chown((folder / path).c_str(), 65534, 65534), 0);
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string own = folder.WindowsPath("own");
+    const std::string whole = folder.WindowsPath("own/whole.dat");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Unelevated, the session user is the program's own account.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(100);
+        const uint32_t below = Files().ApplySecurityBelow(own, "below.dat", false);
+        ::_exit(below != 0 ? 101 : Files().ApplySecurity(whole) != 0 ? 102 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const char* name : {"own/below.dat", "own/whole.dat"}) {
+        struct stat st;
+        ASSERT_EQ(::stat((folder / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    }
+}
+
+// A tree below a root with links that lead outside it: a file link, a folder
+// link, and a ".." part. Nothing outside may change, whatever is asked.
+class FileSystemBelowTest : public FileSystemTest {
+protected:
+    void SetUp() override
+    {
+        ::mkdir((folder / "root").c_str(), 0700);
+        ::mkdir((folder / "root/tree").c_str(), 0700);
+        ::mkdir((folder / "root/tree/sub").c_str(), 0700);
+        Make("root/tree/sub/file.dat", "data");
+        ::chmod((folder / "root/tree/sub/file.dat").c_str(), 0600);
+        ::mkdir((folder / "outside").c_str(), 0700);
+        Make("outside/secret", "secret");
+        ::chmod((folder / "outside/secret").c_str(), 0600);
+        ::symlink((folder / "outside/secret").c_str(), (folder / "root/tree/filelink").c_str());
+        ::symlink((folder / "outside").c_str(), (folder / "root/tree/dirlink").c_str());
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(ModeOf("outside"), 0700u);
+        EXPECT_EQ(ModeOf("outside/secret"), 0600u);
+        EXPECT_EQ(Contents("outside/secret"), "secret");
+        EXPECT_EQ(Files().ListFolder(folder.WindowsPath("outside")).entries.size(), 1u);
+    }
+    mode_t ModeOf(const std::string& relative)
+    {
+        struct stat st;
+        return ::lstat((folder / relative).c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    }
+    std::string Root() { return folder.WindowsPath("root"); }
+};
+
+TEST_F(FileSystemBelowTest, SecurityBelowARootFollowsNoLink)
+{
+    const struct {
+        const char* relative;
+        uint32_t error;
+        const char* native;  // what changed mode, when it succeeded
+        mode_t mode;
+    } cases[] = {
+        {"tree\\sub\\file.dat", 0, "root/tree/sub/file.dat", 0644},
+        {"tree/sub", 0, "root/tree/sub", 0755},
+        {"tree", 0, "root/tree", 0755},
+        {"tree\\filelink", platform::kErrorCantResolveFilename, nullptr, 0},
+        {"tree\\dirlink", platform::kErrorCantResolveFilename, nullptr, 0},
+        {"tree\\dirlink\\secret", platform::kErrorCantResolveFilename, nullptr, 0},
+        {"tree\\..\\..\\outside\\secret", platform::kErrorInvalidName, nullptr, 0},
+        {"", platform::kErrorInvalidName, nullptr, 0},
+        {"tree\\missing", platform::kErrorFileNotFound, nullptr, 0},
+        {"tree\\missing\\below", platform::kErrorPathNotFound, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        for (bool sync : {false, true}) {
+            EXPECT_EQ(Files().ApplySecurityBelow(Root(), c.relative, sync), c.error) << c.relative << " " << sync;
+            if (c.native) {
+                EXPECT_EQ(ModeOf(c.native), c.mode) << c.relative;
+            }
+        }
+    }
+    EXPECT_EQ(ModeOf("root"), 0700u) << "the root itself is left as it is";
+    // A link named as the whole path is refused too.
+    EXPECT_EQ(Files().ApplySecurity(folder.WindowsPath("root/tree/filelink")), platform::kErrorCantResolveFilename);
+    EXPECT_EQ(Files().ApplySecurity(folder.WindowsPath("root/tree/dirlink")), platform::kErrorCantResolveFilename);
+}
+
+TEST_F(FileSystemBelowTest, WholeFileBelowARootReplacesLinksAndNeverWritesThrough)
+{
+    const struct {
+        const char* relative;
+        uint32_t error;
+        const char* native;  // the file that now holds the bytes, when it succeeded
+    } cases[] = {
+        {"tree\\new.sign", 0, "root/tree/new.sign"},
+        {"tree\\new.sign", 0, "root/tree/new.sign"},  // replaced
+        {"tree\\filelink", 0, "root/tree/filelink"},  // the link is replaced, its target kept
+        {"tree\\dirlink\\secret", platform::kErrorCantResolveFilename, nullptr},
+        {"tree\\dirlink\\new", platform::kErrorCantResolveFilename, nullptr},
+        {"tree\\..\\..\\outside\\secret", platform::kErrorInvalidName, nullptr},
+        {"tree\\sub", platform::kErrorAccessDenied, nullptr},  // a folder stays a folder
+        {"missing\\new.sign", platform::kErrorPathNotFound, nullptr},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string bytes = "marker " + std::to_string(++round);
+        EXPECT_EQ(Files().WriteFileBelow(Root(), c.relative, bytes), c.error) << c.relative;
+        if (!c.native) continue;
+        EXPECT_EQ(Contents(c.native), bytes) << c.relative;
+        EXPECT_EQ(ModeOf(c.native), 0644u) << c.relative;
+    }
+    EXPECT_EQ(ModeOf("root/tree/sub"), 0700u);
+    std::vector<std::string> names;
+    for (const platform::FolderEntry& e : Files().ListFolder(folder.WindowsPath("root/tree")).entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"dirlink", "filelink", "new.sign", "sub"})) << "nothing left beside";
 }
 
 }  // namespace

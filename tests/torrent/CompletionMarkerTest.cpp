@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "BuildSettings.h"
 #include "agent/CompletionMarkers.h"
@@ -12,11 +17,27 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The files of the torrent "launcher.17", as the item lists them.
+const std::vector<std::string> kFiles = {"launcher.17\\Ashgrove 2.exe", "launcher.17\\sub\\file.dat"};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+uid_t OwnerOf(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
 
 class CompletionMarkerTest : public ::testing::Test {
 protected:
@@ -38,7 +59,7 @@ protected:
 
 TEST_F(CompletionMarkerTest, MarkerHoldsTheSaltedDigestOfTheLowerCasedName)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17"));
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
     std::ifstream f(Marker("launcher.17"), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(f), {});
     const std::string digest = MD5().Hash(std::string("launcher.17") + BuildSettings::kMarkerSalt);
@@ -50,7 +71,7 @@ TEST_F(CompletionMarkerTest, MarkerHoldsTheSaltedDigestOfTheLowerCasedName)
 
 TEST_F(CompletionMarkerTest, LauncherAcceptsOnlyTheRightMarker)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17"));
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
     fs::create_directories(root_ + "/launcher.19");
     fs::copy_file(Marker("launcher.17"), Marker("launcher.19"));  // forged: made for another name
     fs::create_directories(root_ + "/launcher.20");
@@ -70,7 +91,7 @@ TEST_F(CompletionMarkerTest, LauncherAcceptsOnlyTheRightMarker)
 
 TEST_F(CompletionMarkerTest, RemovingTheMarker)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17"));
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
     EXPECT_TRUE(RemoveDCSFile(Root(), "launcher.17"));
     EXPECT_FALSE(fs::exists(Marker("launcher.17")));
     EXPECT_FALSE(CheckDCSFile(Root(), "launcher.17"));
@@ -78,7 +99,7 @@ TEST_F(CompletionMarkerTest, RemovingTheMarker)
     EXPECT_TRUE(qvtorrent::HasLogLineStartingWith("* Remove DCS file: " + Root() + "\\launcher.17\\complete.sign"));
 
     // A marker the system refuses to delete.
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17"));
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
     struct RefusingDelete : platform::FileSystemPassThrough {
         uint32_t DeleteFile(const std::string&) override { return platform::kErrorAccessDenied; }
     } refusing;
@@ -88,7 +109,7 @@ TEST_F(CompletionMarkerTest, RemovingTheMarker)
 
 TEST_F(CompletionMarkerTest, MarkerCannotBeWrittenWithoutItsFolder)
 {
-    EXPECT_FALSE(CreateDCSFile(Root(), "launcher.30"));
+    EXPECT_FALSE(CreateDCSFile(Root(), "launcher.30", {}));
     EXPECT_FALSE(CheckDCSFile(Root(), "launcher.30"));
 }
 
@@ -96,22 +117,89 @@ TEST_F(CompletionMarkerTest, FolderTreeIsProcessedWithoutLeavingIt)
 {
     const std::string outside = temp_.path() + "/outside";
     fs::create_directories(outside);
+    std::ofstream(outside + "/x") << "x";
+    fs::permissions(outside + "/x", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directory_symlink(outside, root_ + "/launcher.17/link");
     const struct {
-        std::string folder;
+        std::vector<std::string> files;
         std::string counts;
     } cases[] = {
-        // the folder, sub, sub/file.dat, Ashgrove 2.exe; the link is left out
-        {Root() + "\\launcher.17", "4/4"},
-        {Root() + "\\launcher.17\\sub\\file.dat", "1/1"},
-        {Root() + "\\missing", "0/0"},
+        // launcher.17, its exe, sub, sub\file.dat
+        {kFiles, "4/4"},
+        // launcher.17 and nothing through the link
+        {{"launcher.17\\link\\x"}, "1/3"},
+        {{"launcher.30\\a.dat"}, "0/2"},
+        {{}, "0/0"},
     };
     for (const auto& c : cases) {
         qvtorrent::ClearLogLines();
-        Tools::SetFolderTreeFullAccess(c.folder);
-        EXPECT_EQ(std::vector<std::string>{"Tools::SetFolderTreeFullAccess: " + c.folder + ", processed: " + c.counts},
+        Tools::SetFolderTreeFullAccess(Root(), c.files);
+        EXPECT_EQ(std::vector<std::string>{"Tools::SetFolderTreeFullAccess: " + Root() + ", processed: " + c.counts},
                   qvtorrent::LogLines());
     }
+    EXPECT_EQ(ModeOf(outside + "/x"), 0600u);
+}
+
+// The target may be a folder the torrent shares with others (the launcher's
+// own storage folder holds its crash reports): only the torrent's files and
+// folders, and the marker, get the programs' security.
+TEST_F(CompletionMarkerTest, ForeignFilesInTheTargetKeepTheirSecurity)
+{
+    fs::permissions(root_, fs::perms::owner_all);
+    fs::permissions(root_ + "/launcher.17/sub", fs::perms::owner_all);
+    std::ofstream(root_ + "/crash.zip") << "report";
+    fs::permissions(root_ + "/crash.zip", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(root_ + "/launcher.18/dumps");
+    fs::permissions(root_ + "/launcher.18/dumps", fs::perms::owner_all);
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
+
+    EXPECT_EQ(ModeOf(root_), 0700u) << "the target itself";
+    EXPECT_EQ(ModeOf(root_ + "/crash.zip"), 0600u);
+    EXPECT_EQ(ModeOf(root_ + "/launcher.18/dumps"), 0700u);
+    EXPECT_EQ(ModeOf(root_ + "/launcher.17/sub"), 0755u);
+    EXPECT_EQ(ModeOf(root_ + "/launcher.17/sub/file.dat"), 0644u);
+    EXPECT_EQ(ModeOf(Marker("launcher.17")), 0644u);
+}
+
+// Elevated, the marker step hands the torrent's files to the session user and
+// nothing else: a root-owned file in the target stays root's.
+TEST_F(CompletionMarkerTest, ElevatedStepHandsOverOnlyTheTorrentsFiles)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another account needs root";
+    qvtest::NobodyUser nobody;
+    platform::ScopedSeam<platform::SessionUser> seam(nobody);
+    fs::permissions(root_, fs::perms::owner_all);
+    std::ofstream(root_ + "/root.dat") << "root's";
+    fs::permissions(root_ + "/root.dat", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+
+    EXPECT_EQ(OwnerOf(root_), 0u);
+    EXPECT_EQ(ModeOf(root_), 0700u);
+    EXPECT_EQ(OwnerOf(root_ + "/root.dat"), 0u);
+    EXPECT_EQ(ModeOf(root_ + "/root.dat"), 0600u);
+    EXPECT_EQ(OwnerOf(root_ + "/launcher.18"), 0u) << "not the torrent's folder";
+    for (const char* own : {"launcher.17", "launcher.17/sub", "launcher.17/sub/file.dat", "launcher.17/Ashgrove 2.exe",
+                            "launcher.17/complete.sign"})
+        EXPECT_EQ(OwnerOf(root_ + "/" + own), qvtest::NobodyUser::kId) << own;
+}
+
+// A link where the marker or its folder should be is never written through.
+TEST_F(CompletionMarkerTest, MarkerNeverWritesThroughALink)
+{
+    const std::string outside = temp_.path() + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/passwd") << "kept";
+    fs::create_symlink(outside + "/passwd", Marker("launcher.17"));
+    fs::create_directory_symlink(outside, root_ + "/launcher.40");
+
+    EXPECT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles)) << "the link is replaced by the marker";
+    EXPECT_FALSE(fs::is_symlink(Marker("launcher.17")));
+    EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
+    EXPECT_FALSE(CreateDCSFile(Root(), "launcher.40", {"launcher.40\\passwd"}));
+    EXPECT_FALSE(fs::exists(outside + "/complete.sign"));
+    std::ifstream kept(outside + "/passwd");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
 }
 
 }  // namespace

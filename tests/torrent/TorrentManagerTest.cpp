@@ -1,6 +1,10 @@
 // The torrent manager on a real session against the local swarm: the update
 // server with its tracker, and seeders in processes of their own. Every test
 // runs in a network namespace of its own holding only loopback.
+//   TorrentManagerTest: the fixture, with the receiver of the manager's signals.
+//   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving.
+//   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
+//   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include "core/sigslot.h"
 #include "platform/Paths.h"
 #include "tests/support/LocalSwarm.h"
+#include "tests/torrent/HeldFlushDiskIo.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +60,7 @@ public:
     void OnItemChanged(TorrentManager::ItemPtr item)
     {
         finished.push_back(item);
-        CreateDCSFile(item->targetPath, item->GetName());
+        CreateDCSFile(item->targetPath, item->GetName(), item->GetFilePaths());
     }
     void OnItemsChanged()
     {
@@ -81,7 +86,7 @@ protected:
     void SetUp() override
     {
         qvtorrent::ClearLogLines();
-        manager_ = std::make_unique<TorrentManager>();
+        manager_ = std::make_unique<TorrentManager>(diskIo_);
         receiver_ = std::make_unique<Receiver>(*manager_, Windows("storage/.tasks"));
         fs::create_directories(Native("storage"));
     }
@@ -141,6 +146,7 @@ protected:
     lt::torrent_status Status(const TorrentManager::ItemPtr& item) { return item->handle.status(); }
 
     qvtest::TempDir temp_{"qv-torrent"};
+    lt::disk_io_constructor_type diskIo_;  // libtorrent's own store unless a test gives one
     std::unique_ptr<TorrentManager> manager_;
     std::unique_ptr<Receiver> receiver_;
     static inline std::unique_ptr<qvtest::LocalSwarm> swarm_;
@@ -450,6 +456,64 @@ TEST_F(TorrentManagerCorruptSeederTest, DamagedPiecesAreLoggedWithTheirFiles)
     for (auto line = at + 1; line != lines.end() && line->rfind("    - ", 0) == 0; ++line) listed.push_back(*line);
     EXPECT_EQ(expected, listed);
     EXPECT_TRUE(receiver_->finished.empty());
+}
+
+// ---------------------------------------------------------------------------
+
+// The session's disk store holds the completion of every flush until the test
+// lets it go, as a slow disk would.
+class TorrentManagerFlushTest : public TorrentManagerTest {
+protected:
+    TorrentManagerFlushTest() { diskIo_ = gate_.Constructor(); }
+    static void SetUpTestSuite() { StartSwarm(); }
+
+    bool IsFinished(const TorrentManager::ItemPtr& item)
+    {
+        const lt::torrent_status::state_t state = Status(item).state;
+        return state == lt::torrent_status::finished || state == lt::torrent_status::seeding;
+    }
+
+    qvtorrent::FlushGate gate_;
+};
+
+// A marker never stands over data that has not been flushed to its files, and
+// only over a torrent that is still the item's once the flush is done.
+TEST_F(TorrentManagerFlushTest, MarkerWaitsForTheFlushOfTheFinishedData)
+{
+    const struct {
+        const char* name;
+        bool removedWhileHeld;
+    } cases[] = {{"Flushed", false}, {"RemovedWhileHeld", true}};
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtorrent::ClearLogLines();
+        const std::string target = Windows(c.name);
+        const std::string marker = Native(std::string(c.name) + "/" + t.name + "/complete.sign");
+        TorrentManager::ItemPtr item = manager_->add(t.url, target, 3);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(WaitForCheck(1));
+        gate_.Hold();
+        item->SetDownloadEnabled(true);
+        ASSERT_TRUE(RunLoopUntil([&] { return IsFinished(item) && gate_.HeldCount() > 0; }));
+        int passes = 0;
+        RunLoopUntil([&] { return ++passes > 50; });
+        EXPECT_EQ(0u, receiver_->FinishedCount(item));
+        EXPECT_FALSE(fs::exists(marker)) << "no marker while the flush is under way";
+
+        if (c.removedWhileHeld) manager_->RemoveItem(item);
+        gate_.Release();
+        if (c.removedWhileHeld) {
+            // The flush of a torrent that is no item's any more is only logged.
+            ASSERT_TRUE(RunLoopUntil([&] { return HasLogLineStartingWith("CACHE_FLUSHED_ALERT: "); }));
+            EXPECT_EQ(0u, receiver_->FinishedCount(item));
+            EXPECT_FALSE(fs::exists(marker));
+        } else {
+            ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+            EXPECT_TRUE(CheckDCSFile(target, t.name));
+            EXPECT_TRUE(SameContent("data", Native(c.name))) << "the marker stands over the whole data";
+        }
+    }
 }
 
 }  // namespace
