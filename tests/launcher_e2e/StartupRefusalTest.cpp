@@ -1,8 +1,10 @@
 // The launcher's start-up where it ends before its window: no agent to start,
-// another launcher already running, the game already running.
+// another launcher already running, the game already running, no game folder,
+// an engine that cannot start.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/Constants.h"
 #include "core/protocol/FastExpireHash.h"
@@ -58,6 +60,35 @@ TEST(LauncherStartupE2E, WhileTheGameRunsItOnlyRaisesTheGameAndEnds)
     // It ended before its log and before starting anything.
     EXPECT_FALSE(qvtest::FileExists(world.LauncherLog()));
     EXPECT_TRUE(world.Agent().InstalledAgents().empty());
+    EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
+}
+
+TEST(LauncherStartupE2E, WithoutTheGamesProgramItEndsWithMinusOneAfterSayingSo)
+{
+    LauncherWorld world("no_game_folder");
+    world.MakeInstall();
+    std::filesystem::remove(world.InstallDir() + "/game/core.exe");
+    auto launcher = world.StartLauncher();
+    EXPECT_EQ(launcher->WaitForExit(), -1);
+    EXPECT_EQ(world.CountInLog("Error: Unable to detect Game folder"), 1);
+    EXPECT_EQ(world.CountInLog("* Target path game: "), 0);
+    EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
+}
+
+TEST(LauncherStartupE2E, WhenTheEngineCannotStartItEndsWithZeroWithoutAWindow)
+{
+    LauncherWorld world("engine_fails");
+    world.MakeInstall();
+    // A video driver that does not exist: the engine cannot open its window.
+    setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
+    auto launcher = world.StartLauncher({"-debug"});
+    const int exitCode = launcher->WaitForExit();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(exitCode, 0);
+    // It came as far as the engine and no further.
+    EXPECT_EQ(world.CountInLog("* Target path data: "), 1);
+    EXPECT_EQ(world.CountInLog("Current language is"), 0);
+    EXPECT_EQ(world.CountInLog("Posts count: "), 0);
     EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
 }
 
