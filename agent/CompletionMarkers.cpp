@@ -14,7 +14,7 @@
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
     Tools::SetFolderTreeFullAccess(targetFolder);
-    const std::string path = CompletionMarkerPath(targetFolder, torrentName);
+    const std::string path = GetDCSFilePath(targetFolder, torrentName);
     LOG_INFO << "* Create DCS file: " << path;
     File file;
     if (!file.Open(path, File::kWriteNew)) return false;
@@ -26,7 +26,7 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
 
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
-    const std::string path = CompletionMarkerPath(targetFolder, torrentName);
+    const std::string path = GetDCSFilePath(targetFolder, torrentName);
     LOG_INFO << "* Remove DCS file: " << path;
     if (!FileExists(path)) return true;
     return platform::Files().DeleteFile(path) == platform::kErrorSuccess;
