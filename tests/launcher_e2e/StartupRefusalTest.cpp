@@ -1,14 +1,20 @@
 // The launcher's start-up where it ends before its window: no agent to start,
 // another launcher already running, the game already running, no game folder,
-// an engine that cannot start.
+// an engine that cannot start; and the crash reporter the start-up installs.
 #include <gtest/gtest.h>
+
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "core/Constants.h"
 #include "core/protocol/FastExpireHash.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/crash/CrashTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace launchertest {
@@ -90,6 +96,52 @@ TEST(LauncherStartupE2E, WhenTheEngineCannotStartItEndsWithZeroWithoutAWindow)
     EXPECT_EQ(world.CountInLog("Current language is"), 0);
     EXPECT_EQ(world.CountInLog("Posts count: "), 0);
     EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
+}
+
+// Makes the process's main thread jump to address 0, as a call through a null
+// function pointer would: a real access violation, raised by the thread itself.
+bool MakeMainThreadFault(pid_t pid)
+{
+    if (ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) return false;
+    int status = 0;
+    if (ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0 || waitpid(pid, &status, __WALL) != pid) return false;
+    user_regs_struct regs{};
+    bool ok = ptrace(PTRACE_GETREGS, pid, nullptr, &regs) == 0;
+    regs.rip = 0;
+    regs.orig_rax = static_cast<unsigned long long>(-1);  // no interrupted call to restart
+    ok = ok && ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+    return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && ok;
+}
+
+TEST(LauncherStartupE2E, ACrashAfterTheWindowOpenedLeavesTheLaunchersReport)
+{
+    LauncherWorld world("crash_report");
+    world.MakeInstall();
+    // The sanitizers' own fault handler would take the fault from the reporter.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (saved + ":handle_segv=0").c_str(), 1);
+    auto launcher = world.StartLauncher({"-debug"});
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    ASSERT_TRUE(world.WaitForLog("Posts count: "));
+    ASSERT_TRUE(MakeMainThreadFault(launcher->Pid()));
+    ASSERT_TRUE(world.WaitForLog("Report File: "));
+    EXPECT_EQ(launcher->WaitForExit(), -1000) << "it ends by the fault";
+
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(world.LauncherStorage()))
+        if (entry.path().extension() == ".zip" || entry.path().extension() == ".dmp")
+            reports.push_back(entry.path().filename().string());
+    ASSERT_EQ(reports.size(), 1u);
+    std::smatch name;
+    ASSERT_TRUE(std::regex_match(reports[0], name, std::regex(R"((crash-launcher-\d{8}-\d{6})\.zip)"))) << reports[0];
+    const auto entries = crashtest::ReadZip(world.LauncherStorage() + "/" + reports[0]);
+    EXPECT_EQ(entries.count(name[1].str() + ".dmp"), 1u);
+    EXPECT_EQ(entries.count("log.txt"), 1u);
+    // Both of the launcher's logs were asked for; the engine's is not written here.
+    EXPECT_TRUE(entries.count("log_engine.txt") == 1 || world.CountInLog("fopen failed for: ") == 1);
+    EXPECT_EQ(world.CountInLog("##ExeCrashAt["), 1);
+    EXPECT_EQ(world.CountInLog("log_engine.txt"), entries.count("log_engine.txt") ? 0 : 1);
 }
 
 }  // namespace
