@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,17 +102,27 @@ TEST(LauncherStartupE2E, WhenTheEngineCannotStartItEndsWithZeroWithoutAWindow)
 
 // Makes the process's main thread jump to address 0, as a call through a null
 // function pointer would: a real access violation, raised by the thread itself.
+// It is taken while it sleeps between two frames, where it holds no lock (a
+// fault inside the allocator would leave the reporter waiting for its lock).
 bool MakeMainThreadFault(pid_t pid)
 {
     if (ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) return false;
-    int status = 0;
-    if (ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0 || waitpid(pid, &status, __WALL) != pid) return false;
-    user_regs_struct regs{};
-    bool ok = ptrace(PTRACE_GETREGS, pid, nullptr, &regs) == 0;
-    regs.rip = 0;
-    regs.orig_rax = static_cast<unsigned long long>(-1);  // no interrupted call to restart
-    ok = ok && ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
-    return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && ok;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        int status = 0;
+        if (ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0 || waitpid(pid, &status, __WALL) != pid) return false;
+        user_regs_struct regs{};
+        if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) return false;
+        if (regs.orig_rax == SYS_nanosleep || regs.orig_rax == SYS_clock_nanosleep) {
+            regs.rip = 0;
+            regs.orig_rax = static_cast<unsigned long long>(-1);  // no interrupted call to restart
+            const bool set = ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+            return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && set;
+        }
+        if (ptrace(PTRACE_CONT, pid, nullptr, nullptr) != 0) return false;
+        usleep(300);
+    }
+    ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    return false;
 }
 
 TEST(LauncherStartupE2E, ACrashAfterTheWindowOpenedLeavesTheLaunchersReport)
