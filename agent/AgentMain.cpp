@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint32_t kAgentCodePage = 1251;
 constexpr uint32_t kStartPauseMs = 1000;
-constexpr int32_t kLogTruncateBytes = 102400;
 constexpr int32_t kDefaultMaxConnections = 25;
 constexpr int32_t kMinConnections = 5;
 constexpr int32_t kMaxConnections = 1000;
@@ -42,22 +41,11 @@ constexpr uint32_t kErrorCancelled = 1223;
 std::atomic<bool> g_consoleShutdown{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the console handler needs a lock-free flag");
 
-int32_t FileSize(const std::string& path)
-{
-    File file;
-    return file.Open(path, File::kRead) ? file.GetSize() : 0;
-}
-
 void OpenLog(const std::string& storage)
 {
     const std::string path = storage + "log.txt";
     ApplyFileSecurity(path);
-    auto file = std::make_shared<LogTargetFile>(path, FileSize(path) >= kLogTruncateBytes);
-    file->SetShowMemory(true);
-    LogHolder::GetLog().AddTarget(file);
-    auto debug = std::make_shared<LogTargetDebug>();
-    debug->SetShowMemory(false);
-    LogHolder::GetLog().AddTarget(debug);
+    OpenProgramLog(path);
 }
 
 bool QueryDword(platform::HKEY key, const char* name, int32_t& value)

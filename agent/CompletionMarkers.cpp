@@ -4,6 +4,7 @@
 
 #include "core/BaseFile.h"
 #include "core/CompletionMarker.h"
+#include "core/Constants.h"
 #include "core/Directory.h"
 #include "core/Log.h"
 #include "platform/FileSystem.h"
@@ -41,16 +42,16 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
 {
     // The marker vouches for the content: the content reaches the disk first.
     Tools::SetFolderTreeFullAccess(targetFolder, files);
-    const std::string path = CompletionMarkerPath(targetFolder, torrentName);
+    const std::string path = GetDCSFilePath(targetFolder, torrentName);
     LOG_INFO << "* Create DCS file: " << path;
     const uint32_t error = platform::Files().WriteFileBelow(
-        targetFolder, JoinPath(torrentName, kCompletionMarkerName), MarkerBytes(torrentName));
+        targetFolder, JoinPath(torrentName, Constants::kCompletionMarkerFileName), MarkerBytes(torrentName));
     return error == platform::kErrorSuccess;
 }
 
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
-    const std::string path = CompletionMarkerPath(targetFolder, torrentName);
+    const std::string path = GetDCSFilePath(targetFolder, torrentName);
     LOG_INFO << "* Remove DCS file: " << path;
     if (!FileExists(path)) return true;
     return platform::Files().DeleteFile(path) == platform::kErrorSuccess;

@@ -33,7 +33,6 @@ BaseFile& operator>>(BaseFile& file, SavedTask& task);
 
 namespace TaskListFile {
 
-constexpr const char kFileName[] = ".tasks";
 constexpr int32_t kVersion = 1;
 
 // The whole list as stored.

@@ -188,7 +188,7 @@ namespace {
 Fetched FilesToUpdate(const std::string& folder, const UpdateBudget& budget,
                       std::map<std::string, AgentFileHash>& files)
 {
-    const std::string url = std::string(ServerEndpoints::kAgentUpdateFolder) + "files";
+    const std::string url = ServerEndpoints::kAgentFileList;
     LOG_INFO << "Tools::GetAgentFilesToUpdate: try URL: " << url;
     std::string list;
     const Fetched fetched = Download(url, budget, list);

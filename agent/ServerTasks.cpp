@@ -5,6 +5,7 @@
 #include "agent/CompletionMarkers.h"
 #include "agent/SavedTask.h"
 #include "agent/Server.h"
+#include "core/Constants.h"
 #include "core/Core.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::string TaskListPath() { return Singleton<Core>::Instance()->storagePath + TaskListFile::kFileName; }
+std::string TaskListPath() { return Singleton<Core>::Instance()->storagePath + Constants::kTaskListFileName; }
 
 // While the saved list is being re-added its file stays as it was: a kill in
 // the middle must not leave a list holding only the entries re-added so far.

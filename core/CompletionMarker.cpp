@@ -2,14 +2,15 @@
 
 #include "BuildSettings.h"
 #include "core/BaseFile.h"
+#include "core/Constants.h"
 #include "core/Directory.h"
 #include "core/Log.h"
 #include "core/MD5.h"
 #include "core/TextUtils.h"
 
-std::string CompletionMarkerPath(const std::string& root, const std::string& torrentName)
+std::string GetDCSFilePath(const std::string& root, const std::string& torrentName)
 {
-    return JoinPath(JoinPath(root, torrentName), kCompletionMarkerName);
+    return JoinPath(JoinPath(root, torrentName), Constants::kCompletionMarkerFileName);
 }
 
 std::string CompletionMarkerContent(const std::string& torrentName)
@@ -19,7 +20,7 @@ std::string CompletionMarkerContent(const std::string& torrentName)
 
 bool CheckDCSFile(const std::string& root, const std::string& name)
 {
-    const std::string path = CompletionMarkerPath(root, name);
+    const std::string path = GetDCSFilePath(root, name);
     LOG_INFO << "* Checking DCS file: " << path;
     if (!FileExists(path)) return false;
     File file;

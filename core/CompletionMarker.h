@@ -5,10 +5,8 @@
 // lower-cased torrent name followed by the build's marker salt.
 #include <string>
 
-constexpr const char kCompletionMarkerName[] = "complete.sign";
-
 // root\name\complete.sign: where the marker of a torrent saved into root lies.
-std::string CompletionMarkerPath(const std::string& root, const std::string& torrentName);
+std::string GetDCSFilePath(const std::string& root, const std::string& torrentName);
 
 // What a valid marker of a torrent name holds.
 std::string CompletionMarkerContent(const std::string& torrentName);

@@ -9,14 +9,12 @@ const char kTaskListFileName[] = ".tasks";
 const char kCompletionMarkerFileName[] = "complete.sign";
 const char kAgentTitle[] = "Quarvel Update Agent";
 const char kAgentExeName[] = "Quarvel Update Agent.exe";
-const char kAgentFileListName[] = "files";
 
 const char kMaker[] = "Quarvel";
 const char kGameTitle[] = "Ashgrove 2";
 const char kLauncherTitle[] = "Ashgrove 2 Launcher";
 const char kLauncherExeName[] = "Ashgrove 2.exe";
 const char kGameExecutable[] = "game\\core.exe";
-const char kNewsFeedPath[] = "/news/xml/";
 const char kNewsCacheFile[] = "banner.xml";
 const char* const kProductCodes[kProductCodeCount] = {"<NONE>", "BRISKEL", "ASHGROVE", ""};
 const char* const kServerKinds[kServerKindCount] = {"GeneralServer", "BillingServer", "GameProxy", "GameServer",

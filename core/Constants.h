@@ -13,7 +13,7 @@ extern const char kTaskListFileName[];         // the saved downloads in the age
 extern const char kCompletionMarkerFileName[]; // the marker in a finished download's folder
 extern const char kAgentTitle[];               // console title and single-instance guard name
 extern const char kAgentExeName[];             // beside the launcher and in the agent's storage folder
-extern const char kAgentFileListName[];        // the self-update's file list below the update folder
+inline constexpr char kAgentFileListName[] = "files";  // the self-update's file list below the update folder
 inline constexpr const char* kRegistrationKey = BuildSettings::kRegistrationKey;
 
 // The product.
@@ -23,7 +23,7 @@ extern const char kLauncherTitle[];
 extern const char kLauncherExeName[];          // inside the launcher's versioned folders
 extern const char kGameExecutable[];           // relative to the game folder
 inline constexpr const char* kServerBase = BuildSettings::kServerBase;
-extern const char kNewsFeedPath[];             // below the server base
+inline constexpr char kNewsFeedPath[] = "/news/xml/";  // below the server base
 extern const char kNewsCacheFile[];            // in the launcher's storage folder
 inline constexpr const char* kGameLaunchKey = BuildSettings::kGameLaunchKey;
 // Product code by game id 0 to 3; the launcher registers with id 3, whose code is empty.

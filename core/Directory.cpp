@@ -1,6 +1,7 @@
 #include "core/Directory.h"
 
 #include <boost/filesystem.hpp>
+#include <set>
 
 #include "core/Log.h"
 #include "core/Win32Error.h"
@@ -92,9 +93,17 @@ std::string GetExeFolder()
     return self.substr(0, slash + 1);
 }
 
-void ListFilesRecursive(const std::string& folder, const std::string& ending, std::vector<std::string>& out,
-                        bool recurse)
+namespace {
+
+// Each folder is listed once, however many links lead to it: a link to a folder
+// above would otherwise be entered again and again.
+void ListFolderOnce(const std::string& folder, const std::string& ending, std::vector<std::string>& out, bool recurse,
+                    std::set<platform::FileIdentity>& listed)
 {
+    platform::FileIdentity identity;
+    if (platform::Files().GetIdentity(folder, &identity) == platform::kErrorSuccess &&
+        !listed.insert(identity).second)
+        return;
     Directory directory(folder);
     if (!directory.FindFirstEntry()) return;
     do {
@@ -105,7 +114,16 @@ void ListFilesRecursive(const std::string& folder, const std::string& ending, st
             if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
                 out.push_back(path);
         } else if (type == Directory::kFolder && recurse) {
-            ListFilesRecursive(path, ending, out, recurse);
+            ListFolderOnce(path, ending, out, recurse, listed);
         }
     } while (directory.FindNextEntry());
+}
+
+}  // namespace
+
+void ListFilesRecursive(const std::string& folder, const std::string& ending, std::vector<std::string>& out,
+                        bool recurse)
+{
+    std::set<platform::FileIdentity> listed;
+    ListFolderOnce(folder, ending, out, recurse, listed);
 }

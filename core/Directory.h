@@ -49,6 +49,7 @@ uint64_t GetFileLength(const std::string& path);
 std::string GetExeFolder();
 
 // Appends to out every file below folder whose name ends with ending, in listing
-// order; folders are entered when recurse is set.
+// order; folders are entered when recurse is set, each folder once even when
+// links lead to it again.
 void ListFilesRecursive(const std::string& folder, const std::string& ending, std::vector<std::string>& out,
                         bool recurse);

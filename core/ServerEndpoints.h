@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "BuildSettings.h"
+#include "core/Constants.h"
 
 namespace ServerEndpoints {
 namespace detail {
@@ -18,13 +19,22 @@ constexpr std::array<char, A + B - 1> Join(const char (&a)[A], const char (&b)[B
     return joined;
 }
 
+template <std::size_t A, std::size_t B>
+constexpr std::array<char, A + B - 1> Join(const std::array<char, A>& a, const char (&b)[B])
+{
+    std::array<char, A + B - 1> joined{};
+    for (std::size_t i = 0; i + 1 < A; ++i) joined[i] = a[i];
+    for (std::size_t i = 0; i < B; ++i) joined[A - 1 + i] = b[i];
+    return joined;
+}
+
 inline constexpr auto kAgentUpdateFolder = Join(BuildSettings::kServerBase, "/static/build/agent/");
-inline constexpr auto kAgentFileList = Join(BuildSettings::kServerBase, "/static/build/agent/files");
+inline constexpr auto kAgentFileList = Join(kAgentUpdateFolder, Constants::kAgentFileListName);
 inline constexpr auto kLauncherTorrent = Join(BuildSettings::kServerBase, "/static/build/agv2launcher.torrent");
 inline constexpr auto kGameFilesTorrent = Join(BuildSettings::kServerBase, "/static/build/agv2windows.torrent");
 inline constexpr auto kGameDataTorrent = Join(BuildSettings::kServerBase, "/static/build/agv2data.torrent");
 inline constexpr auto kBuildSuccessMarker = Join(BuildSettings::kServerBase, "/static/build/agv2.success");
-inline constexpr auto kNewsFeed = Join(BuildSettings::kServerBase, "/news/xml/");
+inline constexpr auto kNewsFeed = Join(BuildSettings::kServerBase, Constants::kNewsFeedPath);
 inline constexpr auto kCrashReport = Join(BuildSettings::kServerBase, "/bugs/crash/");
 inline constexpr auto kTracking = Join(BuildSettings::kServerBase, "/visit/track-brief/");
 

@@ -1,5 +1,6 @@
 #include "core/SingleInstanceGuard.h"
 
+#include "core/Constants.h"
 #include "platform/InstanceGuard.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr size_t kRestoreRequestsWord = 1;
 
 SingleInstanceGuard::SingleInstanceGuard(const std::string& name)
 {
-    view_ = platform::OpenSharedRecord("x9Ytrt_" + name);
+    view_ = platform::OpenSharedRecord(Constants::kInstanceMappingPrefix + name);
     alreadyRunning_ = view_ && view_->AlreadyExisted();
     SetWindow(0);
 }

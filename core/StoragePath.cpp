@@ -81,8 +81,3 @@ std::string GetAgentPath(bool withExecutable)
     if (withExecutable) folder = JoinPath(folder, Constants::kAgentExeName);
     return ToLower(folder);
 }
-
-std::string GetDCSFilePath(const std::string& root, const std::string& torrentName)
-{
-    return JoinPath(JoinPath(root, torrentName), Constants::kCompletionMarkerFileName);
-}

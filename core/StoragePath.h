@@ -23,6 +23,3 @@ std::string GetStoragePath(const std::string& maker, const std::string& sub);
 // The agent's storage folder, or with the flag the path of its installed
 // executable there; lower-cased. Chosen anew on each call.
 std::string GetAgentPath(bool withExecutable);
-
-// Where a finished download's completion marker lives: root\name\complete.sign.
-std::string GetDCSFilePath(const std::string& root, const std::string& torrentName);

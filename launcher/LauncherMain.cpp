@@ -115,10 +115,12 @@ int32_t LauncherMain()
         launcherGuard->ActivateWindow();
         return 0;
     }
-    LauncherGuard.release = [&launcherGuard] { launcherGuard.reset(); };
-    LauncherGuard.retake = [&launcherGuard] {
-        if (!launcherGuard) launcherGuard = std::make_unique<SingleInstanceGuard>(Constants::kLauncherTitle);
-    };
+    const ScopedLauncherGuardHooks guardHooks({[&launcherGuard] { launcherGuard.reset(); },
+                                               [&launcherGuard] {
+                                                   if (!launcherGuard)
+                                                       launcherGuard = std::make_unique<SingleInstanceGuard>(
+                                                           Constants::kLauncherTitle);
+                                               }});
 
     DataRoot = kLauncherDataRoot;
     const LauncherOption option = ReadLauncherOption(GetCommandLineArgs());
@@ -153,7 +155,5 @@ int32_t LauncherMain()
     }
 
     RunWindow(core, launcherGuard, video);
-    const int32_t exitCode = core.exitCode;
-    LauncherGuard = LauncherGuardHooks();
-    return exitCode;
+    return core.exitCode;
 }

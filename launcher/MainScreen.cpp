@@ -272,6 +272,7 @@ void MainScreen::EnterState(int32_t s, std::string& text, int32_t& button, const
     case 14:
         downloadBaseline_ = lastStatus_.bytes_total - lastStatus_.bytes_done;
         bestFraction_ = 0.0f;
+        bestDownloaded_ = 0;
         downloadStart_ = Now();
         // A count left over from an earlier download is not this one's.
         noSeedSince_ = 0;

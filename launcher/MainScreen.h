@@ -158,6 +158,9 @@ private:
     std::vector<Post> posts_;
     int64_t downloadBaseline_ = 0;
     float bestFraction_ = 0.0f;
+    // The bytes that best fraction stands for, counted whole: the fraction's
+    // float would show 1 MiB of 3000 MiB as 1023 KB.
+    int64_t bestDownloaded_ = 0;
     int64_t downloadStart_ = 0;
     int64_t buttonsDeadline_ = 0;
 };

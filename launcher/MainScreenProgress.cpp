@@ -74,10 +74,13 @@ bool MainScreen::WatchNoSeeds(int64_t now)
 std::string MainScreen::DownloadText(int64_t now)
 {
     if (lastStatus_.bytes_total <= 0 || lastStatus_.bytes_done <= 0) return std::string();
-    const double remaining = static_cast<double>(lastStatus_.bytes_total - lastStatus_.bytes_done);
-    const double f = downloadBaseline_ != 0 ? 1.0 - remaining / static_cast<double>(downloadBaseline_) : 0.0;
+    const int64_t remaining = lastStatus_.bytes_total - lastStatus_.bytes_done;
+    const double f = downloadBaseline_ != 0
+                         ? 1.0 - static_cast<double>(remaining) / static_cast<double>(downloadBaseline_)
+                         : 0.0;
     bestFraction_ = std::max(bestFraction_, static_cast<float>(f));
-    const int64_t downloaded = static_cast<int64_t>(static_cast<double>(downloadBaseline_) * bestFraction_);
+    if (downloadBaseline_ != 0) bestDownloaded_ = std::max(bestDownloaded_, downloadBaseline_ - remaining);
+    const int64_t downloaded = bestDownloaded_;
     const int64_t elapsed = now - downloadStart_;
     const double speed = elapsed > 1 ? static_cast<double>(downloaded) / (static_cast<double>(elapsed) / 1000.0) : 0.0;
     int hours = 0, minutes = 0, seconds = 0;

@@ -2,7 +2,6 @@
 
 #include "core/TextUtils.h"
 #include "core/XMLLoader.h"
-#include "launcher/PostManager.h"
 
 namespace {
 
@@ -19,13 +18,22 @@ Post ReadPost(const XMLElement& element)
     Post post;
     std::string* fields[] = {&post.background, &post.title, &post.summary, &post.url, &post.comments, &post.when};
     for (const XMLElement::Child& child : element.GetChildren()) {
-        const int32_t index = PostManager::GetFieldIndex(child.first);
+        const int32_t index = NewsFeedFieldIndex(child.first);
         if (index >= 0) *fields[index] = FieldText(*child.second);
     }
     return post;
 }
 
 }  // namespace
+
+int32_t NewsFeedFieldIndex(const std::string& tag)
+{
+    static const char* const kFields[] = {"background", "title", "summary", "url", "comments", "when"};
+    const std::string lower = ToLower(tag);
+    for (int32_t i = 0; i < 6; ++i)
+        if (lower == kFields[i]) return i;
+    return -1;
+}
 
 bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std::vector<Post>& posts)
 {

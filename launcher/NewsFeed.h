@@ -5,10 +5,15 @@
 // leaves its field empty). The literal texts "&#160;" and "&nbsp;" in a value
 // are blanks.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/BaseFile.h"
 #include "launcher/Post.h"
+
+// A post's field by its element name in any case: 0 background, 1 title,
+// 2 summary, 3 url, 4 comments, 5 when; -1 for any other name.
+int32_t NewsFeedFieldIndex(const std::string& tag);
 
 // The posts of a whole feed document, its texts converted from UTF-8 into the
 // code page; false (posts untouched) when it is not a document with an element.

@@ -207,14 +207,7 @@ void PostManager::OnImageDownloadFailed(DownloadManager::Item& item, int)
     UpdateLoaded();
 }
 
-int32_t PostManager::GetFieldIndex(const std::string& tag)
-{
-    static const char* const kFields[] = {"background", "title", "summary", "url", "comments", "when"};
-    const std::string lower = ToLower(tag);
-    for (int32_t i = 0; i < 6; ++i)
-        if (lower == kFields[i]) return i;
-    return -1;
-}
+int32_t PostManager::GetFieldIndex(const std::string& tag) { return NewsFeedFieldIndex(tag); }
 
 std::string PostManager::GetImageCacheName(const std::string& url)
 {

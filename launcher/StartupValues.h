@@ -21,5 +21,15 @@ struct LauncherGuardHooks {
 };
 extern LauncherGuardHooks LauncherGuard;
 
+// Sets the hooks for as long as it lives. They reach into the start-up's own
+// locals, so they are cleared on every way out of it, early returns included.
+class ScopedLauncherGuardHooks {
+public:
+    explicit ScopedLauncherGuardHooks(LauncherGuardHooks hooks) { LauncherGuard = std::move(hooks); }
+    ~ScopedLauncherGuardHooks() { LauncherGuard = LauncherGuardHooks(); }
+    ScopedLauncherGuardHooks(const ScopedLauncherGuardHooks&) = delete;
+    ScopedLauncherGuardHooks& operator=(const ScopedLauncherGuardHooks&) = delete;
+};
+
 // Back to the values before any start-up.
 void ResetStartupValues();

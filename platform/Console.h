@@ -14,10 +14,9 @@
 #include <string>
 
 #include "platform/Seam.h"
+#include "platform/WindowHandle.h"
 
 namespace platform {
-
-using HWND = uint32_t;  // a window token; 0 is none
 
 constexpr uint32_t CTRL_C_EVENT = 0;
 constexpr uint32_t CTRL_BREAK_EVENT = 1;

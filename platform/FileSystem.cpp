@@ -393,6 +393,16 @@ public:
         return kErrorSuccess;
     }
 
+    uint32_t GetIdentity(const std::string& path, FileIdentity* identity) override
+    {
+        const std::string native = ToNative(path);
+        struct stat st {};
+        if (::stat(native.c_str(), &st) != 0) return ErrorFor(native, errno);
+        identity->volume = static_cast<uint64_t>(st.st_dev);
+        identity->index = static_cast<uint64_t>(st.st_ino);
+        return kErrorSuccess;
+    }
+
     uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) override
     {
         const std::string native = ToNative(path);

@@ -71,6 +71,17 @@ struct FolderEntry {
     FileTimes times;
 };
 
+// GetFileInformationByHandle's volume serial number and file index: the same
+// pair for every path that reaches one file or folder, links followed.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator<(const FileIdentity& other) const
+    {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
+
 struct FolderListing {
     std::vector<FolderEntry> entries;  // in name order, without "." and ".."
     uint32_t error = 0;
@@ -102,6 +113,7 @@ public:
     virtual FolderListing ListFolder(const std::string& folder) = 0;
     virtual uint32_t GetTimes(const std::string& path, FileTimes* times) = 0;
     virtual uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) = 0;
+    virtual uint32_t GetIdentity(const std::string& path, FileIdentity* identity) = 0;
 
     // CreateDirectory: 183 when something of that name exists, 3 when the
     // folder above is missing. The new folder belongs to the session user.
@@ -176,6 +188,10 @@ public:
     uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) override
     {
         return real().SetWriteTime(path, lastWrite);
+    }
+    uint32_t GetIdentity(const std::string& path, FileIdentity* identity) override
+    {
+        return real().GetIdentity(path, identity);
     }
     uint32_t CreateFolder(const std::string& path) override { return real().CreateFolder(path); }
     uint32_t DeleteFile(const std::string& path) override { return real().DeleteFile(path); }

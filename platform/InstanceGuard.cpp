@@ -37,11 +37,14 @@ namespace {
 
 // The user whose session the records belong to: in a program started elevated
 // for someone, that user, so both see the same guards.
-uid_t SessionUid()
+SessionUserInfo RecordUser()
 {
     SessionUserInfo info;
     uint32_t error = 0;
-    return Seam<SessionUser>::Get().Get(&info, &error) ? info.uid : getuid();
+    if (Seam<SessionUser>::Get().Get(&info, &error)) return info;
+    info = SessionUserInfo{};
+    info.uid = getuid();
+    return info;
 }
 
 // A folder only the session user can use; a path that exists as anything else
@@ -59,19 +62,31 @@ bool PrivateFolder(const std::string& path, uid_t owner)
     return true;
 }
 
-std::string RecordFolder(uid_t uid)
+std::string RecordFolder(const SessionUserInfo& user)
 {
     // The session's runtime folder when it is the session user's own (an
     // elevated program may have been handed another account's).
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         struct stat st {};
-        if (*runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
+        if (*runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user.uid) {
             std::string folder = std::string(runtime) + "/quarvel-guards";
-            if (PrivateFolder(folder, uid)) return folder;
+            if (PrivateFolder(folder, user.uid)) return folder;
         }
     }
-    std::string folder = "/tmp/quarvel-guards-" + std::to_string(uid);
-    return PrivateFolder(folder, uid) ? folder : std::string();
+    // Then the user's home, where no other account can make the folder first.
+    if (!user.home.empty() && user.home[0] == '/') {
+        std::string folder = user.home + (user.home.back() == '/' ? "" : "/") + ".quarvel-guards";
+        if (PrivateFolder(folder, user.uid)) return folder;
+    }
+    // Only an account without a (usable) home shares /tmp with the others. A
+    // name another account made first is passed over for the next one: taking
+    // no folder at all would switch every guard off.
+    const std::string base = "/tmp/quarvel-guards-" + std::to_string(user.uid);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string folder = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (PrivateFolder(folder, user.uid)) return folder;
+    }
+    return std::string();
 }
 
 class FileRecord : public SharedRecord {
@@ -106,8 +121,9 @@ class FileRecordSpace : public SharedRecordSpace {
 public:
     std::unique_ptr<SharedRecord> Open(const std::string& name, uint32_t* error) override
     {
-        const uid_t uid = SessionUid();
-        const std::string folder = RecordFolder(uid);
+        const SessionUserInfo user = RecordUser();
+        const uid_t uid = user.uid;
+        const std::string folder = RecordFolder(user);
         if (folder.empty()) {
             *error = kErrorAccessDenied;
             return nullptr;

@@ -15,6 +15,19 @@ namespace platform {
 
 namespace {
 
+// A relative program path belongs to the caller's working folder: the child
+// enters the program's folder before it is started, where the same relative
+// path would name another file.
+std::string AbsoluteProgram(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    char buffer[4096];
+    if (!::getcwd(buffer, sizeof buffer)) return path;
+    std::string folder = buffer;
+    if (folder.back() != '/') folder += '/';
+    return folder + path;
+}
+
 std::string FolderOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -27,9 +40,10 @@ class SpawnLauncher : public ProgramLauncher {
 public:
     uint32_t Start(const LaunchRequest& request) override
     {
-        std::vector<std::string> argv{request.program};
+        const std::string program = AbsoluteProgram(request.program);
+        std::vector<std::string> argv{program};
         for (std::string& a : SplitCommandLineArguments(request.parameters)) argv.push_back(std::move(a));
-        const std::string folder = FolderOf(request.program);
+        const std::string folder = FolderOf(program);
 
         if (!request.elevated) return StartDirectly(argv, folder, request.shown);
 

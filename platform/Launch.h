@@ -9,7 +9,7 @@
 namespace platform {
 
 struct LaunchRequest {
-    std::string program;     // native absolute path of the program file
+    std::string program;     // native path of the program file; a relative one from the working folder
     std::string parameters;  // one string, split as a Windows command line
     bool elevated = false;   // the "runas" verb
     bool shown = false;      // false: the program's standard streams go to /dev/null

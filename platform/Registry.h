@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/RegistryValueTypes.h"
 #include "platform/Seam.h"
 
 namespace platform {
@@ -21,12 +22,6 @@ using REGSAM = uint32_t;
 
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u));
 inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u));
-
-// Value types.
-constexpr uint32_t REG_NONE = 0;
-constexpr uint32_t REG_SZ = 1;
-constexpr uint32_t REG_BINARY = 3;
-constexpr uint32_t REG_DWORD = 4;
 
 // Access rights.
 constexpr REGSAM KEY_QUERY_VALUE = 0x0001;

@@ -1,6 +1,6 @@
 #include "platform/RegistryMachineKeys.h"
 
-#include "platform/Registry.h"
+#include "platform/RegistryValueTypes.h"
 
 namespace platform {
 namespace {

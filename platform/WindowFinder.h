@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Console.h"
 #include "platform/Seam.h"
+#include "platform/WindowHandle.h"
 
 namespace platform {
 

@@ -159,7 +159,7 @@ protected:
 
 TEST_F(AgentClientWithServer, RegistersAnnouncesTheGameAndReportsTheAnswer)
 {
-    ASSERT_TRUE(Pump([&] { return !receiver.results.empty(); })) << [&] { std::string all; for (auto& l : log.Lines()) all += l + "\n"; return all; }();
+    ASSERT_TRUE(Pump([&] { return !receiver.results.empty(); })) << [&] { std::string all; for (auto& l : log.Texts()) all += l + "\n"; return all; }();
     EXPECT_EQ(receiver.changes, std::vector<bool>{true});
     EXPECT_EQ(server->GetConnectors().GetCount(), 1u);
     EXPECT_NE(server->GetConnectors().FindSocketByGameId(3), 0);

@@ -183,7 +183,7 @@ TEST_P(SelfUpdate, SwapsInWhatChangedOrNothingAtAll)
     EXPECT_EQ(AgentFlags::wasCopied, c.restart);
     if (*c.logged) {
         bool found = false;
-        for (const std::string& line : log.Lines()) found = found || line.find(c.logged) != std::string::npos;
+        for (const std::string& line : log.Texts()) found = found || line.find(c.logged) != std::string::npos;
         EXPECT_TRUE(found) << c.logged;
     }
     for (const std::string& path : c.notRequested)
@@ -497,7 +497,7 @@ TEST_P(SelfUpdateAgainstABrokenServer, GivesUpWithinItsLimitsChangingNothing)
     // Far inside what the broken answers would take without the limits (minutes,
     // or never); the limits themselves are seconds.
     EXPECT_LT(took, std::chrono::seconds(40));
-    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, c.logged)) << ::testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, c.logged)) << ::testing::PrintToString(log.Texts());
     EXPECT_EQ(qvtest::ReadFile(agentDir + "/agent.exe"), kOld);
     EXPECT_FALSE(fs::exists(agentDir + "/lang.xml"));
     EXPECT_FALSE(fs::exists(agentDir + "/agent.exe.new"));

@@ -261,11 +261,11 @@ TEST_F(ConfigTest, FailedSaveLogsTheOpenAndTheWriteOnly)
     {
         LogCapture log;
         config->Save();
-        EXPECT_EQ(expected, log.Lines());
+        EXPECT_EQ(expected, log.Texts());
     }
     LogCapture log;
     config.reset();
     std::vector<std::string> atExit = expected;
     atExit.push_back("Config::~Config");
-    EXPECT_EQ(atExit, log.Lines()) << "the destructor's save";
+    EXPECT_EQ(atExit, log.Texts()) << "the destructor's save";
 }

@@ -9,39 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <mutex>
 
 namespace enginetest {
 namespace {
-
-class CaptureTarget : public LogTarget {
-public:
-    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!active) return;
-        lines.push_back(text);
-        if (level >= LOG_LEVEL_ERROR) errors.push_back(text);
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    std::vector<std::string> errors;
-    bool active = false;
-};
-
-CaptureTarget& Target()
-{
-    static std::shared_ptr<CaptureTarget> target = [] {
-        auto t = std::make_shared<CaptureTarget>();
-        LogHolder::Lock();
-        LogHolder::GetLog().AddTarget(t);
-        LogHolder::Unlock();
-        return t;
-    }();
-    return *target;
-}
-
 
 void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 {
@@ -75,54 +45,6 @@ std::string ScratchFolder::DataFile(const std::string& relative) const
     std::filesystem::path p = std::filesystem::path(path_) / "data" / relative;
     std::filesystem::create_directories(p.parent_path());
     return p.string();
-}
-
-LogCapture::LogCapture()
-{
-    CaptureTarget& t = Target();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.lines.clear();
-    t.errors.clear();
-    t.active = true;
-}
-
-LogCapture::~LogCapture()
-{
-    CaptureTarget& t = Target();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.active = false;
-    t.lines.clear();
-    t.errors.clear();
-}
-
-std::vector<std::string> LogCapture::Lines() const
-{
-    CaptureTarget& t = Target();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.lines;
-}
-
-int LogCapture::Count(const std::string& text) const
-{
-    int n = 0;
-    for (const std::string& line : Lines())
-        if (line.find(text) != std::string::npos) ++n;
-    return n;
-}
-
-std::vector<std::string> LogCapture::Errors() const
-{
-    CaptureTarget& t = Target();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.errors;
-}
-
-void LogCapture::Clear()
-{
-    CaptureTarget& t = Target();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.lines.clear();
-    t.errors.clear();
 }
 
 bool WritePng(const std::string& p, int32_t w, int32_t h, const std::vector<uint32_t>& px)

@@ -1,11 +1,12 @@
 #pragma once
-// Shared pieces of the engine tests: a scratch data folder, log capture, image
+// Shared pieces of the engine tests: a scratch data folder, the log capture, image
 // and DDS fixtures written at test time, and the engine started headless.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PixelProbes.h"
 #include "tests/support/TempDir.h"
 
@@ -27,17 +28,8 @@ private:
     std::string previous_;
 };
 
-// Every log line written while it exists.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> Lines() const;
-    int Count(const std::string& text) const;
-    // The lines of level error and fatal.
-    std::vector<std::string> Errors() const;
-    void Clear();
-};
+// The log lines of a test, as every suite collects them.
+using LogCapture = qvtest::LogCapture;
 
 // Pixels are 0xAARRGGBB.
 bool WritePng(const std::string& nativePath, int32_t w, int32_t h, const std::vector<uint32_t>& pixels);

@@ -157,7 +157,7 @@ TEST(EngineStartTest, LogsTheOpenGlDriver)
     std::string extensions = text(GL_EXTENSIONS);
     for (char& c : extensions)
         if (c == ' ') c = '\n';
-    const std::vector<std::string> lines = log.Lines();
+    const std::vector<std::string> lines = log.Texts();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ("VexaEngine::Start", lines[0]);
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), gpu)) << gpu;

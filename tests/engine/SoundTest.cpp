@@ -35,7 +35,7 @@ TEST(SoundTest, OpensTheDeviceAndAnswersPlayWithAnError)
 
         log.Clear();
         EXPECT_FALSE(sound.play(""));
-        EXPECT_TRUE(log.Lines().empty()) << "an empty name is not an error";
+        EXPECT_TRUE(log.Texts().empty()) << "an empty name is not an error";
         EXPECT_FALSE(sound.play("click"));
         EXPECT_EQ(std::vector<std::string>{"SoundManager::play: not found or not preloaded: click"}, log.Errors());
         EXPECT_EQ(0, Mix_Playing(-1));

@@ -146,10 +146,10 @@ TEST_F(TextureFormatTest, CacheByNormalisedNameAndMissingFilesLogOnce)
         "VexaResourceManager::LoadResource: not found: data\\ui\\missing.png",
         "VexaResourceManager::load_surface: not found: data\\ui\\missing.png",
     };
-    EXPECT_EQ(expected, log.Lines());
+    EXPECT_EQ(expected, log.Texts());
     log.Clear();
     EXPECT_EQ(missing, resources.GetTexture("/ui/missing.png"));
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Texts().empty());
 }
 
 TEST_F(TextureFormatTest, UnreadableImagesAreLoggedAndCachedInvalid)

@@ -134,6 +134,33 @@ TEST_F(DirectoryTest, ListFilesRecursiveMatchesEndingsAndEntersFoldersNamedLikeF
                                              root + "\\Russian-1251.xml", root + "\\x.xml\\inner.xml"}));
 }
 
+// Links back up the tree list each folder once: one such link alone would be
+// followed until the kernel gives up, two would double the work at each level.
+TEST_F(DirectoryTest, ListFilesRecursiveListsEachFolderOnceThroughLinkLoops)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> links;  // below lang/sub, each to lang
+    } cases[] = {
+        {"one link to a folder above", {"up"}},
+        {"two links to a folder above", {"up1", "up2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir tree{qvtest::kMixedCasePrefix};
+        ASSERT_EQ(::mkdir((tree / "lang").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((tree / "lang/sub").c_str(), 0755), 0);
+        std::ofstream(tree / "lang/top.xml") << "x";
+        std::ofstream(tree / "lang/sub/inner.xml") << "x";
+        for (const char* link : c.links) ASSERT_EQ(::symlink("..", (tree / "lang/sub/" + link).c_str()), 0);
+
+        const std::string root = tree.WindowsPath("lang");
+        std::vector<std::string> all;
+        ListFilesRecursive(root, ".xml", all, true);
+        EXPECT_EQ(all, (std::vector<std::string>{root + "\\sub\\inner.xml", root + "\\top.xml"}));
+    }
+}
+
 TEST(ExeFolder, IsTheRunningProgramsFolderWithATrailingBackslash)
 {
     char self[4096] = {};

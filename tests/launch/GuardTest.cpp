@@ -32,6 +32,18 @@ protected:
         runtime_ = temp_.path() + "/runtime";
         fs::create_directories(runtime_);
         setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        // A fallback below the home lands in the test's folder, not in ours.
+        if (const char* home = std::getenv("HOME")) savedHome_ = home;
+        const std::string home = temp_.path() + "/home";
+        fs::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (savedHome_.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", savedHome_.c_str(), 1);
     }
 
     pid_t StartHolder(const std::string& name, uint32_t window, const std::string& ready)
@@ -46,6 +58,7 @@ protected:
 
     qvtest::TempDir temp_{"qv-launch"};
     std::string runtime_;
+    std::string savedHome_;
 };
 
 TEST_F(GuardTest, SecondHolderSeesTheFirstAndAsksForItsWindow)
@@ -150,12 +163,13 @@ TEST_F(GuardTest, NamesCannotFormAPath)
 TEST_F(GuardTest, UnusableFolderFallsBackToAPrivateOne)
 {
     // A regular file where the guards' folder should be: the guard still works,
-    // from the private fallback folder.
+    // from the private folder below the home.
     std::ofstream(runtime_ + "/quarvel-guards") << "in the way";
     SingleInstanceGuard first("fallback-test");
     SingleInstanceGuard second("fallback-test");
     EXPECT_FALSE(first.IsAlreadyRunning());
     EXPECT_TRUE(second.IsAlreadyRunning());
+    EXPECT_TRUE(fs::exists(temp_.path() + "/home/.quarvel-guards/x9Ytrt_fallback-test"));
 }
 
 class NoRecords : public platform::SharedRecordSpace {
@@ -211,6 +225,76 @@ TEST_F(GuardTest, ProgramStartedForAnotherUserUsesThatUsersGuards)
         EXPECT_FALSE(fs::exists(runtime_ + "/quarvel-guards/x9Ytrt_" + name));
         fs::remove(file);
     }
+}
+
+// The session user of the test, with or without a home folder.
+class SeamUser : public platform::SessionUser {
+public:
+    SeamUser(uid_t uid, std::string home) : uid_(uid), home_(std::move(home)) {}
+    bool Get(platform::SessionUserInfo* info, uint32_t* error) override
+    {
+        info->uid = uid_;
+        info->gid = uid_;
+        info->name = std::to_string(uid_);
+        info->home = home_;
+        *error = 0;
+        return true;
+    }
+
+private:
+    uid_t uid_;
+    std::string home_;
+};
+
+// Without a runtime folder of the user's own, another account that made the
+// guards' folder under /tmp first must not switch the guards off: they move
+// to the home, or without one to the next free name.
+TEST_F(GuardTest, ForeignFolderUnderTheOldNameLeavesTheGuardsWorking)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "making another account's folder needs root";
+    // An account of this test's own, so no other run meets its folders.
+    const uid_t uid = 3000000 + static_cast<uid_t>(getpid() % 1000000);
+    const std::string squatted = "/tmp/quarvel-guards-" + std::to_string(uid);
+    const std::string home = temp_.path() + "/user-home";
+    fs::create_directories(home);
+    ASSERT_EQ(0, chown(home.c_str(), uid, uid));
+    const struct {
+        const char* name;
+        std::string home;
+        std::string folder;  // where the guards then live
+    } cases[] = {
+        {"with a home", home, home + "/.quarvel-guards"},
+        {"without a home", "", squatted + "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& path : {squatted, squatted + "-1"}) fs::remove_all(path);
+        ASSERT_EQ(0, mkdir(squatted.c_str(), 0777));
+        ASSERT_EQ(0, chmod(squatted.c_str(), 0777));
+        ASSERT_EQ(0, chown(squatted.c_str(), uid + 1, uid + 1));
+
+        SeamUser user(uid, c.home);
+        platform::ScopedSeam<platform::SessionUser> seam(user);
+        {
+            SingleInstanceGuard first("foreign-folder");
+            SingleInstanceGuard second("foreign-folder");
+            EXPECT_FALSE(first.IsAlreadyRunning());
+            EXPECT_TRUE(second.IsAlreadyRunning());
+            first.SetWindow(9);
+            EXPECT_TRUE(second.ActivateWindow());
+            EXPECT_EQ(1u, first.GetRestoreRequests());
+        }
+        struct stat st {};
+        ASSERT_EQ(0, stat(c.folder.c_str(), &st));
+        EXPECT_EQ(uid, st.st_uid);
+        EXPECT_EQ(0700u, st.st_mode & 0777);
+        EXPECT_TRUE(fs::exists(c.folder + "/x9Ytrt_foreign-folder"));
+        // The other account's folder is left as it was, and empty.
+        ASSERT_EQ(0, stat(squatted.c_str(), &st));
+        EXPECT_EQ(uid + 1, st.st_uid);
+        EXPECT_TRUE(fs::is_empty(squatted));
+    }
+    for (const std::string& path : {squatted, squatted + "-1"}) fs::remove_all(path);
 }
 
 }  // namespace

@@ -89,8 +89,17 @@ TEST_F(LaunchTest, ProgramReceivesParametersSplitAsWindowsDoes)
 
 TEST_F(LaunchTest, WorkingFolderIsTheProgramsFolder)
 {
-    ASSERT_TRUE(Launch(WindowsPath(), "", false, true));
-    EXPECT_EQ(programFolder_, WaitForReport().values["cwd"]);
+    // A relative path (a relative install folder in the registry gives one) is
+    // the caller's: it names the same program after the start enters its folder.
+    for (const std::string& path : {WindowsPath(), std::string("Program Folder\\probe.exe"),
+                                    std::string(".\\Program Folder\\probe.exe")}) {
+        SCOPED_TRACE(path);
+        std::remove(report_.c_str());
+        uint32_t error = 0;
+        ASSERT_TRUE(Launch(path, "", false, true, true, &error)) << error;
+        ProbeReport report = WaitForReport();
+        EXPECT_EQ(programFolder_, report.values["cwd"]);
+    }
 }
 
 TEST_F(LaunchTest, HiddenProgramWritesToNullShownInherits)

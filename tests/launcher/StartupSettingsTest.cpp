@@ -6,6 +6,7 @@
 #include "engine/Config.h"
 #include "engine/SceneGraph.h"
 #include "launcher/StartupSettings.h"
+#include "launcher/StartupValues.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -65,6 +66,28 @@ TEST(LauncherWindow, OverridesWhateverTheSettingsSaidAndForcesItsSize)
     EXPECT_EQ(ForcedScreenHeight, 500);
     ForcedScreenWidth = 0;
     ForcedScreenHeight = 0;
+}
+
+// The guard's hooks reach into the start-up's locals: whichever way the start-up
+// ends, none is left behind pointing at a guard that no longer exists.
+TEST(LauncherGuardHooks, AreClearedOnEveryWayOut)
+{
+    for (bool earlyReturn : {true, false}) {
+        SCOPED_TRACE(earlyReturn);
+        int released = 0;
+        auto startUp = [&] {
+            auto guard = std::make_unique<int>(1);
+            const ScopedLauncherGuardHooks hooks({[&] { ++released; guard.reset(); }, [&] {}});
+            EXPECT_TRUE(LauncherGuard.release && LauncherGuard.retake);
+            if (earlyReturn) return 0;
+            LauncherGuard.release();
+            return 1;
+        };
+        EXPECT_EQ(startUp(), earlyReturn ? 0 : 1);
+        EXPECT_FALSE(LauncherGuard.release);
+        EXPECT_FALSE(LauncherGuard.retake);
+        EXPECT_EQ(released, earlyReturn ? 0 : 1);
+    }
 }
 
 }  // namespace

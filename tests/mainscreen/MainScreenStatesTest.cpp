@@ -173,6 +173,23 @@ TEST_F(MainScreenTest, APausedStatusWithAnErrorEntersThePhasesErrorWithItsText)
     EXPECT_EQ(shutdowns_, 1) << "the button of an error state quits";
 }
 
+// An error text that is a language reference is shown in the language's words.
+TEST_F(MainScreenTest, AnErrorTextBeginningWithDollarIsTheLanguagesText)
+{
+    IntoGameCheck();
+    Agent::TaskStatus failed = Status(MainScreen::GameTorrentUrl(), 1, false, 1, 100);
+    failed.is_paused = true;
+    failed.error_message = "$hierarchy.msg_no_seed_error";
+    Deliver(failed);
+    ASSERT_EQ(State(), 11);
+    IntrusivePtr<PopupScreen> popup = Popup();
+    ASSERT_TRUE(popup);
+    const std::string caption = popup->GetMessageComponent()->GetCaption();
+    ASSERT_FALSE(Text("msg_no_seed_error").empty());
+    EXPECT_NE(caption.find("(" + Text("msg_no_seed_error") + ")"), std::string::npos) << caption;
+    EXPECT_EQ(caption.find("$hierarchy"), std::string::npos) << caption;
+}
+
 TEST_F(MainScreenTest, ARefusedRequestEntersTheCurrentPhasesError)
 {
     IntoGameCheck();
@@ -319,6 +336,48 @@ TEST_F(MainScreenTest, TheDownloadTextAndFractionFollowTheBaselineAndNeverFall)
     EXPECT_FLOAT_EQ(screen_->GetBestFraction(), 0.25f);
     EXPECT_EQ(screen_->GetPercentLabel()->GetCaption(), "25%");
 }
+
+// The download text's numbers to the digit: amounts in KB of the baseline,
+// the speed since the download began, and the time the rest takes at it.
+struct DownloadTextCase {
+    const char* name;
+    int64_t missing, done, afterMs;
+    int doneKb, baselineKb;
+    double speedKb;
+    const char* speed;
+    int hours, minutes, seconds;
+    const char* left;
+};
+
+class DownloadTextTest : public MainScreenTest, public ::testing::WithParamInterface<DownloadTextCase> {};
+
+TEST_P(DownloadTextTest, GivesAmountsSpeedAndTimeLeftExactly)
+{
+    const DownloadTextCase& c = GetParam();
+    constexpr int64_t kAlreadyThere = 5 * 1048576;
+    const int64_t total = c.missing + kAlreadyThere;
+    IntoDataDownload(total, kAlreadyThere, 3);
+    ASSERT_EQ(screen_->GetDownloadBaseline(), c.missing);
+    Advance(c.afterMs);
+    screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 1, false, kAlreadyThere + c.done, total, 3, 7));
+    char expected[256];
+    std::snprintf(expected, sizeof expected, Text("msg_download_progress").c_str(), c.doneKb, c.baselineKb, c.speedKb,
+                  c.hours, c.minutes, c.seconds);
+    char peers[64];
+    std::snprintf(peers, sizeof peers, Text("msg_download_peers").c_str(), 7, 3);
+    const std::string progress = screen_->GetProgressLabel()->GetCaption();
+    EXPECT_EQ(progress, std::string(expected) + peers);
+    EXPECT_NE(progress.find(c.speed), std::string::npos) << progress;
+    EXPECT_NE(progress.find(c.left), std::string::npos) << progress;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, DownloadTextTest,
+    ::testing::Values(DownloadTextCase{"QuarterOfAMegabyteInTwoSeconds", 1048576, 262144, 2000, 256, 1024, 128.0,
+                                       "128.0 KB/s", 0, 0, 6, "0:00:06"},
+                      DownloadTextCase{"OneOf3000MegabytesInTenSeconds", 3000 * 1048576ll, 1048576, 10000, 1024,
+                                       3072000, 102.4, "102.4 KB/s", 8, 19, 50, "8:19:50"}),
+    [](const ::testing::TestParamInfo<DownloadTextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainScreenTest, ByteCountsPastFourGigabytesKeepTheirBaseline)
 {

@@ -231,7 +231,7 @@ TEST_F(ConnectionTest, ThePeersClosingIsNoticedAtAFailingKeepAliveWithoutASignal
     // The system's own error number (a reset or a broken pipe), then what waited.
     const std::regex line(R"(ClientID: 0 \(127\.0\.0\.1\): winsock error #(32|104) Awaiting: OUT: \d+K, last: \d+\(\d+\) s\. ago; IN: 0K \(0\), last: \d+s\. ago; )");
     bool found = false;
-    for (const std::string& text : log.Lines()) found = found || std::regex_match(text, line);
+    for (const std::string& text : log.Texts()) found = found || std::regex_match(text, line);
     EXPECT_TRUE(found);
     EXPECT_FALSE(launcher.Send(DatagramOf(std::vector<uint8_t>{1}), kLauncherFlags));
 }

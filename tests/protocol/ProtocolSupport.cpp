@@ -16,63 +16,6 @@
 
 namespace protocol_test {
 
-class LogRecorder::Target : public LogTarget {
-public:
-    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (enabled) lines.emplace_back(level, text);
-    }
-    std::mutex mutex;
-    bool enabled = true;
-    std::vector<std::pair<int32_t, std::string>> lines;
-};
-
-LogRecorder::LogRecorder()
-{
-    // The log keeps its targets for the whole process: one recorder target is
-    // added once and switched on and off.
-    static std::shared_ptr<Target> shared = [] {
-        auto t = std::make_shared<Target>();
-        LogHolder::GetLog().AddTarget(t);
-        return t;
-    }();
-    target_ = shared;
-    Clear();
-    std::lock_guard<std::mutex> lock(target_->mutex);
-    target_->enabled = true;
-}
-
-LogRecorder::~LogRecorder()
-{
-    std::lock_guard<std::mutex> lock(target_->mutex);
-    target_->enabled = false;
-    target_->lines.clear();
-}
-
-std::vector<std::string> LogRecorder::Lines() const
-{
-    std::lock_guard<std::mutex> lock(target_->mutex);
-    std::vector<std::string> result;
-    for (const auto& line : target_->lines) result.push_back(line.second);
-    return result;
-}
-
-int LogRecorder::Count(int32_t level, const std::string& text) const
-{
-    std::lock_guard<std::mutex> lock(target_->mutex);
-    int n = 0;
-    for (const auto& line : target_->lines)
-        if (line.first == level && line.second.find(text) != std::string::npos) ++n;
-    return n;
-}
-
-void LogRecorder::Clear()
-{
-    std::lock_guard<std::mutex> lock(target_->mutex);
-    target_->lines.clear();
-}
-
 int RecordingSockets::Startup()
 {
     ++startups_;

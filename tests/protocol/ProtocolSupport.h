@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the protocol tests: a log recorder, a socket layer that
+// Shared pieces of the protocol tests: the log capture, a socket layer that
 // records what goes on the wire, raw peers, and a pump that runs the core loop
 // until a condition holds.
 #include <atomic>
@@ -18,24 +18,12 @@
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
 #include "tests/support/FakePerformanceClock.h"
+#include "tests/support/LogCapture.h"
 
 namespace protocol_test {
 
-// Every line logged while it lives.
-class LogRecorder {
-public:
-    LogRecorder();
-    ~LogRecorder();
-    std::vector<std::string> Lines() const;
-    // Lines at the level that contain the text.
-    int Count(int32_t level, const std::string& text) const;
-    bool Has(int32_t level, const std::string& text) const { return Count(level, text) > 0; }
-    void Clear();
-
-private:
-    class Target;
-    std::shared_ptr<Target> target_;
-};
+// The log lines of a test, as every suite collects them.
+using LogRecorder = qvtest::LogCapture;
 
 // The real sockets, with every byte sent recorded per socket.
 class RecordingSockets : public platform::Sockets {

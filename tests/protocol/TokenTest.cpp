@@ -10,6 +10,7 @@
 #include "core/protocol/FastExpireHash.h"
 #include "platform/WallClock.h"
 #include "tests/support/FakeWallClock.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -83,4 +84,34 @@ TEST(TokenTest, MalformedTokensAreRefused)
         EXPECT_FALSE(FastExpireHash::IsValid(BuildSettings::kRegistrationKey, bad)) << bad;
     }
     EXPECT_FALSE(FastExpireHash::IsValid(BuildSettings::kGameLaunchKey, token));
+}
+
+// Any local process can send a refused token: its line stays one bounded line,
+// while a token of the real length is shown as it came.
+TEST(TokenTest, RefusedTokenIsLoggedBounded)
+{
+    qvtest::FakeWallClock clock;
+    platform::ScopedSeam<platform::WallClock> seam(clock);
+    clock.Set(kNoon);
+    const std::string stale = FastExpireHash::Get(BuildSettings::kRegistrationKey, FastExpireHash::GetMinuteNumber() - 2);
+    const std::string huge(900000, 'a');
+    const struct {
+        const char* name;
+        std::string token;
+        std::string logged;
+    } cases[] = {
+        {"stale token of 32 characters, whole", stale, "[" + stale + "]"},
+        {"900000 characters, cut with its length", huge, "[" + huge.substr(0, 32) + "...] (900000 bytes)"},
+        {"line break and other control bytes escaped", "abc\r\nINFO fake line\x7f\\x",
+         "[abc\\x0d\\x0aINFO fake line\\x7f\\x5cx]"},
+        {"33 characters cut after 32", std::string(32, 'b') + "\n", "[" + std::string(32, 'b') + "...] (33 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::LogCapture log;
+        EXPECT_FALSE(FastExpireHash::IsValid(BuildSettings::kRegistrationKey, c.token));
+        const std::vector<std::string> lines = log.TextsAt(LOG_LEVEL_INFO);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "FastExpireHash::IsValid: Comparing: " + c.logged);
+    }
 }

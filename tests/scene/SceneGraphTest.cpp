@@ -345,7 +345,7 @@ TEST_F(SceneGraphTest, DebugOverlayGoesToTheLogTwiceASecond)
     ASSERT_EQ(1, overlayLines());
     const std::string expectedStart = "FPS: " + std::to_string(Graph().GetEngine()->GetFPS()) + ", nodes: 1 (1+0/";
     bool found = false;
-    for (const std::string& line : log.Lines()) {
+    for (const std::string& line : log.Texts()) {
         if (line.rfind("FPS: ", 0) != 0) continue;
         found = true;
         EXPECT_EQ(0u, line.find(expectedStart)) << line;

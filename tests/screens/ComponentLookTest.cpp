@@ -87,7 +87,7 @@ TEST_F(ComponentLookTest, TheDebugOverlayCountsScreensAndComponents)
     Singleton<Config>::Instance()->debugInfo = true;
     Frame({}, 1000);
     Singleton<Config>::Instance()->debugInfo = false;
-    EXPECT_EQ(1, log.Count("scr: 1/1, gui: 3,")) << (log.Lines().empty() ? "" : log.Lines().back());
+    EXPECT_EQ(1, log.Count("scr: 1/1, gui: 3,")) << (log.Texts().empty() ? "" : log.Texts().back());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/BaseFile.h"
+#include "core/CompletionMarker.h"
 #include "core/StoragePath.h"
 #include "platform/ElevationContract.h"
 #include "platform/MessageBox.h"

@@ -1,32 +1,23 @@
 #pragma once
 // Every log line the test process writes, kept from the first use on: for
-// suites that look at lines written by code running in the background.
+// suites that look at lines written by code running in the background. The
+// same capture as LogCapture's, only never taken out of the log.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace qvtest {
 
 namespace detail {
-class ProcessLogTarget : public LogTarget {
-public:
-    void Write(int32_t level, int32_t, const std::string&, const std::string&, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (level != LOG_LEVEL_SECTION) lines.push_back(text);
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-inline ProcessLogTarget& ProcessLog()
+inline CapturingTarget& ProcessLog()
 {
-    static std::shared_ptr<ProcessLogTarget> target = [] {
-        auto t = std::make_shared<ProcessLogTarget>();
+    static std::shared_ptr<CapturingTarget> target = [] {
+        auto t = std::make_shared<CapturingTarget>();
+        LogHolder::Lock();
         LogHolder::GetLog().AddTarget(t);
+        LogHolder::Unlock();
         return t;
     }();
     return *target;
@@ -35,14 +26,11 @@ inline ProcessLogTarget& ProcessLog()
 
 inline std::vector<std::string> LogLines()
 {
-    std::lock_guard<std::mutex> lock(detail::ProcessLog().mutex);
-    return detail::ProcessLog().lines;
+    std::vector<std::string> texts;
+    for (const CapturedLine& line : detail::ProcessLog().Lines()) texts.push_back(line.text);
+    return texts;
 }
 
-inline void ClearLogLines()
-{
-    std::lock_guard<std::mutex> lock(detail::ProcessLog().mutex);
-    detail::ProcessLog().lines.clear();
-}
+inline void ClearLogLines() { detail::ProcessLog().Clear(); }
 
 }  // namespace qvtest
