@@ -374,7 +374,7 @@ bool Server::IsIdle()
 {
     bool busy = !holder_.IsEmpty();
     for (auto it = instanceNames_.begin(); !busy && it != instanceNames_.end(); ++it) {
-        SingleInstanceGuard guard(*it);
+        SingleInstanceGuard guard(*it, SingleInstanceGuard::kLook);
         busy = guard.IsAlreadyRunning();
     }
     if (busy) {

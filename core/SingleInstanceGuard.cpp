@@ -8,10 +8,13 @@ constexpr size_t kWindowWord = 0;
 constexpr size_t kRestoreRequestsWord = 1;
 }  // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const std::string& name)
+SingleInstanceGuard::SingleInstanceGuard(const std::string& name, Use use)
 {
-    view_ = platform::OpenSharedRecord(Constants::kInstanceMappingPrefix + name);
+    const platform::RecordAccess access =
+        use == kLook ? platform::RecordAccess::kLookOnly : platform::RecordAccess::kOwnWhenFree;
+    view_ = platform::OpenSharedRecord(Constants::kInstanceMappingPrefix + name, nullptr, access);
     alreadyRunning_ = view_ && view_->AlreadyExisted();
+    owner_ = view_ && use == kHold && !alreadyRunning_;
     SetWindow(0);
 }
 
@@ -26,7 +29,7 @@ bool SingleInstanceGuard::ActivateWindow()
 
 void SingleInstanceGuard::SetWindow(uint32_t window)
 {
-    if (!alreadyRunning_ && view_) view_->SetWord(kWindowWord, window);
+    if (owner_) view_->SetWord(kWindowWord, window);
 }
 
 uint32_t SingleInstanceGuard::GetRestoreRequests() const

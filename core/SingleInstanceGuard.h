@@ -13,8 +13,12 @@ class SharedRecord;
 
 class SingleInstanceGuard {
 public:
+    // Holding the block makes this program its owner when nobody else is;
+    // looking only tells whether somebody is, and never takes the name (a
+    // program starting at that moment must still find it free).
+    enum Use { kHold, kLook };
     // The block of "x9Ytrt_" + name.
-    explicit SingleInstanceGuard(const std::string& name);
+    explicit SingleInstanceGuard(const std::string& name, Use use = kHold);
     ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;
     SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
@@ -32,5 +36,6 @@ public:
 
 private:
     std::unique_ptr<platform::SharedRecord> view_;
+    bool owner_ = false;
     bool alreadyRunning_ = false;
 };

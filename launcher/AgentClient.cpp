@@ -49,9 +49,7 @@ bool AgentClient::IsConnected() const { return socket_ && !socket_->IsClosed(); 
 bool AgentClient::IsAgentRunning()
 {
     {
-        // Looking takes the name for a moment when it is free; the guard goes
-        // again at once so a starting agent finds it free.
-        SingleInstanceGuard guard(Constants::kAgentTitle);
+        SingleInstanceGuard guard(Constants::kAgentTitle, SingleInstanceGuard::kLook);
         if (guard.IsAlreadyRunning()) return true;
     }
     return platform::FindWindow(Constants::kAgentTitle) != 0;

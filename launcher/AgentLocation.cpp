@@ -12,9 +12,7 @@ std::string GetAgentBesideLauncher() { return JoinPath(GetExeFolder(), Constants
 bool StartAgentForLauncher()
 {
     {
-        // Looking takes the name for a moment when it is free; it goes again at
-        // once so the agent started below finds it free.
-        SingleInstanceGuard guard(Constants::kAgentTitle);
+        SingleInstanceGuard guard(Constants::kAgentTitle, SingleInstanceGuard::kLook);
         if (guard.IsAlreadyRunning()) {
             LOG_INFO << "* Agent already launched";
             return true;

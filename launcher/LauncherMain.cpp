@@ -50,7 +50,7 @@ void EnterOwnFolder()
 // True (and the game's window brought to the front) when the game runs.
 bool GameIsRunning()
 {
-    SingleInstanceGuard game(Constants::kGameTitle);
+    SingleInstanceGuard game(Constants::kGameTitle, SingleInstanceGuard::kLook);
     if (!game.IsAlreadyRunning()) return false;
     game.ActivateWindow();
     return true;

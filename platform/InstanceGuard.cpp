@@ -1,7 +1,6 @@
 #include "platform/InstanceGuard.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,9 +116,34 @@ private:
     bool existed_;
 };
 
+// The lock on a record's first byte that marks its owner.
+struct flock OwnerLock()
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    return lock;
+}
+
+bool TakeOwnership(int fd)
+{
+    struct flock lock = OwnerLock();
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool IsOwned(int fd)
+{
+    struct flock lock = OwnerLock();
+    // A record that cannot be asked counts as owned, as a failed take does.
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;
+    return lock.l_type != F_UNLCK;
+}
+
 class FileRecordSpace : public SharedRecordSpace {
 public:
-    std::unique_ptr<SharedRecord> Open(const std::string& name, uint32_t* error) override
+    std::unique_ptr<SharedRecord> Open(const std::string& name, uint32_t* error, RecordAccess access) override
     {
         const SessionUserInfo user = RecordUser();
         const uid_t uid = user.uid;
@@ -136,9 +160,11 @@ public:
             return nullptr;
         }
         if (geteuid() == 0 && uid != 0) (void)fchown(fd, uid, static_cast<gid_t>(-1));
-        // The owner holds an exclusive lock for as long as it keeps the record;
-        // a second opener finds it taken and only looks.
-        bool existed = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        // The owner holds a write lock on the record's first byte for as long
+        // as it keeps it (an open-file lock: two opens in one process conflict
+        // too, and the kernel drops it with the owner); a second opener finds
+        // it taken. A look only asks whether the lock is held.
+        const bool existed = access == RecordAccess::kLookOnly ? IsOwned(fd) : !TakeOwnership(fd);
         struct stat st {};
         if (fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(SharedRecord::kSize) && ftruncate(fd, SharedRecord::kSize) != 0)) {
             *error = WinErrorFromErrno(errno);
@@ -153,7 +179,7 @@ public:
         }
         auto record = std::make_unique<FileRecord>(fd, static_cast<uint32_t*>(view), existed);
         // A new owner starts from a clean record: what a dead owner left is stale.
-        if (!existed)
+        if (!existed && access == RecordAccess::kOwnWhenFree)
             for (size_t i = 0; i < SharedRecord::kSize / 4; ++i) record->SetWord(i, 0);
         *error = existed ? kErrorAlreadyExists : kErrorSuccess;
         return record;

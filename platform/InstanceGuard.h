@@ -26,18 +26,26 @@ public:
     virtual void IncrementWord(size_t index) = 0;
 };
 
+// How a record is opened: to own it when nobody does, or only to look whether
+// somebody does. A look never takes the name, not even for a moment, so a
+// program that starts while another looks still finds its name free, and two
+// lookers never see each other as the owner.
+enum class RecordAccess { kOwnWhenFree, kLookOnly };
+
 class SharedRecordSpace {
 public:
     virtual ~SharedRecordSpace() = default;
     // Creates or opens the record of a name; null when it cannot be made, with
-    // *error set to the Windows error number.
-    virtual std::unique_ptr<SharedRecord> Open(const std::string& name, uint32_t* error) = 0;
+    // *error set to the Windows error number. A look's AlreadyExisted tells
+    // whether an owner holds the name.
+    virtual std::unique_ptr<SharedRecord> Open(const std::string& name, uint32_t* error, RecordAccess access) = 0;
 };
 
-inline std::unique_ptr<SharedRecord> OpenSharedRecord(const std::string& name, uint32_t* error = nullptr)
+inline std::unique_ptr<SharedRecord> OpenSharedRecord(const std::string& name, uint32_t* error = nullptr,
+                                                      RecordAccess access = RecordAccess::kOwnWhenFree)
 {
     uint32_t ignored = 0;
-    return Seam<SharedRecordSpace>::Get().Open(name, error ? error : &ignored);
+    return Seam<SharedRecordSpace>::Get().Open(name, error ? error : &ignored, access);
 }
 
 // The file name a record's name becomes: every byte outside [A-Za-z0-9_-] and

@@ -25,9 +25,7 @@ class RecordWindowFinder : public WindowFinder {
 public:
     HWND FindWindow(const std::string& title) override
     {
-        // Opening a record that nobody holds takes it for a moment; closing it
-        // at once gives it back, so looking never hides a window for long.
-        std::unique_ptr<SharedRecord> record = OpenSharedRecord(WindowRecordName(title));
+        std::unique_ptr<SharedRecord> record = OpenSharedRecord(WindowRecordName(title), nullptr, RecordAccess::kLookOnly);
         if (!record || !record->AlreadyExisted()) return 0;
         return record->Word(kWindowWord);
     }

@@ -83,6 +83,35 @@ TEST_F(GuardTest, SecondHolderSeesTheFirstAndAsksForItsWindow)
     EXPECT_FALSE(other.IsAlreadyRunning());
 }
 
+// Lookers (the agent asking whether the game still runs, a launcher asking for
+// the agent or the game) never take a name: a program starting while one looks
+// still becomes the owner, and lookers see only owners.
+TEST_F(GuardTest, LookingNeverTakesTheName)
+{
+    {
+        SingleInstanceGuard look("Ashgrove 2", SingleInstanceGuard::kLook);
+        EXPECT_FALSE(look.IsAlreadyRunning());
+        SingleInstanceGuard otherLook("Ashgrove 2", SingleInstanceGuard::kLook);
+        EXPECT_FALSE(otherLook.IsAlreadyRunning());
+
+        SingleInstanceGuard game("Ashgrove 2");
+        EXPECT_FALSE(game.IsAlreadyRunning()) << "a look held the name";
+        look.SetWindow(0x77);  // a looker writes nothing
+        game.SetWindow(0x1234);
+
+        SingleInstanceGuard lateLook("Ashgrove 2", SingleInstanceGuard::kLook);
+        EXPECT_TRUE(lateLook.IsAlreadyRunning());
+        EXPECT_TRUE(lateLook.ActivateWindow());
+        EXPECT_EQ(1u, game.GetRestoreRequests());
+        EXPECT_FALSE(look.IsAlreadyRunning()) << "a look reports what it found when it looked";
+    }
+    // Once the owner is gone, a look finds the name free and leaves it so.
+    SingleInstanceGuard look("Ashgrove 2", SingleInstanceGuard::kLook);
+    EXPECT_FALSE(look.IsAlreadyRunning());
+    SingleInstanceGuard next("Ashgrove 2");
+    EXPECT_FALSE(next.IsAlreadyRunning());
+}
+
 TEST_F(GuardTest, NameIsFreeOnceTheOwnerIsGone)
 {
     auto owner = std::make_unique<SingleInstanceGuard>("launcher");
@@ -174,7 +203,7 @@ TEST_F(GuardTest, UnusableFolderFallsBackToAPrivateOne)
 
 class NoRecords : public platform::SharedRecordSpace {
 public:
-    std::unique_ptr<platform::SharedRecord> Open(const std::string&, uint32_t* error) override
+    std::unique_ptr<platform::SharedRecord> Open(const std::string&, uint32_t* error, platform::RecordAccess) override
     {
         *error = 5;
         return nullptr;
