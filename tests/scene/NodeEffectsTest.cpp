@@ -301,9 +301,36 @@ TEST(TrailTest, StripPointsBackAlongThePathAtMostItsLength)
         EXPECT_NEAR(1.0f, strip->GetScale().x, 1e-5);
         EXPECT_NEAR(c.shown, strip->GetScale().y, 1e-3);
         EXPECT_NEAR(c.rotation, strip->GetRotation(), 1e-5);
+        // A strip of no length is hidden, and shown once it has one.
+        EXPECT_EQ(c.shown > 0, strip->IsVisible()) << c.shown;
+        node->SetPosition(c.position + Vector3(0, 1, 0), true);
+        node->UpdateTrail();
+        EXPECT_TRUE(strip->IsVisible()) << c.shown;
         node->SetTrail(nullptr, Vector3(), 0);
         EXPECT_EQ(nullptr, strip->GetParent());
     }
+}
+
+// The trail shows again only when it was hidden for its length: a node hidden
+// meanwhile keeps its trail hidden, and a trail hidden by its caller stays so.
+TEST(TrailTest, OnlyATrailHiddenForItsLengthComesBack)
+{
+    NodeClock clock;
+    SceneNodePtr node = MakeNode(clock.Timer());
+    SceneNodePtr strip = MakeNode(clock.Timer());
+    strip->SetMesh(Mesh(4, 10, -1, -1));
+    node->SetTrail(strip, Vector3(), 400);
+    EXPECT_FALSE(strip->IsVisible()) << "no length at the start";
+    node->SetVisible(false, false, true);
+    node->SetPosition(Vector3(50, 0, 0), true);
+    node->UpdateTrail();
+    EXPECT_FALSE(strip->IsVisible()) << "its node was hidden meanwhile";
+    node->SetVisible(true, true, true);
+    EXPECT_TRUE(strip->IsVisible());
+    strip->SetVisible(false, false, true);
+    node->SetPosition(Vector3(60, 0, 0), true);
+    node->UpdateTrail();
+    EXPECT_FALSE(strip->IsVisible()) << "hidden by its caller";
 }
 
 // A spawner under a parent under a root, emitting into the root (attached).
