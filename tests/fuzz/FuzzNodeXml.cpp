@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -78,14 +79,19 @@ struct Harness {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         Core& core = *Singleton<Core>::Instance();
         for (const TimerPtr& timer : {core.GetSystemTimer(), core.GetGameTimer()}) timer->SetRunning(true);
-        char folder[] = "/tmp/fuzz-node-xml-XXXXXX";
-        const std::string native = ::mkdtemp(folder);
+        char name[] = "/tmp/fuzz-node-xml-XXXXXX";
+        folder = ::mkdtemp(name);
         if (SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888)) {
             SDL_FillRect(sheet, nullptr, 0xFF808080u);
-            IMG_SavePNG(sheet, (native + "/fuzz.png").c_str());
+            IMG_SavePNG(sheet, (folder + "/fuzz.png").c_str());
             SDL_FreeSurface(sheet);
         }
-        DataRoot = platform::FromNative(native);
+        DataRoot = platform::FromNative(folder);
+    }
+    ~Harness()
+    {
+        ::unlink((folder + "/fuzz.png").c_str());
+        ::rmdir(folder.c_str());
     }
     void Step(int64_t ms)
     {
@@ -96,10 +102,11 @@ struct Harness {
     }
     SteppedClock clock;
     platform::ScopedSeam<platform::PerformanceClock> seam;
+    std::string folder;
 };
 
-// A spawner bursts this many copies of its subtree per emission at most;
-// larger bursts only cost time.
+// Spawners of larger bursts are left alone: a burst of millions of copies of
+// a subtree only costs time.
 constexpr int32_t kBurstLimit = 16;
 
 // One frame as the scene graph runs it over the tree: every living node (and
