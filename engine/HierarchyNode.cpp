@@ -34,7 +34,15 @@ HierarchyNode::~HierarchyNode()
 
 void HierarchyNode::Park(bool withDescendants)
 {
-    if (scene_) scene_->RemoveNode(this, withDescendants, true, true);
+    if (scene_) {
+        scene_->RemoveNode(this, withDescendants, true, true);
+        return;
+    }
+    // A node parked alone earlier this frame left its children registered; a
+    // change that moves them must park them too, or they stay where they were
+    // sorted.
+    if (withDescendants && children_)
+        for (const HierarchyNodePtr& child : children_->nodes) child->Park(true);
 }
 
 bool HierarchyNode::Attach(const HierarchyNodePtr& child)

@@ -94,7 +94,8 @@ public:
 
 protected:
     // Asks the scene to sort this node in again at the next frame (alone or with
-    // its descendants); nothing while it is not registered.
+    // its descendants). An unregistered node parks only its registered
+    // descendants, and those only when asked for them.
     void Park(bool withDescendants);
     void SetParent(HierarchyNode* parent) { parent_ = parent; }
 

@@ -33,6 +33,13 @@ bool DebugOverlayExtended = false;
 namespace {
 
 SceneGraph::GuiCountsHook guiCountsHook = nullptr;
+SceneGraph::OverlayTextHook overlayTextHook = nullptr;
+
+// The overlay's look: dark text without shadow on a light, slightly
+// transparent box, above every screen.
+constexpr uint32_t kOverlayTextColour = 0xFF000000u;
+constexpr uint32_t kOverlayBoxColour = 0xDDFFFFFFu;
+constexpr int32_t kOverlayLayer = 100;
 
 Core& TheCore() { return *Singleton<Core>::Instance(); }
 Config& TheConfig() { return *Singleton<Config>::Instance(); }
@@ -58,6 +65,13 @@ bool NodeDrawOrder(const VisualNode* a, const VisualNode* b)
 }
 
 void SceneGraph::SetGuiCountsHook(GuiCountsHook hook) { guiCountsHook = hook; }
+
+SceneGraph::OverlayTextHook SceneGraph::SetOverlayTextHook(OverlayTextHook hook)
+{
+    const OverlayTextHook previous = overlayTextHook;
+    overlayTextHook = hook;
+    return previous;
+}
 
 // --- window set-up and lifetime ---
 
@@ -360,7 +374,31 @@ void SceneGraph::ShowDebugOverlay()
     std::string overlay = text;
     if (DebugOverlayExtended) overlay += "\n" + TheCore().GetTaskList().GetStatisticsText();
     // Without the languages' font the overlay goes to the log.
-    LOG_INFO << overlay;
+    if (!AddOverlayNode(overlay)) LOG_INFO << overlay;
+}
+
+bool SceneGraph::AddOverlayNode(const std::string& text)
+{
+    if (!overlayTextHook) return false;
+    SceneNodePtr node(new SceneNode);
+    node->SetPosition(Vector3(-ScreenWidth * 0.5f, -ScreenHeight * 0.5f, 0.0f), true);
+    // Before the text: its nodes take their parent's layer.
+    node->SetLayer(kOverlayLayer, false);
+    // A new one comes every interval; each outlives it by a millisecond, so
+    // that one is always on screen.
+    node->SetLifetime(DebugOverlayInterval + 1);
+    if (!overlayTextHook(text, *node, kOverlayTextColour, -1, kOverlayTextColour)) return false;
+    Vector2 lt, rb;
+    node->GetBounds(lt, rb, false, false);
+    if (rb.x > lt.x && rb.y > lt.y) {
+        Mesh box(rb.x - lt.x, rb.y - lt.y, -1, -1);
+        box.anchorX = 0.0f;
+        box.anchorY = 0.0f;
+        box.SetColor(kOverlayBoxColour);
+        node->SetMesh(box);
+    }
+    AddNode(node.get(), true, true);
+    return true;
 }
 
 // --- engine hooks ---

@@ -6,6 +6,7 @@
 //     Singleton<SceneGraph>::Instance()->AddNode(node, true, true);
 #include <cstdint>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/NodeScene.h"
 #include "engine/VexaEngine.h"
 #include "engine/VisualNode.h"
+
+class SceneNode;
 
 // The window's size in pixels (800 × 600 until it is sized); a node compound
 // being built puts its own size here for the time of the build.
@@ -56,6 +59,13 @@ public:
     };
     using GuiCountsHook = GuiCounts (*)();
     static void SetGuiCountsHook(GuiCountsHook hook);
+    // Builds one line of markup text under the parent in the current language's
+    // first font; false when there is no such font. The GUI owns the fonts and
+    // installs it; without it the overlay goes to the log. Setting one gives
+    // back the one before.
+    using OverlayTextHook = bool (*)(const std::string& text, SceneNode& parent, uint32_t colour,
+                                     int32_t shadowType, uint32_t shadowColour);
+    static OverlayTextHook SetOverlayTextHook(OverlayTextHook hook);
 
     // Sets the window up from the settings and starts the engine.
     SceneGraph();
@@ -109,6 +119,9 @@ private:
     void EraseFromDrawSet(VisualNode* node);
     void CheckParticleQuality();
     void ShowDebugOverlay();
+    // The overlay's node at the top-left corner, for one interval; false when
+    // no font can write the text.
+    bool AddOverlayNode(const std::string& text);
     // The whole-window clip rectangle of a node; false when it is not drawn.
     bool ClipFor(VisualNode& node, float screenX, float screenY);
 

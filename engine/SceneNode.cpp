@@ -41,7 +41,8 @@ SceneNode::SceneNode(const SceneNode& other)
       rotateToDirection_(other.rotateToDirection_),
       noise_(other.noise_ ? NoisePtr(new Noise(*other.noise_)) : NoisePtr()),
       trailLength_(other.trailLength_),
-      trailStart_(other.trailStart_)
+      trailStart_(other.trailStart_),
+      trailHidden_(other.trailHidden_)
 {
     ++livingSceneNodes;
 }
@@ -164,6 +165,7 @@ void SceneNode::ApplyNoise(int64_t now)
 
 void SceneNode::SetTrail(const IntrusivePtr<SceneNode>& trailNode, const Vector3& start, float length)
 {
+    trailHidden_ = false;
     if (!trailNode) {
         if (trailNode_) Detach(trailNode_, true);
         trailNode_.reset();
@@ -193,6 +195,19 @@ void SceneNode::UpdateTrail()
     const float shown = std::min(trailLength_, distance);
     trailNode_->SetScale(Vector2(1.0f / s.x, shown / s.y), true);
     trailNode_->SetRotation(d.Angle() - kPi / 2.0f - r, true);
+    // A strip scaled to no length would be drawn as a square (a sprite's zero
+    // height scale takes its width scale), as every new particle's trail is on
+    // its first frame. It is hidden instead, and shown again once it has a
+    // length unless someone else has hidden this node meanwhile.
+    if (shown == 0.0f) {
+        if (trailNode_->IsVisible()) {
+            trailNode_->SetVisible(false, true, true);
+            trailHidden_ = true;
+        }
+    } else if (trailHidden_) {
+        trailHidden_ = false;
+        if (IsVisible()) trailNode_->SetVisible(true, true, true);
+    }
 }
 
 // --- emission ---

@@ -33,7 +33,8 @@ public:
     const NoisePtr& GetNoise() const { return noise_; }
 
     // A trail node is made one unit high, anchored at its top, and attached; null
-    // detaches (and unregisters) the current one.
+    // detaches (and unregisters) the current one. A trail is hidden while its
+    // shown length is 0.
     void SetTrail(const IntrusivePtr<SceneNode>& trailNode, const Vector3& start, float length);
     const IntrusivePtr<SceneNode>& GetTrailNode() const { return trailNode_; }
     float GetTrailLength() const { return trailLength_; }
@@ -57,6 +58,8 @@ private:
     IntrusivePtr<SceneNode> trailNode_;
     float trailLength_ = 0.0f;
     Vector3 trailStart_;
+    // The trail is hidden because its shown length is 0, not by a caller.
+    bool trailHidden_ = false;
     bool template_ = false;
 };
 

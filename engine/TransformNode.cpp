@@ -2,14 +2,13 @@
 
 #include <cmath>
 
-#include "engine/NodeScene.h"
-
 bool TransformNode::Attach(const HierarchyNodePtr& child)
 {
     HierarchyNode::Attach(child);
     // The child's world depth changes with its new parent.
-    if (child->GetScene()) child->GetScene()->RemoveNode(child.get(), true, true, true);
-    static_cast<TransformNode*>(child.get())->UpdateWorldTransform();
+    auto* moved = static_cast<TransformNode*>(child.get());
+    moved->Park(true);
+    moved->UpdateWorldTransform();
     return true;
 }
 
@@ -18,8 +17,9 @@ bool TransformNode::Detach(const HierarchyNodePtr& child, bool removeFromScene)
     if (!HierarchyNode::Detach(child, removeFromScene)) return false;
     // A child left in the scene is a root now, its depth that of its own: it is
     // sorted in again like any node whose depth changes.
-    if (child->GetScene()) child->GetScene()->RemoveNode(child.get(), true, true, true);
-    static_cast<TransformNode*>(child.get())->UpdateWorldTransform();
+    auto* moved = static_cast<TransformNode*>(child.get());
+    moved->Park(true);
+    moved->UpdateWorldTransform();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "engine/QuadBatch.h"
+#include "engine/Vector.h"
 
 VexaSprite::VexaSprite(const IntrusivePtr<VexaTexture>& texture, float x, float y, float w, float h)
     : srcX_(x), srcY_(y), w_(w), h_(h), texture_(texture)
@@ -65,21 +66,23 @@ void VexaSprite::ApplyFlips(bool horizontal, bool vertical)
     SetFlip(horizontal, vertical);
 }
 
-void VexaSprite::SetFrameCount(int32_t count) { frameCount_ = count; }
+void VexaSprite::SetFrameCount(int64_t count) { frameCount_ = count; }
 
 void VexaSprite::SetFrame(int32_t index)
 {
     if (frameCount_ <= 0 || w_ <= 0.0f) return;
-    int32_t f = index % frameCount_;
+    int64_t f = index % frameCount_;
     if (f < 0) f += frameCount_;
     float x = static_cast<float>(f) * w_ + srcX_;
     float y = srcY_;
     if (x > texWidth_ - w_) {
         // Frames continue in rows below, starting at the texture's left edge.
-        const int32_t frameWidth = static_cast<int32_t>(w_);
-        const int32_t perRow = frameWidth > 0 ? static_cast<int32_t>(texWidth_) / frameWidth : 0;
+        // Sizes and offsets come from node files: whole pixels are taken within
+        // the int range.
+        const int64_t frameWidth = ClampToInt32(w_);
+        const int64_t perRow = frameWidth > 0 ? ClampToInt32(texWidth_) / frameWidth : 0;
         if (perRow > 0) {
-            f -= static_cast<int32_t>(texWidth_ - srcX_) / frameWidth;
+            f -= ClampToInt32(static_cast<double>(texWidth_) - srcX_) / frameWidth;
             x = static_cast<float>(f % perRow) * w_;
             y = srcY_ + static_cast<float>(f / perRow + 1) * h_;
         }
@@ -170,15 +173,17 @@ IntrusivePtr<VexaSprite> MakeAnimatedSprite(const IntrusivePtr<VexaTexture>& tex
         return size >= 1.0f && size < 2147483648.0f ? static_cast<int32_t>(size) : 0;
     };
     const int32_t w = wholePixels(frameWidth), h = wholePixels(frameHeight);
-    const int32_t fit = (w > 0 && h > 0) ? (textureWidth / w) * (textureHeight / h) : 0;
+    const int64_t fit = (w > 0 && h > 0) ? int64_t{textureWidth / w} * (textureHeight / h) : 0;
+    // The last frame may be the last int.
+    const int64_t frames = int64_t{lastFrame} + 1;
     // Both faults are reported: a frame larger than the texture also leaves
     // fewer frames fitting than asked for.
     if (textureWidth < frameWidth || textureHeight < frameHeight)
         LOG_ERROR << "Animated sprite is bigger than texture";
-    if (fit < lastFrame + 1)
-        LOG_WARNING << "Trying to set animation with " << (lastFrame + 1) << " frames while only " << fit
+    if (fit < frames)
+        LOG_WARNING << "Trying to set animation with " << frames << " frames while only " << fit
                     << " frames will fit in texture";
     IntrusivePtr<VexaSprite> sprite(new VexaSprite(texture, offsetX, offsetY, frameWidth, frameHeight));
-    sprite->SetFrameCount(lastFrame + 1);
+    sprite->SetFrameCount(frames);
     return sprite;
 }

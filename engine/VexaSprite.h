@@ -25,7 +25,8 @@ public:
 
     void SetTexture(const IntrusivePtr<VexaTexture>& texture, bool keepCoordinates);
     void SetSourceRect(float x, float y, float w, float h, bool setSize);
-    void SetFrameCount(int32_t count);
+    // A run may end at the last int frame, so the count takes 64 bits.
+    void SetFrameCount(int64_t count);
     void SetFrame(int32_t index);
     void SetFlip(bool horizontal, bool vertical);
     void SetAnchor(float x, float y)
@@ -44,7 +45,7 @@ public:
     // Queues the quad with the quad renderer.
     void Draw();
 
-    int32_t GetFrameCount() const { return frameCount_; }
+    int64_t GetFrameCount() const { return frameCount_; }
     int32_t GetBlendMode() const { return blendFlags_; }
     bool IsSmooth() const { return smooth_; }
     float GetWidth() const { return w_; }
@@ -56,7 +57,7 @@ private:
     void ApplyFlips(bool horizontal, bool vertical);
 
     bool smooth_ = true;
-    int32_t frameCount_ = 1;
+    int64_t frameCount_ = 1;
     float srcX_ = 0.0f, srcY_ = 0.0f, w_ = 0.0f, h_ = 0.0f;
     float texWidth_ = 1.0f, texHeight_ = 1.0f;
     float anchorX_ = 0.0f, anchorY_ = 0.0f;

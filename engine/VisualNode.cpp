@@ -247,7 +247,7 @@ void VisualNode::SetAnimation(const SpriteAnimation& a)
         animation_.currentFrame = std::max(animation_.currentFrame, animation_.firstFrame);
     }
     if (sprite_ && animation_.enabled) {
-        sprite_->SetFrameCount(animation_.lastFrame + 1);
+        sprite_->SetFrameCount(int64_t{animation_.lastFrame} + 1);
         if (animation_.currentFrame >= 0) sprite_->SetFrame(animation_.currentFrame);
     }
 }
@@ -257,20 +257,28 @@ void VisualNode::SetAnimation(const SpriteAnimation& a)
 bool VisualNode::StepAnimation()
 {
     SpriteAnimation& a = animation_;
+    // Frame numbers come from node files and may be any ints: the run is
+    // measured and stepped in 64 bits, and every frame it gives lies in it.
     const int64_t span = static_cast<int64_t>(a.lastFrame) - a.firstFrame;
     // A run of one frame (or none) shows its first frame; a rate of 0 or less
     // holds the current one. Neither can step.
     if (span <= 0) a.currentFrame = a.firstFrame;
     if (span >= 0 && a.currentFrame == SpriteAnimation::kRandomFrame)
-        a.currentFrame = a.firstFrame + static_cast<int32_t>(SceneRandom() % (span + 1));
+        a.currentFrame = static_cast<int32_t>(a.firstFrame + SceneRandom() % (span + 1));
     if (span > 0 && a.framesPerSecond > 0 && GetLastUpdateTime() != 0) {
         // At least 1 ms: above 1000 frames per second the period would be 0.
         const int64_t period = std::max<int64_t>(1, 1000 / a.framesPerSecond);
         const int64_t elapsed = Now() - GetLastUpdateTime();
         if (elapsed < period) return false;
-        const int64_t steps = elapsed / period;
         const int64_t count = span + 1;
-        int64_t h = a.forward ? a.currentFrame - a.firstFrame + steps : a.currentFrame - a.firstFrame - steps;
+        // Beyond two run lengths a looped run repeats with its cycle and one
+        // that stops has stopped: such a step is cut down, so that a long pause
+        // cannot overflow the frame arithmetic.
+        int64_t steps = elapsed / period;
+        const int64_t cycle = !a.looped ? 1 : a.swapDirection ? 2 * span : count;
+        if (steps > 2 * count) steps = 2 * count + (steps - 2 * count) % cycle;
+        const int64_t offset = static_cast<int64_t>(a.currentFrame) - a.firstFrame;
+        int64_t h = a.forward ? offset + steps : offset - steps;
         if (a.swapDirection) {
             if (a.looped) {
                 // Two reflections in a row move the frame by a whole bounce.
@@ -293,7 +301,7 @@ bool VisualNode::StepAnimation()
         } else if (h < 0) {
             h = a.looped ? ((h % count) + count) % count : 0;
         }
-        a.currentFrame = a.firstFrame + static_cast<int32_t>(h);
+        a.currentFrame = static_cast<int32_t>(a.firstFrame + h);
     }
     if (sprite_) sprite_->SetFrame(a.currentFrame);
     return true;

@@ -11,6 +11,7 @@
 #include "core/TextUtils.h"
 #include "core/XMLLoader.h"
 #include "engine/Config.h"
+#include "engine/SceneGraph.h"
 #include "gui/GUIStyleManager.h"
 #include "gui/IconManager.h"
 #include "gui/Languages.h"
@@ -30,12 +31,25 @@ bool IsIdentifierChar(char c)
 // The root element of a parsed document.
 const XMLElement& RootElement(const XMLElement& document) { return *document.GetChildren().front().second; }
 
+// The scene graph's debug overlay in the process's language's first font,
+// when it has one.
+bool WriteOverlayText(const std::string& text, SceneNode& parent, uint32_t colour, int32_t shadowType,
+                      uint32_t shadowColour)
+{
+    if (Singleton<LocaleManager>::IsDestroyed() || !Singleton<LocaleManager>::Exists()) return false;
+    const IntrusivePtr<Font> font = Singleton<LocaleManager>::Instance()->GetFont(0);
+    return font && font->CreateMarkupLineNode(text, parent, colour, shadowType, shadowColour, true);
+}
+
 }  // namespace
 
 LocaleManager::LocaleManager()
     : LocaleManager(*Singleton<Config>::Instance(), *Singleton<GUIStyleManager>::Instance(),
                     *Singleton<IconManager>::Instance())
 {
+    // The engine has no fonts of its own: the process's language writes its
+    // overlay, as the GUI manager gives it the GUI's counts.
+    SceneGraph::SetOverlayTextHook(&WriteOverlayText);
 }
 
 LocaleManager::LocaleManager(Config& config, const GUIStyleManager& styles, IconManager& icons)

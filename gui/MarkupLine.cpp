@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/Singleton.h"
 #include "gui/IconManager.h"
@@ -85,16 +86,29 @@ private:
         case '!': ApplyColours(rest); return true;
         case '~': shadow_ = rest.empty() ? baseShadow_ : CodeNumber(rest); return true;
         case '^':
-            if (!rest.empty() && rest[0] == '^')
-                penX_ = Round(static_cast<float>(std::atof(rest.c_str() + 1)) * GetMarkupScreenWidth());
-            else
-                penX_ = static_cast<float>(CodeNumber(rest));
+            if (!rest.empty() && rest[0] == '^') {
+                // A fraction beyond the float range has no float to scale.
+                const double fraction = std::atof(rest.c_str() + 1);
+                if (std::fabs(fraction) <= std::numeric_limits<float>::max())
+                    MovePen(Round(static_cast<float>(fraction) * GetMarkupScreenWidth()));
+            } else {
+                MovePen(CodeNumber(rest));
+            }
             return true;
         case '<':
-        case '*': penX_ += static_cast<float>(CodeNumber(rest)); return true;
+        case '*': MovePen(static_cast<double>(penX_) + CodeNumber(rest)); return true;
         case ':': return AddLink(code);
         default: return AddIcon(code);
         }
+    }
+
+    // Codes take any number: a position that is no number, or lies beyond the
+    // int range, would lay the rest of the text out nowhere (NaN once aligned),
+    // so it leaves the pen where it is.
+    void MovePen(double x)
+    {
+        if (std::isfinite(x) && x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max())
+            penX_ = static_cast<float>(x);
     }
 
     void ApplyColours(const std::string& rest)

@@ -74,6 +74,15 @@ TEST_F(MarkupLineTest, PenCodesMoveTheNextGlyph)
         {"a", 3},           {"ab", 9},           {"#{^20}a", 23},     {"b#{^20}a", 23},  {"b#{<10}a", 19},
         {"b#{*10}a", 19},   {"b#{<0}a", 9},      {"b#{<}a", 9},       {"#{^^0.5}a", 403}, {"#{^0x10}a", 19},
         {"#{<-1}a", 2},     {"ab\na", 3},
+        // Huge, negative and non-numeric values. A number that does not fit 32
+        // bits reads as -1 (strtoul's all-ones); a position that is no number or
+        // lies beyond the int range leaves the pen where it is.
+        {"b#{^99999999999}a", 2},   {"b#{^-20}a", -17},        {"b#{^x}a", 3},
+        {"b#{^^4e44}a", 9},         {"b#{^^-4e44}a", 9},       {"b#{^^1e30}a", 9},
+        {"b#{^^nan}a", 9},          {"b#{^^inf}a", 9},         {"b#{^^-0.5}a", -397},
+        {"b#{^^x}a", 3},            {"b#{<99999999999}a", 8},  {"b#{<-20}a", -11},
+        {"b#{<x}a", 9},             {"b#{*4294967295}a", 8},   {"b#{*-5}a", 4},
+        {"b#{*abc}a", 9},           {"#{<2000000000}#{<2000000000}a", 2000000000.0f + 3},
     };
     for (const Case& c : cases) {
         const MarkupLine line = LayoutMarkupLine(*font_, c.text, 0xFFFFFFFF, -1, 0);
@@ -229,6 +238,12 @@ TEST(MarkupBlock, LinesStackAlignAndShareRows)
     EXPECT_FLOAT_EQ(block.lines[3].y, 40);
     EXPECT_FLOAT_EQ(block.lines[4].y, 40);  // on the row of the line before it
     EXPECT_TRUE(LayoutMarkupBlock("", fonts, 0, 0, -1, 0).lines.empty());
+    // A pen code whose fraction overflows the screen width leaves the pen, so
+    // a centred line stays at numbers: 8 wide, the "x" centred on 4.
+    const MarkupBlock overflow = LayoutMarkupBlock("#{^^4e44}x#[*0", fonts, 0, 0xFFFFFFFF, -1, 0);
+    ASSERT_EQ(overflow.lines.size(), 1u);
+    EXPECT_FLOAT_EQ(overflow.width, 8);
+    EXPECT_FLOAT_EQ(overflow.lines[0].x, 1);
     fonts[0] = IntrusivePtr<Font>();
     EXPECT_EQ(LayoutMarkupBlock("a\n#[@1]b", fonts, 0, 0, -1, 0).lines.size(), 1u);  // no font, no line
 }

@@ -7,8 +7,11 @@
 #include <limits>
 #include <vector>
 
+#include <SDL.h>
+
 #include "SceneTestSupport.h"
 #include "engine/SceneGraph.h"
+#include "engine/VexaTexture.h"
 
 using namespace scenetest;
 
@@ -112,6 +115,66 @@ TEST(FrameAnimationTest, RandomStartAndClamping)
     a.currentFrame = 3;
     node->SetAnimation(a);
     EXPECT_EQ(10, node->GetAnimation().currentFrame);
+}
+
+// Hands out 8 × 8 surfaces: a sheet of four 4 × 4 frames.
+class SheetSource : public TextureSource {
+public:
+    SDL_Surface* LoadSurface(const std::string&) override
+    {
+        return SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    SDL_Renderer* GetRenderer() const override { return nullptr; }
+};
+
+// Frame numbers come from node files and may be any ints; a textured node
+// steps its sprite through them.
+TEST(FrameAnimationTest, RunsAsFarAsTheIntRangeGoes)
+{
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const AnimationCase cases[] = {
+        {"onto the last int", 0, kMax, kMax - 1, 10, true, true, false, 100, kMax, true},
+        {"past the last int back to the first", 0, kMax, kMax, 10, true, true, false, 100, 0, true},
+        {"the whole range, forward past its end", kMin, kMax, kMax, 10, true, true, false, 200, kMin + 1, true},
+        {"the whole range, backward past its start", kMin, kMax, kMin, 10, false, true, false, 100, kMax, false},
+        {"a bounce at the last int", kMin, kMax, kMax - 1, 10, true, true, true, 200, kMax - 1, false},
+        {"a bounce at the first int", kMin, kMax, kMin + 1, 10, false, true, true, 300, kMin + 2, true},
+        {"a long pause, looped", kMin, kMax, 0, 1000, true, true, false, int64_t{1} << 40, 0, true},
+        // Three whole bounces and five frames.
+        {"a long pause, bouncing", kMin, kMax, 0, 1000, true, true, true, 6 * (int64_t{kMax} - kMin) + 5, 5, true},
+        {"a long pause, stopping", kMin, kMax, kMin, 1000, true, false, false, int64_t{1} << 40, kMax, true},
+        {"a long pause, stopping backward", kMin, kMax, kMax, 1000, false, false, false, int64_t{1} << 40, kMin,
+         false},
+    };
+    SheetSource source;
+    IntrusivePtr<VexaTexture> sheet(new VexaTexture("sheet", &source));
+    ASSERT_EQ(8, sheet->GetWidth());
+    for (const AnimationCase& c : cases) {
+        NodeClock clock;
+        clock.Advance(1000);
+        SceneNodePtr node = MakeNode(clock.Timer());
+        node->SetTexture(sheet);
+        node->SetMesh(Mesh(4, 4, -1, -1));
+        SpriteAnimation a;
+        a.enabled = a.playing = true;
+        a.firstFrame = c.first;
+        a.lastFrame = c.last;
+        a.currentFrame = c.current;
+        a.framesPerSecond = c.fps;
+        a.forward = c.forward;
+        a.looped = c.looped;
+        a.swapDirection = c.swap;
+        node->SetAnimation(a);
+        ASSERT_TRUE(node->GetSprite()) << c.name;
+        EXPECT_EQ(int64_t{c.last} + 1, node->GetSprite()->GetFrameCount()) << c.name;
+        EXPECT_EQ(c.current, node->GetAnimation().currentFrame) << c.name;
+        node->Update();
+        clock.Advance(c.elapsed);
+        node->Update();
+        EXPECT_EQ(c.frame, node->GetAnimation().currentFrame) << c.name;
+        EXPECT_EQ(c.forwardAfter, node->GetAnimation().forward) << c.name;
+    }
 }
 
 TEST(MotionTest, VelocityAccelerationAndTurning)
@@ -238,9 +301,36 @@ TEST(TrailTest, StripPointsBackAlongThePathAtMostItsLength)
         EXPECT_NEAR(1.0f, strip->GetScale().x, 1e-5);
         EXPECT_NEAR(c.shown, strip->GetScale().y, 1e-3);
         EXPECT_NEAR(c.rotation, strip->GetRotation(), 1e-5);
+        // A strip of no length is hidden, and shown once it has one.
+        EXPECT_EQ(c.shown > 0, strip->IsVisible()) << c.shown;
+        node->SetPosition(c.position + Vector3(0, 1, 0), true);
+        node->UpdateTrail();
+        EXPECT_TRUE(strip->IsVisible()) << c.shown;
         node->SetTrail(nullptr, Vector3(), 0);
         EXPECT_EQ(nullptr, strip->GetParent());
     }
+}
+
+// The trail shows again only when it was hidden for its length: a node hidden
+// meanwhile keeps its trail hidden, and a trail hidden by its caller stays so.
+TEST(TrailTest, OnlyATrailHiddenForItsLengthComesBack)
+{
+    NodeClock clock;
+    SceneNodePtr node = MakeNode(clock.Timer());
+    SceneNodePtr strip = MakeNode(clock.Timer());
+    strip->SetMesh(Mesh(4, 10, -1, -1));
+    node->SetTrail(strip, Vector3(), 400);
+    EXPECT_FALSE(strip->IsVisible()) << "no length at the start";
+    node->SetVisible(false, false, true);
+    node->SetPosition(Vector3(50, 0, 0), true);
+    node->UpdateTrail();
+    EXPECT_FALSE(strip->IsVisible()) << "its node was hidden meanwhile";
+    node->SetVisible(true, true, true);
+    EXPECT_TRUE(strip->IsVisible());
+    strip->SetVisible(false, false, true);
+    node->SetPosition(Vector3(60, 0, 0), true);
+    node->UpdateTrail();
+    EXPECT_FALSE(strip->IsVisible()) << "hidden by its caller";
 }
 
 // A spawner under a parent under a root, emitting into the root (attached).

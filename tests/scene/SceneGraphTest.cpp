@@ -83,6 +83,45 @@ TEST_F(SceneGraphTest, AChildDetachedButLeftInTheSceneIsSortedAtItsNewDepth)
     EXPECT_EQ(1u, Graph().GetDrawSet().size());
 }
 
+// A node parked alone (layer, visibility, texture) keeps its children in the
+// draw set; a depth change in the same frame moves them, so they are parked too.
+TEST_F(SceneGraphTest, ADepthChangeAfterALoneParkSortsTheChildrenAgain)
+{
+    SceneNodePtr parent = MakeNode(clock_.Timer());
+    SceneNodePtr red = ColourQuad(clock_.Timer(), 0xFFFF0000, 8, 8, {});
+    parent->Attach(red);
+    SceneNodePtr green = ColourQuad(clock_.Timer(), 0xFF00FF00, 8, 8, {0, 0, 5});
+    Graph().AddNode(parent.get(), true, true);
+    Graph().AddNode(green.get(), true, true);
+    auto drawSetSorted = [] {
+        const SceneGraph::DrawSet& set = Graph().GetDrawSet();
+        return std::is_sorted(set.begin(), set.end(), SceneGraph::DrawOrder());
+    };
+    ExpectProbes(Frame(), {{Px(0), Py(0), kRed, "red at depth 0 before green at 5"}}, "before");
+    struct Change {
+        const char* name;
+        std::function<void()> parkAlone;
+    } changes[] = {
+        {"layer", [&] { parent->SetLayer(0, false); }},
+        {"visibility", [&] { parent->SetVisible(false, false, true); }},
+        {"texture", [&] { parent->SetTexture(SolidTexture("parent.png", 0xFF0000FF)); }},
+    };
+    float depth = 0;
+    for (const Change& c : changes) {
+        c.parkAlone();
+        depth += 10;
+        parent->SetPosition(Vector3(0, 0, depth), true);
+        for (int frame = 0; frame < 2; ++frame) {
+            ExpectProbes(Frame(), {{Px(0), Py(0), kGreen, "red now lies behind green"}}, c.name);
+            EXPECT_TRUE(drawSetSorted()) << c.name;
+        }
+        // Back in front for the next change.
+        parent->SetPosition(Vector3(), true);
+        ExpectProbes(Frame(), {{Px(0), Py(0), kRed}}, std::string(c.name) + "_back");
+        EXPECT_TRUE(drawSetSorted()) << c.name;
+    }
+}
+
 TEST_F(SceneGraphTest, ChangesOfSortKeysParkTheNodeUntilTheNextFrame)
 {
     const std::string white = SolidTexture("white.png", 0xFFFFFFFF);

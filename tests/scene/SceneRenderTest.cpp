@@ -355,8 +355,12 @@ TEST_F(SceneRenderTest, ATrailStretchesBackToItsStart)
     head2->SetLayer(1, false);
     SceneNodePtr strip2 = UntintedStrip();
     head2->SetTrail(strip2, Vector3(-30, 20, 0), 20);
+    // A trail of no length, under a head that draws nothing: no square either.
+    SceneNodePtr head3 = MakeNode(clock_.Timer(), {-30, -35, 0});
+    head3->SetTrail(UntintedStrip(), Vector3(-30, -35, 0), 400);
     Graph().AddNode(head.get(), true, true);
     Graph().AddNode(head2.get(), true, true);
+    Graph().AddNode(head3.get(), true, true);
     ExpectProbes(Frame(),
                  {
                      {Px(30), Py(-10), kRed},
@@ -368,6 +372,7 @@ TEST_F(SceneRenderTest, ATrailStretchesBackToItsStart)
                      {Px(20), Py(20), kWhite},
                      {Px(14), Py(20), kWhite},
                      {Px(7), Py(20), kBlack},
+                     {Px(-28), Py(-35), kBlack, "no square where the strip of no length starts"},
                  },
                  "trails");
 }

@@ -84,9 +84,13 @@ TEST_F(ComponentLookTest, TheDebugOverlayCountsScreensAndComponents)
                         "</event><component><name>a</name></component><component><name>b</name></component>"
                         "</rootcomponent></screen>");
     enginetest::LogCapture log;
+    // No font writes the overlay here: its text goes to the log.
+    const SceneGraph::OverlayTextHook onScreen =
+        SceneGraph::SetOverlayTextHook([](const std::string&, SceneNode&, uint32_t, int32_t, uint32_t) { return false; });
     Singleton<Config>::Instance()->debugInfo = true;
     Frame({}, 1000);
     Singleton<Config>::Instance()->debugInfo = false;
+    SceneGraph::SetOverlayTextHook(onScreen);
     EXPECT_EQ(1, log.Count("scr: 1/1, gui: 3,")) << (log.Texts().empty() ? "" : log.Texts().back());
 }
 
