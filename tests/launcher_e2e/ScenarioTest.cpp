@@ -227,6 +227,16 @@ TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSeve
 
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
+    // The seven seconds count from the first status without a seed, and the
+    // first ones of a download may have none yet: the seeder goes once it
+    // has sent data and the launcher has had a round of statuses since.
+    // Slowed, so that the download still runs while that is waited for.
+    swarm.SetSeederUploadLimit(swarm.Torrent("data").totalSize / 30);
+    const std::string data = swarm.Torrent("data").name;
+    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()[data] > 0; }));
+    const int statuses = world.CountInLog("[AgentClient::OnTaskStatus()]");
+    ASSERT_TRUE(agenttest::WaitFor([&] { return world.CountInLog("[AgentClient::OnTaskStatus()]") >= statuses + 4; }));
+    ASSERT_EQ(world.States().back(), 14);
     // Taken before the stop: the seeder leaves its peers while it stops.
     const Clock::time_point gone = Clock::now();
     swarm.StopSeeder();
