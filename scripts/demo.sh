@@ -8,19 +8,29 @@
 # agent and goes through its three torrents to Play; the demo presses Play
 # through the X server and prints the states and the game's record. It exits
 # 0 once the game has recorded a start with a valid token; otherwise non-zero
-# with its reasons, when the launcher ends without the game, offers Play
-# without a window, or QV_DEMO_DEADLINE seconds (300) pass from its start.
+# with its reasons, at once when the update server, the seeder or Xvfb does
+# not come up, when the launcher ends without the game, offers Play without a
+# window or is still running after starting the game, otherwise once
+# QV_DEMO_DEADLINE seconds (300) pass from its start.
 #
-# Without a display the window opens on an X server of its own (Xvfb) and a
-# screenshot is taken at every state. Everything after the build runs in a
-# network namespace that holds only the loopback interface (as root through
-# scripts/netns-run.sh, otherwise in a user namespace when the system allows
-# one), so nothing leaves the machine.
+# Without a display, or with one the demo's namespace cannot reach (a TCP
+# display, as under a remote session), the window opens on an X server of its
+# own (Xvfb) and a screenshot is taken whenever the poll sees a new state.
+# Everything after the build runs in a network namespace that holds only the
+# loopback interface (as root through scripts/netns-run.sh, otherwise in a
+# user namespace when the system allows one), so nothing leaves the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${QV_DEMO_BUILD:-$ROOT/build-demo}
 PY=/usr/bin/python3
+
+deadline=${QV_DEMO_DEADLINE:-300}
+if ! [[ $deadline =~ ^[0-9]+$ ]] || [ "$((10#$deadline))" -eq 0 ]; then
+  echo "demo: QV_DEMO_DEADLINE must be a whole number of seconds above 0, not \"$deadline\"" >&2
+  exit 64
+fi
+deadline=$((10#$deadline))
 
 if [ "${1:-}" != "--run" ]; then
   bash scripts/setup.sh
@@ -39,19 +49,60 @@ fi
 
 DEMO=$(mktemp -d /tmp/qv-demo.XXXXXX)
 pids=()
-cleanup() {
-  # The agent restarts itself from its storage folder: stop the processes
-  # running from the demo's folders (agents, launchers, the game) by their ids.
-  for exe in /proc/[0-9]*/exe; do
-    case "$(readlink "$exe" 2>/dev/null)" in
-      "$DEMO/"*) pid=${exe#/proc/}; kill -TERM "${pid%/exe}" 2>/dev/null || true ;;
-    esac
+# The processes the demo started and those running from its folders (the agent
+# restarts itself from its storage folder): agents, launchers, the game.
+# One find for all: a command per process would take seconds on a busy machine.
+demo_processes() {
+  local exe pid
+  for exe in $(find /proc/[0-9]*/exe -maxdepth 0 -lname "$DEMO/*" 2>/dev/null); do
+    pid=${exe#/proc/}
+    echo "${pid%/exe}"
   done
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done
+  return 0
+}
+cleanup() {
+  local pid left end=$((SECONDS + 10))
+  for pid in $(demo_processes); do kill -TERM "$pid" 2>/dev/null || true; done
+  # One still there after ten seconds (hung, or stopped) is killed.
+  while left=$(demo_processes) && [ -n "$left" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
+  for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   echo "demo: files are in $DEMO"
 }
 trap cleanup EXIT
+
+# Ends the demo with its reason and the last lines of the files that tell more.
+fail() {
+  echo "demo: FAILED: $1" >&2
+  shift
+  for f in "$@"; do
+    [ -s "$f" ] || continue
+    echo "demo: the end of $f:" >&2
+    tail -n 5 "$f" | sed 's/^/  /' >&2
+  done
+  exit 1
+}
+
+# Waits until a helper process says it is ready (the command after the first
+# four arguments succeeds), for at most the given seconds and only while the
+# helper runs; otherwise ends the demo.
+await_ready() {
+  local name=$1 pid=$2 bound=$3 output=$4 status
+  shift 4
+  local end=$((SECONDS + bound))
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      "$@" && return 0
+      wait "$pid" && status=0 || status=$?
+      fail "the $name ended (status $status) before it was ready" "$output"
+    fi
+    [ "$SECONDS" -lt "$end" ] || fail "the $name was not ready within $bound s" "$output"
+    sleep 0.1
+  done
+}
+server_ready() { [ -s "$DEMO/server.ready" ]; }
+seeder_ready() { grep -q '^READY' "$DEMO/seeder.out" 2>/dev/null; }
 
 echo "demo: generating content in $DEMO/content"
 $PY tools/update_server/make_content.py --out "$DEMO/content" --tracker http://127.0.0.1:12180/announce \
@@ -61,15 +112,17 @@ $PY tools/update_server/make_content.py --out "$DEMO/content" --tracker http://1
 $PY tools/update_server/server.py --root "$DEMO/content/www" --port 12180 \
   --log "$DEMO/requests.jsonl" --ready-file "$DEMO/server.ready" >"$DEMO/server.out" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$DEMO/server.ready" ] && break; sleep 0.1; done
+await_ready "update server" $! 20 "$DEMO/server.out" server_ready
 echo "demo: update server at $(cat "$DEMO/server.ready")"
 
 $PY tools/update_server/seeder.py --manifest "$DEMO/content/content.json" >"$DEMO/seeder.out" 2>"$DEMO/seeder.err" &
 pids+=($!)
-for _ in $(seq 300); do grep -q '^READY' "$DEMO/seeder.out" 2>/dev/null && break; sleep 0.1; done
+await_ready seeder $! 60 "$DEMO/seeder.err" seeder_ready
 echo "demo: seeder $(head -1 "$DEMO/seeder.out")"
 
-# The user's world: folders, settings, guards and firewall list below the demo folder.
+# The user's world: folders, settings, guards and firewall list below the demo
+# folder. A display's cookie in the user's own home stays found.
+if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then export XAUTHORITY="$HOME/.Xauthority"; fi
 mkdir -p "$DEMO/home"/{data,state,config,run,common} "$DEMO/firewall"
 chmod 700 "$DEMO/home/run"
 export HOME="$DEMO/home" XDG_DATA_HOME="$DEMO/home/data" XDG_STATE_HOME="$DEMO/home/state" \
@@ -86,23 +139,41 @@ cp -r "$BUILD/bin/data_launcher" "$install/"
 echo placeholder >"$install/game/core.exe"
 chmod 755 "$install/game/core.exe"
 
-shots=""
+own_display=""
 if [ -z "${DISPLAY:-}" ]; then
+  own_display="no display"
+elif ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+  # A TCP display (localhost:10.0 under a remote session) listens in the
+  # machine's network, which this namespace does not hold.
+  own_display="the display $DISPLAY cannot be reached from the demo's loopback-only network namespace"
+  case "$DISPLAY" in
+    unix:* | :*) ;;
+    *) own_display="$own_display (a TCP display lies outside it)" ;;
+  esac
+fi
+shots=""
+if [ -n "$own_display" ]; then
   shots="$DEMO/screenshots"
   mkdir -p "$shots"
   # -noreset: a server whose last client leaves resets itself, and a client
   # connecting during that reset is dropped in its handshake.
-  exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$DEMO/xvfb.err")
-  pids+=($!)
-  read -r display <&5
+  exec 5< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$DEMO/xvfb.err")
+  xvfb=$!
+  pids+=($xvfb)
+  display=""
+  read -r -t 30 display <&5 || true
+  if ! [[ $display =~ ^[0-9]+$ ]]; then
+    kill -0 "$xvfb" 2>/dev/null && fail "Xvfb named no display within 30 s" "$DEMO/xvfb.err"
+    wait "$xvfb" && status=0 || status=$?
+    fail "Xvfb did not start (status $status)" "$DEMO/xvfb.err"
+  fi
   export DISPLAY=":$display"
-  echo "demo: no display, the window opens on Xvfb $DISPLAY (screenshots in $shots)"
+  echo "demo: $own_display, the window opens on Xvfb $DISPLAY (screenshots in $shots)"
 fi
 
 log="$DEMO/home/common/Quarvel/Ashgrove 2/Launcher/log.txt"
 agent_log="$DEMO/home/common/Quarvel/Update/log.txt"
 record="$DEMO/game-record.txt"
-deadline=${QV_DEMO_DEADLINE:-300}
 echo "demo: starting the launcher (the game must be reached within $deadline s)"
 (cd / && exec "$install/Ashgrove 2.exe") 2>"$DEMO/launcher.stderr" &
 launcher=$!
@@ -111,32 +182,44 @@ started=$SECONDS
 
 launcher_window() { xwininfo -root -tree 2>/dev/null | awk '/"Ashgrove 2 Launcher"/ {print $1; exit}'; }
 game_running() {
-  local exe
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$install/game/core.exe" ] && return 0
-  done
-  return 1
+  [ -n "$(find /proc/[0-9]*/exe -maxdepth 0 -lname "$install/game/core.exe" 2>/dev/null)" ]
+}
+
+# Prints the states the launcher logged since the last pass. The screenshot is
+# taken first, as soon as they are seen: it shows the screen at that moment,
+# which may already be a later state, and states logged between two passes
+# share it.
+seen=0
+state=""
+follow_states() {
+  [ -f "$log" ] || return 0
+  local states fresh shot name
+  mapfile -t states < <(grep -o 'MainScreen::SetState: [0-9]*' "$log" | awk '{print $2}')
+  [ "$seen" -lt "${#states[@]}" ] || return 0
+  fresh=("${states[@]:seen}")
+  shot=""
+  if [ -n "$shots" ]; then
+    name=$(IFS=-; echo "${fresh[*]}")
+    [ "${#fresh[@]}" -gt 1 ] && name="states-$name" || name="state-$name"
+    shot="$shots/$(printf %02d $((seen + 1)))-$name.png"
+    import -window root "$shot" 2>/dev/null || shot=""
+  fi
+  seen=${#states[@]}
+  for state in "${fresh[@]}"; do echo "demo: state $state"; done
+  if [ -n "$shot" ] && [ "${#fresh[@]}" -gt 1 ]; then
+    echo "demo: states ${fresh[*]} were logged between two polls and share one screenshot, $(basename "$shot")"
+  fi
 }
 
 # Follows the launcher's log: prints each state, takes its screenshot and
 # presses Play while it is offered, until the game records its start.
-seen=0
-state=""
 last_press=-1000
 failure=""
 while :; do
+  follow_states
   if grep -q ' valid=1 ' "$record" 2>/dev/null; then break; fi
   if grep -q ' valid=0 ' "$record" 2>/dev/null; then failure="the game was started without a valid token"; break; fi
   if [ $((SECONDS - started)) -ge "$deadline" ]; then failure="the game was not reached within $deadline s"; break; fi
-  if [ -f "$log" ]; then
-    mapfile -t states < <(grep -o 'MainScreen::SetState: [0-9]*' "$log" | awk '{print $2}')
-    while [ "$seen" -lt "${#states[@]}" ]; do
-      state=${states[$seen]}
-      seen=$((seen + 1))
-      echo "demo: state $state"
-      [ -n "$shots" ] && import -window root "$shots/$(printf %02d "$seen")-state-$state.png" 2>/dev/null || true
-    done
-  fi
   if ! kill -0 "$launcher" 2>/dev/null; then
     # Play starts the game before the launcher ends; the record follows once
     # the game holds its guard. Checked in this order, a game that has gone
@@ -159,16 +242,22 @@ while :; do
   fi
   sleep 0.2
 done
+follow_states
 
+# Once it has started the game the launcher shuts down and ends: waited for
+# as long as a loaded machine may need, and no longer.
+exit_bound=30
 if [ -z "$failure" ]; then
-  # The launcher shuts down right after starting the game.
-  for _ in $(seq 50); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
+  end=$((SECONDS + exit_bound))
+  while kill -0 "$launcher" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
 fi
 if kill -0 "$launcher" 2>/dev/null; then
   echo "demo: the launcher is still running"
+  [ -n "$failure" ] || failure="the launcher was still running $exit_bound s after it started the game"
 else
   wait "$launcher" && status=0 || status=$?
   echo "demo: the launcher ended with status $status"
+  [ -n "$failure" ] || [ "$status" -eq 0 ] || failure="the launcher ended with status $status after it started the game"
 fi
 echo "demo: the game's record:"
 sed 's/^/  /' "$record" 2>/dev/null || echo "  (the game was not started)"
