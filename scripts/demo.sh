@@ -107,7 +107,8 @@ seeder_ready() { grep -q '^READY' "$DEMO/seeder.out" 2>/dev/null; }
 echo "demo: generating content in $DEMO/content"
 $PY tools/update_server/make_content.py --out "$DEMO/content" --tracker http://127.0.0.1:12180/announce \
   --data-size 16m --launcher-version 16 --launcher-file "$BUILD/bin/Ashgrove 2.exe" \
-  --game-file "$BUILD/bin/stand_in_game" >/dev/null
+  --game-file "$BUILD/bin/stand_in_game" >/dev/null 2>"$DEMO/content.err" ||
+  fail "the demo content could not be generated" "$DEMO/content.err"
 
 $PY tools/update_server/server.py --root "$DEMO/content/www" --port 12180 \
   --log "$DEMO/requests.jsonl" --ready-file "$DEMO/server.ready" >"$DEMO/server.out" 2>&1 &
