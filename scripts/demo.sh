@@ -7,11 +7,12 @@
 # game/core.exe) and starts the launcher in a window. The launcher starts the
 # agent and goes through its three torrents to Play; the demo presses Play
 # through the X server and prints the states and the game's record. It exits
-# 0 once the game has recorded a start with a valid token; otherwise non-zero
-# with its reasons, at once when the update server, the seeder or Xvfb does
-# not come up, when the launcher ends without the game, offers Play without a
-# window or is still running after starting the game, otherwise once
-# QV_DEMO_DEADLINE seconds (300) pass from its start.
+# 0 once the game has recorded a start with a valid token and the launcher has
+# then ended with status 0; otherwise non-zero with its reasons, at once when
+# the content, the update server, the seeder or Xvfb does not come up, when the
+# launcher ends without the game, offers Play without a window or is still
+# running after starting the game, otherwise once QV_DEMO_DEADLINE seconds
+# (300) pass from its start.
 #
 # Without a display, or with one the demo's namespace cannot reach (a TCP
 # display, as under a remote session), the window opens on an X server of its
@@ -104,42 +105,10 @@ await_ready() {
 server_ready() { [ -s "$DEMO/server.ready" ]; }
 seeder_ready() { grep -q '^READY' "$DEMO/seeder.out" 2>/dev/null; }
 
-echo "demo: generating content in $DEMO/content"
-$PY tools/update_server/make_content.py --out "$DEMO/content" --tracker http://127.0.0.1:12180/announce \
-  --data-size 16m --launcher-version 16 --launcher-file "$BUILD/bin/Ashgrove 2.exe" \
-  --game-file "$BUILD/bin/stand_in_game" >/dev/null 2>"$DEMO/content.err" ||
-  fail "the demo content could not be generated" "$DEMO/content.err"
-
-$PY tools/update_server/server.py --root "$DEMO/content/www" --port 12180 \
-  --log "$DEMO/requests.jsonl" --ready-file "$DEMO/server.ready" >"$DEMO/server.out" 2>&1 &
-pids+=($!)
-await_ready "update server" $! 20 "$DEMO/server.out" server_ready
-echo "demo: update server at $(cat "$DEMO/server.ready")"
-
-$PY tools/update_server/seeder.py --manifest "$DEMO/content/content.json" >"$DEMO/seeder.out" 2>"$DEMO/seeder.err" &
-pids+=($!)
-await_ready seeder $! 60 "$DEMO/seeder.err" seeder_ready
-echo "demo: seeder $(head -1 "$DEMO/seeder.out")"
-
-# The user's world: folders, settings, guards and firewall list below the demo
-# folder. A display's cookie in the user's own home stays found.
+# The display first: a demo that cannot show its window ends before it sets up
+# anything. The launcher's home moves below the demo folder, so a display's
+# cookie in the user's own home is named.
 if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then export XAUTHORITY="$HOME/.Xauthority"; fi
-mkdir -p "$DEMO/home"/{data,state,config,run,common} "$DEMO/firewall"
-chmod 700 "$DEMO/home/run"
-export HOME="$DEMO/home" XDG_DATA_HOME="$DEMO/home/data" XDG_STATE_HOME="$DEMO/home/state" \
-  XDG_CONFIG_HOME="$DEMO/home/config" XDG_RUNTIME_DIR="$DEMO/home/run" \
-  QV_COMMON_APPDATA="$DEMO/home/common" QV_FIREWALL_LIST="$DEMO/firewall/authorized" \
-  QV_GAME_ARGS_FILE="$DEMO/game-record.txt" QV_GAME_SECONDS=2 SDL_AUDIODRIVER=dummy
-
-# What the installer leaves: the launcher, the agent beside it, the data folder
-# and a placeholder for the game's program, which the game torrent replaces.
-install="$DEMO/install"
-mkdir -p "$install/game"
-cp "$BUILD/bin/Ashgrove 2.exe" "$BUILD/bin/Quarvel Update Agent.exe" "$install/"
-cp -r "$BUILD/bin/data_launcher" "$install/"
-echo placeholder >"$install/game/core.exe"
-chmod 755 "$install/game/core.exe"
-
 own_display=""
 if [ -z "${DISPLAY:-}" ]; then
   own_display="no display"
@@ -171,6 +140,40 @@ if [ -n "$own_display" ]; then
   export DISPLAY=":$display"
   echo "demo: $own_display, the window opens on Xvfb $DISPLAY (screenshots in $shots)"
 fi
+
+echo "demo: generating content in $DEMO/content"
+$PY tools/update_server/make_content.py --out "$DEMO/content" --tracker http://127.0.0.1:12180/announce \
+  --data-size 16m --launcher-version 16 --launcher-file "$BUILD/bin/Ashgrove 2.exe" \
+  --game-file "$BUILD/bin/stand_in_game" >/dev/null 2>"$DEMO/content.err" ||
+  fail "the demo content could not be generated" "$DEMO/content.err"
+
+$PY tools/update_server/server.py --root "$DEMO/content/www" --port 12180 \
+  --log "$DEMO/requests.jsonl" --ready-file "$DEMO/server.ready" >"$DEMO/server.out" 2>&1 &
+pids+=($!)
+await_ready "update server" $! 20 "$DEMO/server.out" server_ready
+echo "demo: update server at $(cat "$DEMO/server.ready")"
+
+$PY tools/update_server/seeder.py --manifest "$DEMO/content/content.json" >"$DEMO/seeder.out" 2>"$DEMO/seeder.err" &
+pids+=($!)
+await_ready seeder $! 60 "$DEMO/seeder.err" seeder_ready
+echo "demo: seeder $(head -1 "$DEMO/seeder.out")"
+
+# The user's world: folders, settings, guards and firewall list below the demo folder.
+mkdir -p "$DEMO/home"/{data,state,config,run,common} "$DEMO/firewall"
+chmod 700 "$DEMO/home/run"
+export HOME="$DEMO/home" XDG_DATA_HOME="$DEMO/home/data" XDG_STATE_HOME="$DEMO/home/state" \
+  XDG_CONFIG_HOME="$DEMO/home/config" XDG_RUNTIME_DIR="$DEMO/home/run" \
+  QV_COMMON_APPDATA="$DEMO/home/common" QV_FIREWALL_LIST="$DEMO/firewall/authorized" \
+  QV_GAME_ARGS_FILE="$DEMO/game-record.txt" QV_GAME_SECONDS=2 SDL_AUDIODRIVER=dummy
+
+# What the installer leaves: the launcher, the agent beside it, the data folder
+# and a placeholder for the game's program, which the game torrent replaces.
+install="$DEMO/install"
+mkdir -p "$install/game"
+cp "$BUILD/bin/Ashgrove 2.exe" "$BUILD/bin/Quarvel Update Agent.exe" "$install/"
+cp -r "$BUILD/bin/data_launcher" "$install/"
+echo placeholder >"$install/game/core.exe"
+chmod 755 "$install/game/core.exe"
 
 log="$DEMO/home/common/Quarvel/Ashgrove 2/Launcher/log.txt"
 agent_log="$DEMO/home/common/Quarvel/Update/log.txt"
