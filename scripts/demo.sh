@@ -54,11 +54,8 @@ pids=()
 # restarts itself from its storage folder): agents, launchers, the game.
 # One find for all: a command per process would take seconds on a busy machine.
 demo_processes() {
-  local exe pid
-  for exe in $(find /proc/[0-9]*/exe -maxdepth 0 -lname "$DEMO/*" 2>/dev/null); do
-    pid=${exe#/proc/}
-    echo "${pid%/exe}"
-  done
+  local pid
+  find /proc/[0-9]*/exe -maxdepth 0 -lname "$DEMO/*" -printf '%h\n' 2>/dev/null | cut -d/ -f3
   for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done
   return 0
 }
@@ -129,7 +126,7 @@ if [ -n "$own_display" ]; then
   # connecting during that reset is dropped in its handshake.
   exec 5< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$DEMO/xvfb.err")
   xvfb=$!
-  pids+=($xvfb)
+  pids+=("$xvfb")
   display=""
   read -r -t 30 display <&5 || true
   if ! [[ $display =~ ^[0-9]+$ ]]; then
@@ -181,7 +178,7 @@ record="$DEMO/game-record.txt"
 echo "demo: starting the launcher (the game must be reached within $deadline s)"
 (cd / && exec "$install/Ashgrove 2.exe") 2>"$DEMO/launcher.stderr" &
 launcher=$!
-pids+=($launcher)
+pids+=("$launcher")
 started=$SECONDS
 
 launcher_window() { xwininfo -root -tree 2>/dev/null | awk '/"Ashgrove 2 Launcher"/ {print $1; exit}'; }
