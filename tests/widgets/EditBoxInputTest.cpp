@@ -11,8 +11,6 @@
 
 #include "EditBoxTestSupport.h"
 #include "core/Singleton.h"
-#include "gui/IconManager.h"
-#include "gui/LinkManager.h"
 #include "gui/LocaleManager.h"
 #include "gui/PopupScreen.h"
 #include "tests/support/LogCapture.h"
@@ -310,28 +308,6 @@ TEST_F(EditBoxInputTest, TheWheelScrollsOneLineAndTheCallbacksHearChangesAndFocu
         return line;
     }());
 }
-
-// A link handler of the test's own: ":go" shows as a 12 × 10 block and counts
-// the clicks it is asked to run.
-class CountingLink : public LinkHandler {
-public:
-    CountingLink() : LinkHandler(7) {}
-    IntrusivePtr<TextObject> Make(const std::vector<std::string>&, const TextRun&) override
-    {
-        SceneNodePtr node(new SceneNode);
-        node->SetTexture(std::string("/white.png"));
-        node->SetMesh(Mesh(12, 10, 12, 10));
-        IntrusivePtr<TextObject> object(new TextObject(":go", node));
-        object->active = true;
-        return object;
-    }
-    bool Execute(const std::vector<std::string>&, int32_t eventId) override
-    {
-        events.push_back(eventId);
-        return true;
-    }
-    std::vector<int32_t> events;
-};
 
 TEST_F(EditBoxInputTest, ALinkCodeBecomesALinkThatAClickRunsWithCtrlInModeTwo)
 {
@@ -636,9 +612,7 @@ TEST_F(RussianFontTest, ALanguageFontChangeReLaysTheBoxOutWithinTenMillisecondsA
 
 TEST_F(RussianFontTest, ALanguageFontChangeKeepsIconsAndLeavesNothingToUndo)
 {
-    WindowEnvironment::Write("stars.xml", R"(<icons><icon name="star"><node><texture>/white.png</texture>
-        <mesh width="8" height="8"/></node></icon></icons>)");
-    ASSERT_TRUE(Singleton<IconManager>::Instance()->LoadIcons("/stars.xml"));
+    LoadStarIcons();
     GUIEditBoxPtr box = OpenFocused(SingleLine("box", "enableicons=\"1\""), "a#{star}b");
     ASSERT_EQ(3, box->GetLines()[0]->Count());
     UseRussian();
