@@ -50,14 +50,13 @@ std::string GUIEditBox::Chunk::GetText(bool withMarkup) const
 {
     if (kind == kCharacter) return std::string(1, static_cast<char>(character));
     const std::string name = object ? object->text : std::string();
-    const bool reparsing = owner && owner->reparsing_;
     if (kind == kIcon) {
-        if (!withMarkup || (!name.empty() && name[0] == '_' && !reparsing)) return std::string();
+        if (!withMarkup || (!name.empty() && name[0] == '_')) return std::string();
         return "#{" + name + "}";
     }
     // A link's display text is its name without the leading ":_".
     const std::string display = name.compare(0, 2, ":_") == 0 ? name.substr(2) : name;
-    if (!withMarkup || (name.compare(0, 2, ":_") == 0 && !reparsing)) return display;
+    if (!withMarkup || name.compare(0, 2, ":_") == 0) return display;
     return "#{" + name + "}";
 }
 
@@ -187,9 +186,18 @@ void GUIEditBox::Line::SetColor(int32_t from, int32_t to, uint32_t colour)
     cachedNode.reset();
 }
 
-void GUIEditBox::Line::SetFont(const IntrusivePtr<Font>& newFont)
+void GUIEditBox::Line::SetFont(const IntrusivePtr<Font>& newFont, int32_t slot)
 {
     font = newFont;
+    fontSlot = slot;
+    cachedNode.reset();
+}
+
+void GUIEditBox::Line::TakeLook(const Line& other)
+{
+    font = other.font;
+    fontSlot = other.fontSlot;
+    alignment = other.alignment;
     cachedNode.reset();
 }
 

@@ -69,6 +69,55 @@ size_t CutOutsideCodes(const std::string& text, size_t cut)
     return cut;
 }
 
+// The longest start of the text within room bytes, a break counting two as in
+// the text's length.
+size_t PrefixWithin(const std::string& text, int32_t room)
+{
+    int32_t used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        used += text[i] == '\n' ? 2 : 1;
+        if (used > room) return i;
+    }
+    return text.size();
+}
+
+// The length of lines written with markup and joined by breaks.
+int32_t LengthOf(const std::vector<GUIEditBox::LinePtr>& lines)
+{
+    std::string text;
+    for (const GUIEditBox::LinePtr& line : lines) line->GetText(text, 0, line->Count(), true);
+    return static_cast<int32_t>(text.size() + 2 * (lines.size() - 1));
+}
+
+// A record without the chunks it gives back yet.
+GUIEditBox::UndoRecord Record(Point from, Point to, int32_t kind, const std::string& text)
+{
+    GUIEditBox::UndoRecord record;
+    record.from = from;
+    record.to = to;
+    record.kind = kind;
+    record.text = text;
+    return record;
+}
+
+// An empty line with the other's look, holding the chunks.
+GUIEditBox::LinePtr LineLike(const GUIEditBox::Line& look, std::vector<GUIEditBox::ChunkPtr> chunks)
+{
+    GUIEditBox::LinePtr line(new GUIEditBox::Line(look.owner));
+    line->TakeLook(look);
+    line->chunks = std::move(chunks);
+    return line;
+}
+
+// Copies of the chunks, so that a record and the text never share one.
+std::vector<GUIEditBox::ChunkPtr> Cloned(const std::vector<GUIEditBox::ChunkPtr>& chunks)
+{
+    std::vector<GUIEditBox::ChunkPtr> out;
+    out.reserve(chunks.size());
+    for (const GUIEditBox::ChunkPtr& chunk : chunks) out.push_back(GUIEditBox::ChunkPtr(new GUIEditBox::Chunk(*chunk)));
+    return out;
+}
+
 // Whether the chunk at the column is that character (not an icon or a link).
 bool IsCharacter(const GUIEditBox::Line& line, int32_t column, char character)
 {
@@ -108,7 +157,8 @@ void GUIEditBox::ParseText(const std::string& text, std::vector<LinePtr>& out) c
                         if (enableFormat_) pendingPen = CodeNumber(code);
                     } else if (!inlineCode && kind == '@') {
                         if (enableFormat_ && !singleLine_)
-                            line->font = Singleton<LocaleManager>::Instance()->GetFont(CodeNumber(code));
+                            line->SetFont(Singleton<LocaleManager>::Instance()->GetFont(CodeNumber(code)),
+                                          CodeNumber(code));
                     } else if (!inlineCode && kind == '*') {
                         if (enableFormat_ && !singleLine_) line->SetAlign(CodeNumber(code));
                     } else {
@@ -148,6 +198,73 @@ void GUIEditBox::SetText(const std::string& text)
     EndUpdate();
 }
 
+void GUIEditBox::ParseColoured(const std::string& text, uint32_t colour, std::vector<LinePtr>& out) const
+{
+    out.clear();
+    ParseText(text, out);
+    if (colour == 0) return;
+    for (const LinePtr& line : out) {
+        line->SetColor(0, line->Count(), colour);
+        line->Relayout(false);
+    }
+}
+
+std::vector<GUIEditBox::LinePtr> GUIEditBox::Spliced(const Line& current, int32_t column,
+                                                     const std::vector<LinePtr>& parsed)
+{
+    const auto split = current.chunks.begin() + column;
+    std::vector<ChunkPtr> head(current.chunks.begin(), split);
+    std::vector<LinePtr> out;
+    if (parsed.size() == 1) {
+        LinePtr line = LineLike(current, std::move(head));
+        if (parsed[0]->font) line->SetFont(parsed[0]->font, parsed[0]->fontSlot);
+        line->chunks.insert(line->chunks.end(), parsed[0]->chunks.begin(), parsed[0]->chunks.end());
+        line->chunks.insert(line->chunks.end(), split, current.chunks.end());
+        out.push_back(line);
+        return out;
+    }
+    LinePtr first = LineLike(current, std::move(head));
+    first->chunks.insert(first->chunks.end(), parsed.front()->chunks.begin(), parsed.front()->chunks.end());
+    out.push_back(first);
+    out.insert(out.end(), parsed.begin() + 1, parsed.end() - 1);
+    // The second half of a split line starts with the box's look.
+    LinePtr tail(new Line(this));
+    tail->chunks = parsed.back()->chunks;
+    tail->chunks.insert(tail->chunks.end(), split, current.chunks.end());
+    out.push_back(tail);
+    return out;
+}
+
+Point GUIEditBox::PutSpliced(int32_t row, int32_t column, const std::vector<LinePtr>& parsed,
+                             const std::vector<LinePtr>& spliced)
+{
+    const auto at = lines_.begin() + row;
+    lines_.erase(at);
+    lines_.insert(lines_.begin() + row, spliced.begin(), spliced.end());
+    spliced.front()->Relayout(true);
+    if (spliced.size() > 1) spliced.back()->Relayout(true);
+    if (parsed.size() == 1) return Point(column + parsed[0]->Count(), row);
+    return Point(parsed.back()->Count(), row + static_cast<int32_t>(parsed.size()) - 1);
+}
+
+size_t GUIEditBox::CutToLimit(const std::string& text, uint32_t colour, std::vector<LinePtr>& parsed)
+{
+    const int32_t room = maxTextLength_ - GetTextLength();
+    if (room < 1) return 0;
+    const Line& current = *lines_[static_cast<size_t>(cursor_.y)];
+    const int32_t column = std::min(cursor_.x, current.Count());
+    const int32_t others = GetTextLength() - current.textLength;
+    // A first cut by bytes, a break counting two; then shorter until the lines
+    // as they would be written, with the colour codes on either side, fit.
+    size_t cut = CutOutsideCodes(text, PrefixWithin(text, room));
+    while (cut > 0) {
+        ParseColoured(text.substr(0, cut), colour, parsed);
+        if (others + LengthOf(Spliced(current, column, parsed)) <= maxTextLength_) return cut;
+        cut = CutOutsideCodes(text, cut - 1);
+    }
+    return 0;
+}
+
 void GUIEditBox::InsertText(const std::string& input, uint32_t colour)
 {
     std::string text = NormaliseBreaks(input);
@@ -159,53 +276,35 @@ void GUIEditBox::InsertText(const std::string& input, uint32_t colour)
     if (text.empty()) return;
     BeginUpdate();
     if (mode_ == kEditable) DeleteSelection();
+    cursor_.y = std::min(cursor_.y, static_cast<int32_t>(lines_.size()) - 1);
+    std::vector<LinePtr> parsed;
     if (maxTextLength_ >= 1) {
-        const int32_t room = maxTextLength_ - GetTextLength();
-        if (room < 1) {
-            EndUpdate();
-            return;
-        }
-        if (static_cast<int32_t>(text.size()) > room)
-            text.resize(CutOutsideCodes(text, static_cast<size_t>(room)));
+        text.resize(CutToLimit(text, colour, parsed));
         if (text.empty()) {
             EndUpdate();
             return;
         }
-    }
-    std::vector<LinePtr> parsed;
-    ParseText(text, parsed);
-    if (colour != 0)
-        for (const LinePtr& line : parsed) line->SetColor(0, line->Count(), colour);
-
-    const Point old = cursor_;
-    const size_t row = static_cast<size_t>(std::min(old.y, static_cast<int32_t>(lines_.size()) - 1));
-    Line& current = *lines_[row];
-    const int32_t column = std::min(old.x, current.Count());
-    Point next;
-    if (parsed.size() == 1) {
-        if (parsed[0]->font) current.SetFont(parsed[0]->font);
-        current.InsertLine(*parsed[0], column);
-        current.Relayout(true);
-        next = Point(column + parsed[0]->Count(), static_cast<int32_t>(row));
     } else {
-        LinePtr tail(new Line(this));
-        tail->chunks.assign(current.chunks.begin() + column, current.chunks.end());
-        current.EraseRange(column, current.Count());
-        current.InsertLine(*parsed.front(), current.Count());
-        current.Relayout(true);
-        tail->InsertLine(*parsed.back(), 0);
-        tail->Relayout(true);
-        std::vector<LinePtr> between(parsed.begin() + 1, parsed.end() - 1);
-        between.push_back(tail);
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(row) + 1, between.begin(), between.end());
-        next = Point(parsed.back()->Count(), static_cast<int32_t>(row + parsed.size() - 1));
+        ParseColoured(text, colour, parsed);
     }
-    if (recording_) PushUndo(UndoRecord{Point(column, static_cast<int32_t>(row)), next, kInserted, text});
+
+    const int32_t row = cursor_.y;
+    const Line& current = *lines_[static_cast<size_t>(row)];
+    const int32_t column = std::min(cursor_.x, current.Count());
+    UndoRecord record = Record(Point(column, row), Point(), kInserted, text);
+    if (recording_) record.without = LineLike(current, {});
+    const Point next = PutSpliced(row, column, parsed, Spliced(current, column, parsed));
+    if (recording_) {
+        record.to = next;
+        for (size_t i = 0; i < parsed.size(); ++i)
+            record.lines.push_back(LineLike(*lines_[static_cast<size_t>(row) + i], parsed[i]->chunks));
+        PushUndo(record);
+    }
     // The view follows the cursor against the new text's extent.
     RecomputeWidths();
     SetCursor(next, false);
     if (recording_)
-        for (int32_t r = static_cast<int32_t>(row); r <= next.y; ++r) ConvertMarkup(r);
+        for (int32_t r = row; r <= next.y; ++r) ConvertMarkup(r);
     EndUpdate();
 }
 
@@ -217,10 +316,15 @@ void GUIEditBox::DeleteSelection()
     substitution_.clear();
     Point start, end;
     GetSelection(start, end);
+    UndoRecord record = Record(start, end, kDeleted, std::string());
     if (recording_) {
-        std::string text;
-        GetText(text, true, true);
-        PushUndo(UndoRecord{start, end, kDeleted, text});
+        GetText(record.text, true, true);
+        for (int32_t row = start.y; row <= end.y; ++row) {
+            const Line& line = *lines_[static_cast<size_t>(row)];
+            const auto from = line.chunks.begin() + (row == start.y ? std::min(start.x, line.Count()) : 0);
+            const auto to = line.chunks.begin() + (row == end.y ? std::min(end.x, line.Count()) : line.Count());
+            record.lines.push_back(LineLike(line, std::vector<ChunkPtr>(from, std::max(from, to))));
+        }
     }
     Line& first = *lines_[static_cast<size_t>(start.y)];
     if (start.y == end.y) {
@@ -230,10 +334,14 @@ void GUIEditBox::DeleteSelection()
         first.EraseRange(start.x, first.Count());
         last.EraseRange(0, end.x);
         first.InsertLine(last, first.Count());
-        if (last.font) first.SetFont(last.font);
+        if (last.font) first.SetFont(last.font, last.fontSlot);
         lines_.erase(lines_.begin() + start.y + 1, lines_.begin() + end.y + 1);
     }
     first.Relayout(true);
+    if (recording_) {
+        record.without = LineLike(first, {});
+        PushUndo(record);
+    }
     anchor_ = selectionEnd_ = start;
     RecomputeWidths();
     SetCursor(start, false);
@@ -368,12 +476,18 @@ void GUIEditBox::ConvertMarkup(int32_t row, int32_t first, int32_t last)
             if (hash != i - 1) hash = -1;
         } else if (chunk.character == '}' && hash >= 0 && i > hash + 1 && IsCharacter(line, hash + 1, '{')) {
             const int32_t from = hash, end = i + 1;
+            const std::vector<ChunkPtr> code(line.chunks.begin() + from, line.chunks.begin() + end);
             if (!MakeSpecialChunk(row, from, end)) {
                 hash = -1;
                 continue;
             }
             // Recorded, so that undo turns it back before it removes earlier text.
-            if (recording_) PushUndo(UndoRecord{Point(from, row), Point(end, row), kMadeSpecial, std::string()});
+            if (recording_) {
+                UndoRecord record = Record(Point(from, row), Point(end, row), kMadeSpecial, std::string());
+                record.lines.push_back(LineLike(line, code));
+                record.made = line.chunks[static_cast<size_t>(from)];
+                PushUndo(record);
+            }
             if (cursor_.y == row && cursor_.x > from)
                 cursor_.x = std::max(from, cursor_.x - (end - from - 1));
             if (selectionEnd_.y == row && selectionEnd_.x > from)
@@ -471,17 +585,11 @@ void GUIEditBox::Undo()
     recording_ = false;
     BeginUpdate();
     if (record.kind == kInserted) {
-        SelectRange(record.from, record.to);
-        DeleteSelection();
+        TakeOut(record);
     } else if (record.kind == kDeleted) {
-        SetCursor(record.from, false);
-        InsertText(record.text, 0);
-        // The deleted icons and links come back as they were, not as their
-        // codes' characters; redo then deletes exactly what came back.
-        ConvertMarkupIn(record.from, cursor_);
-        undoList_[static_cast<size_t>(undoIndex_ + 1)].to = cursor_;
+        PutBack(record);
     } else if (record.kind == kMadeSpecial) {
-        ExpandSpecialChunk(record.from.y, record.from.x);
+        UnmakeSpecial(record);
     }
     EndUpdate();
     recording_ = true;
@@ -494,19 +602,83 @@ void GUIEditBox::Redo()
     recording_ = false;
     BeginUpdate();
     if (record.kind == kInserted) {
-        SetCursor(record.from, false);
-        InsertText(record.text, 0);
+        PutBack(record);
     } else if (record.kind == kDeleted) {
-        SelectRange(record.from, record.to);
-        DeleteSelection();
+        TakeOut(record);
     } else if (record.kind == kMadeSpecial) {
-        if (MakeSpecialChunk(record.from.y, record.from.x, record.to.x) && cursor_.y == record.from.y &&
-            cursor_.x > record.from.x)
-            SetCursor(Point(std::max(record.from.x, cursor_.x - (record.to.x - record.from.x - 1)), cursor_.y),
-                      false);
+        RemakeSpecial(record);
     }
     EndUpdate();
     recording_ = true;
+}
+
+// A replay returns the box to a state it held, so the length limit does not
+// apply: the record's own chunks go back, not its text parsed again.
+void GUIEditBox::PutBack(const UndoRecord& record)
+{
+    SetCursor(record.from, false);
+    if (record.lines.empty()) {
+        // A record pushed from outside holds only its text.
+        InsertText(record.text, 0);
+        return;
+    }
+    std::vector<LinePtr> fragment;
+    for (const LinePtr& line : record.lines) fragment.push_back(LineLike(*line, Cloned(line->chunks)));
+    const int32_t row = cursor_.y;
+    const int32_t column = cursor_.x;
+    const Point next = PutSpliced(row, column, fragment, Spliced(*lines_[static_cast<size_t>(row)], column, fragment));
+    for (size_t i = 0; i < record.lines.size(); ++i) {
+        Line& line = *lines_[static_cast<size_t>(row) + i];
+        line.TakeLook(*record.lines[i]);
+        line.Relayout(true);
+    }
+    RecomputeWidths();
+    SetCursor(next, false);
+}
+
+void GUIEditBox::TakeOut(const UndoRecord& record)
+{
+    SelectRange(record.from, record.to);
+    DeleteSelection();
+    if (!record.without) return;
+    Line& line = *lines_[static_cast<size_t>(cursor_.y)];
+    line.TakeLook(*record.without);
+    line.Relayout(true);
+}
+
+void GUIEditBox::UnmakeSpecial(const UndoRecord& record)
+{
+    const int32_t row = record.from.y, column = record.from.x;
+    if (record.lines.empty()) {
+        ExpandSpecialChunk(row, column);
+        return;
+    }
+    if (row < 0 || row >= static_cast<int32_t>(lines_.size())) return;
+    Line& line = *lines_[static_cast<size_t>(row)];
+    if (column < 0 || column >= line.Count() || line.chunks[static_cast<size_t>(column)]->kind == kCharacter) return;
+    const std::vector<ChunkPtr> code = Cloned(record.lines[0]->chunks);
+    line.EraseRange(column, column + 1);
+    line.chunks.insert(line.chunks.begin() + column, code.begin(), code.end());
+    line.Relayout(true);
+    if (cursor_.y == row) SetCursor(Point(column + static_cast<int32_t>(code.size()), row), false);
+}
+
+void GUIEditBox::RemakeSpecial(const UndoRecord& record)
+{
+    const int32_t row = record.from.y, from = record.from.x, end = record.to.x;
+    bool made = false;
+    if (!record.made) {
+        made = MakeSpecialChunk(row, from, end);
+    } else if (row >= 0 && row < static_cast<int32_t>(lines_.size()) && from >= 0 &&
+               end <= lines_[static_cast<size_t>(row)]->Count()) {
+        Line& line = *lines_[static_cast<size_t>(row)];
+        line.EraseRange(from, end);
+        line.InsertChunk(Cloned({record.made})[0], from);
+        line.Relayout(true);
+        made = true;
+    }
+    if (made && cursor_.y == row && cursor_.x > from)
+        SetCursor(Point(std::max(from, cursor_.x - (end - from - 1)), cursor_.y), false);
 }
 
 // --- history and substitutions ---
@@ -567,19 +739,16 @@ void GUIEditBox::SetFont(int32_t slot)
     const float lineHeight = lineHeightFactor_ * font_->GetHeight();
     if (singleLine_ || lineHeight > height_) SetSize(width_, lineHeight);
     if (reparse_) {
-        std::string text;
-        reparsing_ = true;
-        GetText(text, false, true);
-        reparsing_ = false;
-        Clear();
-        // The text comes back as it was, its icons and links made again from
-        // their codes: nothing for undo to take away.
-        BeginUpdate();
-        recording_ = false;
-        InsertText(text, 0);
-        for (int32_t row = 0; row < static_cast<int32_t>(lines_.size()); ++row) ConvertMarkup(row);
+        // Every chunk stays as it is, only measured again in the new font; a
+        // line's own font is that of its slot in the new language. Written
+        // out and parsed back, typed characters that read as a code would not
+        // survive. The records' chunks were measured in the old font.
+        const LocaleManager& locale = *Singleton<LocaleManager>::Instance();
+        for (const LinePtr& line : lines_) {
+            if (line->font) line->SetFont(locale.GetFont(line->fontSlot), line->fontSlot);
+            line->Relayout(true);
+        }
         ResetUndo();
-        EndUpdate();
     }
     RecomputeWidths();
     RebuildLayout();

@@ -86,7 +86,10 @@ public:
         void InsertLine(const Line& other, int32_t column);
         void EraseRange(int32_t from, int32_t to);
         void SetColor(int32_t from, int32_t to, uint32_t colour);
-        void SetFont(const IntrusivePtr<Font>& font);
+        // The font override and the language's slot it was taken from.
+        void SetFont(const IntrusivePtr<Font>& font, int32_t slot);
+        // The other line's font override, slot and alignment.
+        void TakeLook(const Line& other);
         void SetAlign(int32_t align);
         void RefreshLinks(int32_t linkId);
         // The font override, else the box's.
@@ -101,6 +104,7 @@ public:
         float height = 0;
         GUIEditBox* owner = nullptr;
         IntrusivePtr<Font> font;
+        int32_t fontSlot = 0;
         int32_t alignment = 1;
         SceneNodePtr cachedNode;
 
@@ -114,6 +118,13 @@ public:
         Point to;
         int32_t kind = 0;
         std::string text;
+        // What a replay puts back as it was, untouched by the length limit or
+        // a parse: the text between from and to as one line per row, each
+        // with its chunks and that row's look (kind 3: the code's characters);
+        // the look of row from.y without that text; the chunk made (kind 3).
+        std::vector<LinePtr> lines;
+        LinePtr without;
+        ChunkPtr made;
     };
 
     // Built from a component's "editbox" element; it registers itself.
@@ -182,8 +193,6 @@ public:
     float GetLineHeightFactor() const { return lineHeightFactor_; }
     const std::string& GetSubstitutionBuffer() const { return substitution_; }
     float GetTextWidth() const { return textWidth_; }
-    // A font-change re-parse keeps every icon and link as its code.
-    bool IsReparsing() const { return reparsing_; }
 
     // --- the widget ---
     int32_t GetType() const override { return kObjectType; }
@@ -239,6 +248,20 @@ private:
     void ResetState();
     void BuildComponents();
     void ParseText(const std::string& text, std::vector<LinePtr>& out) const;
+    // The lines that take the row's place when the parsed lines go in at the column.
+    std::vector<LinePtr> Spliced(const Line& current, int32_t column, const std::vector<LinePtr>& parsed);
+    // Puts the spliced lines in the row's place; the position after the new text.
+    Point PutSpliced(int32_t row, int32_t column, const std::vector<LinePtr>& parsed,
+                     const std::vector<LinePtr>& spliced);
+    // The longest start of the text, cut outside codes, whose insertion at the
+    // cursor keeps the length within the limit, parsed into the lines.
+    size_t CutToLimit(const std::string& text, uint32_t colour, std::vector<LinePtr>& parsed);
+    void ParseColoured(const std::string& text, uint32_t colour, std::vector<LinePtr>& out) const;
+    // A record's text put back at its start, and taken out again.
+    void PutBack(const UndoRecord& record);
+    void TakeOut(const UndoRecord& record);
+    void UnmakeSpecial(const UndoRecord& record);
+    void RemakeSpecial(const UndoRecord& record);
     void RecomputeWidths();
     void RebuildLayout();
     void RebuildCaret();
@@ -303,7 +326,7 @@ private:
     float textWidth_ = 0;
     int32_t maxFirstLine_ = 0;
     bool lastCtrl_ = false;
-    bool reparse_ = true, parseMarkup_ = true, reparsing_ = false;
+    bool reparse_ = true, parseMarkup_ = true;
     std::vector<LinePtr> lines_;
     std::vector<UndoRecord> undoList_;
     int32_t undoIndex_ = -1;

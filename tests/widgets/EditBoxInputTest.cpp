@@ -11,8 +11,6 @@
 
 #include "EditBoxTestSupport.h"
 #include "core/Singleton.h"
-#include "gui/IconManager.h"
-#include "gui/LinkManager.h"
 #include "gui/LocaleManager.h"
 #include "gui/PopupScreen.h"
 #include "tests/support/LogCapture.h"
@@ -311,28 +309,6 @@ TEST_F(EditBoxInputTest, TheWheelScrollsOneLineAndTheCallbacksHearChangesAndFocu
     }());
 }
 
-// A link handler of the test's own: ":go" shows as a 12 × 10 block and counts
-// the clicks it is asked to run.
-class CountingLink : public LinkHandler {
-public:
-    CountingLink() : LinkHandler(7) {}
-    IntrusivePtr<TextObject> Make(const std::vector<std::string>&, const TextRun&) override
-    {
-        SceneNodePtr node(new SceneNode);
-        node->SetTexture(std::string("/white.png"));
-        node->SetMesh(Mesh(12, 10, 12, 10));
-        IntrusivePtr<TextObject> object(new TextObject(":go", node));
-        object->active = true;
-        return object;
-    }
-    bool Execute(const std::vector<std::string>&, int32_t eventId) override
-    {
-        events.push_back(eventId);
-        return true;
-    }
-    std::vector<int32_t> events;
-};
-
 TEST_F(EditBoxInputTest, ALinkCodeBecomesALinkThatAClickRunsWithCtrlInModeTwo)
 {
     IntrusivePtr<CountingLink> handler(new CountingLink);
@@ -546,7 +522,7 @@ TEST_F(EditBoxInputTest, AFocusedBoxThatStopsBeingEditableHandsTheFocusOn)
 
 // --- the language's fonts ---
 
-// A second language whose first font has red glyphs for the code page's
+// A second language whose first two fonts have red glyphs for the code page's
 // upper half (192 to 255) and white ones elsewhere.
 class RussianFontTest : public EditBoxInputTest {
 protected:
@@ -563,7 +539,7 @@ protected:
         for (int id = 192; id < 256; ++id)
             font += "<character id=\"" + std::to_string(id) + "\" x=\"16\" width=\"6\" height=\"10\"/>";
         WindowEnvironment::Write("cyrillic.xml", font + "</font>");
-        WindowEnvironment::Write("language/russian-1251.xml", "<hierarchy><font1>/cyrillic.xml</font1></hierarchy>");
+        WindowEnvironment::Write("language/russian-1251.xml", "<hierarchy><font1>/cyrillic.xml</font1><font2>/cyrillic.xml</font2></hierarchy>");
         LocaleManager& locale = *Singleton<LocaleManager>::Instance();
         ASSERT_TRUE(locale.FindLanguages());
     }
@@ -636,9 +612,7 @@ TEST_F(RussianFontTest, ALanguageFontChangeReLaysTheBoxOutWithinTenMillisecondsA
 
 TEST_F(RussianFontTest, ALanguageFontChangeKeepsIconsAndLeavesNothingToUndo)
 {
-    WindowEnvironment::Write("stars.xml", R"(<icons><icon name="star"><node><texture>/white.png</texture>
-        <mesh width="8" height="8"/></node></icon></icons>)");
-    ASSERT_TRUE(Singleton<IconManager>::Instance()->LoadIcons("/stars.xml"));
+    LoadStarIcons();
     GUIEditBoxPtr box = OpenFocused(SingleLine("box", "enableicons=\"1\""), "a#{star}b");
     ASSERT_EQ(3, box->GetLines()[0]->Count());
     UseRussian();
@@ -658,6 +632,39 @@ TEST_F(RussianFontTest, ALanguageFontChangeKeepsIconsAndLeavesNothingToUndo)
                   {36, 60, qvtest::kWhite, "b"},
                   {45, 60, kNavy, "after the text"}},
                  "icons kept");
+}
+
+TEST_F(RussianFontTest, ALanguageFontChangeKeepsEveryChunkAndOnlyMeasuresItAgain)
+{
+    LoadStarIcons();
+    GUIEditBoxPtr box = OpenFocused(
+        R"(<editbox name="box" width="120" height="52" multiline="1" enableformat="1" enableicons="1"/>)");
+    // Typed, these read as a colour code and an icon's opening, and stay characters.
+    TypeAscii("a#{!0xFFFF0000}b#{star");
+    ASSERT_EQ(22, box->GetLines()[0]->Count());
+    // More edits: a line of slot 1's font with green text and a green icon, the
+    // "a" deleted, a character the first font has no glyph for.
+    box->InsertText("\n#[@1]#{!0xFF00FF00}g#{star}h\n", 0);
+    box->SelectRange(Point(0, 0), Point(1, 0));
+    box->DeleteSelection();
+    box->SetCursor(Point(1000, 0), false);
+    box->InsertText("\xC6", 0);
+    const std::string before = DescribeChunks(*box);
+    ASSERT_EQ(GUIEditBox::kIcon, box->GetLines()[1]->chunks[1]->kind);
+
+    UseRussian();
+    Frame({}, 11);
+    const LocaleManager& locale = *Singleton<LocaleManager>::Instance();
+    ASSERT_EQ(locale.GetFont(0), box->GetFont());
+    EXPECT_EQ(before, DescribeChunks(*box));
+    EXPECT_EQ(locale.GetFont(1), box->GetLines()[1]->font) << "the line's own font is its slot's in the new language";
+    EXPECT_FLOAT_EQ(22 * 6, box->GetLines()[0]->width) << "measured in the new font, which has the last glyph";
+    EXPECT_TRUE(box->GetUndoList().empty());
+    // The chain goes on: undo takes only what came after the change.
+    box->InsertText("z", 0);
+    box->Undo();
+    box->Undo();
+    EXPECT_EQ(before, DescribeChunks(*box));
 }
 
 // --- the input popup ---

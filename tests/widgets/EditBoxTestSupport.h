@@ -6,11 +6,15 @@
 // through SDL's queue, one change per frame.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/Singleton.h"
 #include "gui/GUIEditBox.h"
+#include "gui/IconManager.h"
+#include "gui/LinkManager.h"
 #include "tests/screens/ScreenTestSupport.h"
 
 namespace widgettest {
@@ -26,6 +30,59 @@ inline SDL_Event Text(const char* utf8)
     e.type = SDL_TEXTINPUT;
     std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
     return e;
+}
+
+// Icons of a test set: "star", an 8 × 8 white square.
+inline void LoadStarIcons()
+{
+    WindowEnvironment::Write("stars.xml", R"(<icons><icon name="star"><node><texture>/white.png</texture>
+        <mesh width="8" height="8"/></node></icon></icons>)");
+    ASSERT_TRUE(Singleton<IconManager>::Instance()->LoadIcons("/stars.xml"));
+}
+
+// A link handler of the test's own: ":go" shows as a 12 × 10 block and counts
+// the clicks it is asked to run.
+class CountingLink : public LinkHandler {
+public:
+    CountingLink() : LinkHandler(7) {}
+    IntrusivePtr<TextObject> Make(const std::vector<std::string>&, const TextRun&) override
+    {
+        SceneNodePtr node(new SceneNode);
+        node->SetTexture(std::string("/white.png"));
+        node->SetMesh(Mesh(12, 10, 12, 10));
+        IntrusivePtr<TextObject> object(new TextObject(":go", node));
+        object->active = true;
+        return object;
+    }
+    bool Execute(const std::vector<std::string>&, int32_t eventId) override
+    {
+        events.push_back(eventId);
+        return true;
+    }
+    std::vector<int32_t> events;
+};
+
+// Everything the box holds, chunk for chunk: per line its font override's type
+// and its alignment, then each chunk's kind, character or name, colour and pen.
+inline std::string DescribeChunks(const GUIEditBox& box)
+{
+    std::string out;
+    char colour[16];
+    for (const GUIEditBox::LinePtr& line : box.GetLines()) {
+        if (!out.empty()) out += "\n";
+        out += "[" + (line->font ? std::to_string(line->font->GetFontType()) : std::string("-")) + " *" +
+               std::to_string(line->alignment) + "]";
+        for (const GUIEditBox::ChunkPtr& chunk : line->chunks) {
+            static const char* const kKinds[] = {"", "icon:", "link:"};
+            out += ' ';
+            if (chunk->kind == GUIEditBox::kCharacter) out += static_cast<char>(chunk->character);
+            else out += std::string(kKinds[chunk->kind]) + (chunk->object ? chunk->object->text : "?");
+            std::snprintf(colour, sizeof colour, "/%X", chunk->colour);
+            out += colour;
+            if (chunk->penX != 0) out += "^" + std::to_string(chunk->penX);
+        }
+    }
+    return out;
 }
 
 // A screen whose root holds the given edit box elements.

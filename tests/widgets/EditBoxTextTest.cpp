@@ -5,7 +5,6 @@
 #include "EditBoxTestSupport.h"
 #include "core/Singleton.h"
 #include "gui/Clipboard.h"
-#include "gui/IconManager.h"
 
 namespace widgettest {
 namespace {
@@ -113,15 +112,13 @@ TEST_F(EditBoxTextTest, LengthCountsMarkupAndTwoPerBreak)
     EXPECT_EQ(5, box->GetTextLength());
 }
 
-// Icons of a test set: "star", an 8 × 8 white square.
+// The test set's "star" icon.
 class EditBoxIconTest : public EditBoxTextTest {
 protected:
     void SetUp() override
     {
         EditBoxTextTest::SetUp();
-        WindowEnvironment::Write("stars.xml", R"(<icons><icon name="star"><node><texture>/white.png</texture>
-            <mesh width="8" height="8"/></node></icon></icons>)");
-        ASSERT_TRUE(Singleton<IconManager>::Instance()->LoadIcons("/stars.xml"));
+        LoadStarIcons();
         box_ = OpenBoxes(R"(<editbox name="box" width="120" enableicons="1"/>)");
         box_->SetFocused(true);
     }
