@@ -197,16 +197,17 @@ void SceneNode::UpdateTrail()
     trailNode_->SetRotation(d.Angle() - kPi / 2.0f - r, true);
     // A strip scaled to no length would be drawn as a square (a sprite's zero
     // height scale takes its width scale), as every new particle's trail is on
-    // its first frame. It is hidden instead, and shown again once it has a
-    // length unless someone else has hidden this node meanwhile.
+    // its first frame. It is hidden instead, and once it has a length exactly
+    // what it hid is shown again, except where a node's visibility has been
+    // set since (by this node's file or a caller): that setting stands.
     if (shown == 0.0f) {
         if (trailNode_->IsVisible()) {
-            trailNode_->SetVisible(false, true, true);
+            trailNode_->HideForNow();
             trailHidden_ = true;
         }
     } else if (trailHidden_) {
         trailHidden_ = false;
-        if (IsVisible()) trailNode_->SetVisible(true, true, true);
+        trailNode_->ShowHiddenForNow();
     }
 }
 

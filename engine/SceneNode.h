@@ -58,7 +58,7 @@ private:
     IntrusivePtr<SceneNode> trailNode_;
     float trailLength_ = 0.0f;
     Vector3 trailStart_;
-    // The trail is hidden because its shown length is 0, not by a caller.
+    // The trail has hidden nodes of its own for a shown length of 0.
     bool trailHidden_ = false;
     bool template_ = false;
 };

@@ -39,6 +39,7 @@ VisualNode::VisualNode(const VisualNode& other)
       mesh_(other.mesh_),
       animation_(other.animation_),
       visible_(other.visible_),
+      hiddenForNow_(other.hiddenForNow_),
       texture_(other.texture_)
 {
     std::copy(std::begin(other.effective_), std::end(other.effective_), std::begin(effective_));
@@ -87,12 +88,39 @@ HierarchyNodePtr VisualNode::CloneNode(bool) const
 
 void VisualNode::SetVisible(bool visible, bool recursive, bool includeSelf)
 {
-    if (includeSelf && visible != visible_) {
-        Park(false);
-        visible_ = visible;
+    if (includeSelf) {
+        hiddenForNow_ = false;
+        if (visible != visible_) {
+            Park(false);
+            visible_ = visible;
+        }
     }
     if (recursive && GetChildren())
         for (const HierarchyNodePtr& child : GetChildren()->nodes) AsVisual(child)->SetVisible(visible, true, true);
+}
+
+void VisualNode::HideForNow()
+{
+    if (visible_) {
+        Park(false);
+        visible_ = false;
+        hiddenForNow_ = true;
+    }
+    if (GetChildren())
+        for (const HierarchyNodePtr& child : GetChildren()->nodes) AsVisual(child)->HideForNow();
+}
+
+void VisualNode::ShowHiddenForNow()
+{
+    if (hiddenForNow_) {
+        hiddenForNow_ = false;
+        if (!visible_) {
+            Park(false);
+            visible_ = true;
+        }
+    }
+    if (GetChildren())
+        for (const HierarchyNodePtr& child : GetChildren()->nodes) AsVisual(child)->ShowHiddenForNow();
 }
 
 void VisualNode::SetLayer(int32_t layer, bool recursive)

@@ -25,6 +25,11 @@ public:
 
     bool IsVisible() const { return visible_; }
     void SetVisible(bool visible, bool recursive, bool includeSelf);
+    // A hide that can be taken back: HideForNow hides this node and its
+    // descendants and marks those it hid; SetVisible on a node clears its mark,
+    // so ShowHiddenForNow shows again only what nobody has set since.
+    void HideForNow();
+    void ShowHiddenForNow();
     int32_t GetLayer() const { return layer_; }
     void SetLayer(int32_t layer, bool recursive);
     int32_t GetMaterial() const { return material_; }
@@ -91,6 +96,7 @@ private:
     Mesh mesh_;
     SpriteAnimation animation_;
     bool visible_ = true;
+    bool hiddenForNow_ = false;
     uint32_t effective_[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     IntrusivePtr<VexaSprite> sprite_;
     IntrusivePtr<VexaTexture> texture_;

@@ -7,6 +7,7 @@
 
 #include "core/Core.h"
 #include "core/Singleton.h"
+#include "engine/Vector.h"
 #include "gui/GUIEditBox.h"
 
 namespace {
@@ -231,9 +232,9 @@ void GUIEditBox::UpdateScrollBars()
         }
         if (hBar_) hBar_->SetVisible(false);
     } else if (hBar_) {
-        hBar_->SetPageStep(static_cast<int32_t>(width_));
+        hBar_->SetPageStep(ClampToInt32(width_));
         hBar_->SetArrowStep(1);
-        hBar_->SetMaxValue(static_cast<int32_t>(textWidth_ - width_));
+        hBar_->SetMaxValue(ClampToInt32(static_cast<double>(textWidth_) - width_));
         if (std::fabs(hBar_->GetSize() - width_) > 1) hBar_->SetSize(width_);
         hBar_->SetPosition(Vector3(0, (hBar_->GetThickness() + height_) / 2 + 2, -1));
         const float factor = width_ / textWidth_;
@@ -241,7 +242,7 @@ void GUIEditBox::UpdateScrollBars()
             hBar_->SetCursorFactor(factor);
             lastFactorH_ = factor;
         }
-        hBar_->SetValue(static_cast<int32_t>(horizontalScroll_));
+        hBar_->SetValue(ClampToInt32(horizontalScroll_));
         hBar_->SetVisible(hBarWanted_);
     }
 }
@@ -288,7 +289,7 @@ void GUIEditBox::SetHorizontalScroll(float x)
 {
     horizontalScroll_ = std::max(0.0f, std::min(x, std::max(0.0f, textWidth_ - width_)));
     if (lineRoot_) lineRoot_->SetPosition(-horizontalScroll_, 0, -0.5f);
-    if (hBar_) hBar_->SetValue(static_cast<int32_t>(horizontalScroll_));
+    if (hBar_) hBar_->SetValue(ClampToInt32(horizontalScroll_));
 }
 
 // --- pointer positions ---

@@ -232,11 +232,14 @@ void GUIScrollArea::Clear()
     if (!lineRoot_) return;
     lineRoot_->RemoveAllChildren();
     lineRoot_->GetNode()->DetachAll();
+    // Back at 0 is a change of the scroll like any other, told once for both.
+    const bool changed = scrollX_ != 0 || scrollY_ != 0;
     scrollX_ = scrollY_ = 0;
     contentWidth_ = contentHeight_ = 0;
     contentLeftTop_ = contentRightBottom_ = Point();
     // The bars follow the scroll: nothing left to scroll hides them at 0.
     UpdateScrollBars();
+    if (changed) NotifyChange();
 }
 
 void GUIScrollArea::UpdateContentBounds(int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -1,7 +1,9 @@
 #include "gui/IconManager.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "core/Log.h"
-#include "core/TextUtils.h"
 #include "engine/SceneNode.h"
 #include "gui/ResourceFiles.h"
 #include "platform/CharCase.h"
@@ -35,6 +37,19 @@ void IconManager::SplitId(const std::string& id, std::string& name, std::string&
     parameter = bar == std::string::npos ? std::string() : id.substr(bar + 1);
 }
 
+bool IconManager::GetIdWidth(const std::string& id, float& width)
+{
+    std::string name, parameter;
+    SplitId(id, name, parameter);
+    if (parameter.empty()) return false;
+    // Read as a double, so that a width beyond the float range is seen before
+    // it becomes one; text that is no number reads as 0, as before.
+    const double value = std::atof(parameter.c_str());
+    if (!std::isfinite(value) || std::fabs(value) > kMaxIdWidth) return false;
+    width = static_cast<float>(value);
+    return true;
+}
+
 IntrusivePtr<Icon> IconManager::GetIcon(const std::string& id) const
 {
     std::string name, parameter;
@@ -47,17 +62,16 @@ IntrusivePtr<Icon> IconManager::GetIcon(const std::string& id) const
 IntrusivePtr<SceneNode> IconManager::CreateIconNode(const std::string& id, uint32_t colour, int32_t shadowType,
                                                     uint32_t shadowColour, bool enabled) const
 {
-    std::string name, parameter;
-    SplitId(id, name, parameter);
-    IntrusivePtr<Icon> icon = GetIcon(name);
+    IntrusivePtr<Icon> icon = GetIcon(id);
     if (!icon) {
         LOG_WARNING << "Invalid Icon ID:" << id;
         return IntrusivePtr<SceneNode>();
     }
     IntrusivePtr<SceneNode> node = icon->CreateNode(colour, shadowType, shadowColour, enabled);
-    if (node && !parameter.empty()) {
+    float width = 0;
+    if (node && GetIdWidth(id, width)) {
         Mesh mesh = node->GetMesh();
-        mesh.boundWidth = StrToFloat(parameter);
+        mesh.boundWidth = width;
         node->SetMesh(mesh);
     }
     return node;

@@ -158,11 +158,9 @@ private:
         MarkupItem item = NewItem(MarkupItem::kIcon);
         item.id = id;
         Place(item, -icon->GetMinX(), font_.GetHeight() / 2);
-        std::string name, width;
-        IconManager::SplitId(id, name, width);
-        float minX, minY, maxX, maxY;
+        float width = 0, minX, minY, maxX, maxY;
         IntrusivePtr<SceneNode> stretched;
-        if (!width.empty())
+        if (IconManager::GetIdWidth(id, width))
             stretched = icons.CreateIconNode(id, colour_, shadow_, shadowColour_, true);
         if (stretched && MeasureNode(*stretched, minX, minY, maxX, maxY)) {
             // Drawn stretched to its width: its box is the built node's, shadow

@@ -152,12 +152,44 @@ TEST_F(MarkupLineTest, ShadowsWidenTheMeasuredSize)
         // An icon with a width is measured as drawn, stretched about its centre;
         // the pen moves on by its own 8 pixels, into the stretched icon.
         {"#{dot}", 8, 8},      {"#{dot|40}", 40, 8},  {"#{dot|40}a", 40, 10}, {"a#{dot|2}", 11, 10},
+        // A width that is no number or lies beyond a million pixels either way
+        // is no width: the icon keeps its own.
+        {"#{dot|1000000}", 1e6f, 8}, {"#{dot|1000001}", 8, 8}, {"#{dot|-1000001}", 8, 8},
+        {"#{dot|1e10}", 8, 8},       {"#{dot|1e40}", 8, 8},    {"#{dot|-1e40}", 8, 8},
+        {"#{dot|1e400}", 8, 8},      {"#{dot|inf}", 8, 8},     {"#{dot|-inf}", 8, 8},
+        {"#{dot|nan}", 8, 8},        {"#{dot|1e40}a", 14, 10},
     };
     for (const Case& c : cases) {
         float w = -1, h = -1;
         MeasureMarkupText(*font_, c.text, w, h);
         EXPECT_NEAR(w, c.width, 1e-4) << c.text;
         EXPECT_NEAR(h, c.height, 1e-4) << c.text;
+    }
+}
+
+// A block aligns its lines by their bounds: an icon width that is no number
+// must not take a line's x with it.
+TEST_F(MarkupLineTest, AnIconWidthBeyondItsBoundLeavesALinesAlignmentAtNumbers)
+{
+    FontSlots fonts;
+    fonts[0] = font_;
+    struct Case {
+        const char* text;
+        float width, x;
+    };
+    // The dot (8) and the "x" (6) of its own width: 14, the block 16 wide;
+    // centred at 16 / 2 - 7, right-aligned at 16 - 14.
+    const Case cases[] = {
+        {"#{dot}x#[*0", 16, 1},       {"#{dot|1e40}x#[*0", 16, 1}, {"#{dot|-1e40}x#[*0", 16, 1},
+        {"#{dot|nan}x#[*0", 16, 1},   {"#{dot|inf}x#[*2", 16, 2},  {"#{dot|1e10}x#[*2", 16, 2},
+        // Stretched to 40 about its centre (4): -16 to 24, the block 42 wide.
+        {"#{dot|40}x#[*0", 42, 17},
+    };
+    for (const Case& c : cases) {
+        const MarkupBlock block = LayoutMarkupBlock(c.text, fonts, 0, 0xFFFFFFFF, -1, 0);
+        ASSERT_EQ(block.lines.size(), 1u) << c.text;
+        EXPECT_FLOAT_EQ(block.width, c.width) << c.text;
+        EXPECT_FLOAT_EQ(block.lines[0].x, c.x) << c.text;
     }
 }
 

@@ -374,6 +374,46 @@ TEST_F(NodeReaderTest, ATrailIsASubtreeOrANodeFileWithALength)
     EXPECT_FALSE(removed->GetTrailNode());
 }
 
+// A trail is hidden while it has no length, as it has when it is read; once it
+// has one, what its file and the elements after it said stands: a trail added
+// after "visible" 0 shows, one hidden by a later "visible" 0 does not, and a part
+// its own file hid stays hidden unless a later "visible" 1 showed it. A copy
+// behaves as the original.
+TEST_F(NodeReaderTest, ATrailOnceItHasALengthShowsAsItsFileSaid)
+{
+    const char* const trail = "<trail><node><mesh width='2' height='9'/><node tag='5'><mesh width='2' height='2'/>"
+                              "</node><node tag='6'><visible>0</visible></node></node></trail>";
+    struct Case {
+        std::string xml;
+        bool node, trail, part5, part6;  // visible once the trail has a length
+    } cases[] = {
+        {std::string("<node>") + trail + "</node>", true, true, true, false},
+        {std::string("<node><visible>0</visible>") + trail + "</node>", false, true, true, false},
+        {std::string("<node>") + trail + "<visible>0</visible></node>", false, false, false, false},
+        {std::string("<node>") + trail + "<visible>1</visible></node>", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<SceneNode> loaded = Load(c.xml);
+        ASSERT_TRUE(loaded && loaded->GetTrailNode()) << c.xml;
+        loaded->UpdateTrail();
+        EXPECT_FALSE(loaded->GetTrailNode()->IsVisible()) << c.xml << ": no length yet";
+        IntrusivePtr<SceneNode> copy(static_cast<SceneNode*>(loaded->Clone(true).get()));
+        for (const IntrusivePtr<SceneNode>& node : {loaded, copy}) {
+            node->SetPosition(Vector3(0, 30, 0), true);
+            node->UpdateTrail();
+            const IntrusivePtr<SceneNode>& strip = node->GetTrailNode();
+            ASSERT_TRUE(strip) << c.xml;
+            EXPECT_EQ(c.node, node->IsVisible()) << c.xml;
+            EXPECT_EQ(c.trail, strip->IsVisible()) << c.xml;
+            const std::vector<SceneNode*> parts = ChildrenOf(*strip);
+            ASSERT_EQ(2u, parts.size()) << c.xml;
+            for (SceneNode* part : parts)
+                EXPECT_EQ(part->GetTag() == 5 ? c.part5 : c.part6, part->IsVisible())
+                    << c.xml << ", part " << part->GetTag();
+        }
+    }
+}
+
 TEST_F(NodeReaderTest, APrototypeMakesASpawnerWithInvisibleTemplates)
 {
     IntrusivePtr<SceneNode> node = Load(

@@ -311,8 +311,9 @@ TEST(TrailTest, StripPointsBackAlongThePathAtMostItsLength)
     }
 }
 
-// The trail shows again only when it was hidden for its length: a node hidden
-// meanwhile keeps its trail hidden, and a trail hidden by its caller stays so.
+// The trail shows again only what it hid for its length: a node hidden on its
+// own gets its trail back (a visible child of a hidden node is drawn), and a
+// trail or a part of it hidden by a caller stays so.
 TEST(TrailTest, OnlyATrailHiddenForItsLengthComesBack)
 {
     NodeClock clock;
@@ -324,13 +325,47 @@ TEST(TrailTest, OnlyATrailHiddenForItsLengthComesBack)
     node->SetVisible(false, false, true);
     node->SetPosition(Vector3(50, 0, 0), true);
     node->UpdateTrail();
-    EXPECT_FALSE(strip->IsVisible()) << "its node was hidden meanwhile";
+    EXPECT_TRUE(strip->IsVisible()) << "its node was hidden on its own meanwhile";
     node->SetVisible(true, true, true);
     EXPECT_TRUE(strip->IsVisible());
     strip->SetVisible(false, false, true);
     node->SetPosition(Vector3(60, 0, 0), true);
     node->UpdateTrail();
     EXPECT_FALSE(strip->IsVisible()) << "hidden by its caller";
+}
+
+// What the trail hid for its length, set again by somebody else before the
+// trail has a length: that setting stands.
+TEST(TrailTest, AVisibilitySetWhileTheTrailHasNoLengthStands)
+{
+    struct Case {
+        const char* name;
+        bool recursiveOnNode;  // else on the strip itself
+        bool visible;
+        bool stripAfter, partAfter;
+    } cases[] = {
+        {"its node hidden with its children", true, false, false, false},
+        {"its node shown with its children", true, true, true, true},
+        {"the strip hidden by a caller", false, false, false, true},
+        {"the strip shown by a caller", false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        NodeClock clock;
+        SceneNodePtr node = MakeNode(clock.Timer());
+        SceneNodePtr strip = MakeNode(clock.Timer());
+        strip->SetMesh(Mesh(4, 10, -1, -1));
+        SceneNodePtr part = MakeNode(clock.Timer());  // a child of the strip, shown
+        strip->Attach(part);
+        node->SetTrail(strip, Vector3(), 400);
+        EXPECT_FALSE(strip->IsVisible()) << c.name;
+        EXPECT_FALSE(part->IsVisible()) << c.name;
+        if (c.recursiveOnNode) node->SetVisible(c.visible, true, true);
+        else strip->SetVisible(c.visible, false, true);
+        node->SetPosition(Vector3(50, 0, 0), true);
+        node->UpdateTrail();
+        EXPECT_EQ(c.stripAfter, strip->IsVisible()) << c.name;
+        EXPECT_EQ(c.partAfter, part->IsVisible()) << c.name;
+    }
 }
 
 // A spawner under a parent under a root, emitting into the root (attached).

@@ -4,6 +4,7 @@
 
 #include "WidgetTestSupport.h"
 #include "gui/GUIEditBox.h"
+#include "gui/IconManager.h"
 
 namespace widgettest {
 namespace {
@@ -68,6 +69,37 @@ TEST_F(EditBoxBarsTest, ALineWiderThanTheBoxGivesAHorizontalBarBelowIt)
     box_->SetText("short");
     EXPECT_FALSE(Shown(bar));
     EXPECT_FLOAT_EQ(0, box_->GetHorizontalScroll());
+}
+
+// The bar's numbers are ints, the widths floats: an icon width beyond its
+// bound is no width, and a text wider than the int range stops the bar there.
+TEST_F(EditBoxBarsTest, TheHorizontalBarsNumbersStayInTheIntRange)
+{
+    WindowEnvironment::Write("bar-stars.xml", R"(<icons><icon name="star"><node><texture>/white.png</texture>
+        <mesh width="8" height="8"/></node></icon></icons>)");
+    ASSERT_TRUE(Singleton<IconManager>::Instance()->LoadIcons("/bar-stars.xml"));
+    screen_ = Open(NextFileName("editbox-bars"),
+                   FixtureScreen(R"(<editbox name="box" width="20" height="52" multiline="1" enableformat="1" enableicons="1"/>)"),
+                   false);
+    box_ = screen_->GetObjectAs<GUIEditBox>("box");
+    ASSERT_TRUE(box_ && box_->GetHorizontalBar());
+    const GUIScrollBarPtr& bar = box_->GetHorizontalBar();
+    struct Case {
+        const char* text;
+        int32_t maximum;
+    };
+    // Two cells of 6, the star's 8 and the 6 px margin against 20.
+    const Case cases[] = {
+        {"a#{star}b", 6},      {"a#{star|1e10}b", 6}, {"a#{star|-1e40}b", 6},
+        {"a#{star|inf}b", 6},  {"a#{star|nan}b", 6},  {"a#{star|40}b", 6 + 32},
+        {"#{^2147483647}#{star|1000000}", INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        box_->SetText(c.text);
+        EXPECT_TRUE(Shown(bar)) << c.text;
+        EXPECT_EQ(c.maximum, bar->GetMaxValue()) << c.text;
+        EXPECT_EQ(c.maximum, bar->GetValue()) << c.text << ": the cursor at the end scrolled the view";
+    }
 }
 
 }  // namespace

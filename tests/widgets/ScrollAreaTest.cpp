@@ -27,6 +27,11 @@ const char* const kShortContent =
     R"(<component><name>red</name><event><name>create</name><node><texture>/white.png</texture>)"
     R"(<mesh width="200" height="100" color="0xFFFF0000"/></node></event></component>)";
 
+// 300 × 300: both ways 100 to scroll.
+const char* const kWideTallContent =
+    R"(<component><name>red</name><event><name>create</name><node><texture>/white.png</texture>)"
+    R"(<mesh width="300" height="300" color="0xFFFF0000"/></node></event></component>)";
+
 const char* const kNarrowContent =
     R"(<component><name>red</name><event><name>create</name><node><texture>/white.png</texture>)"
     R"(<mesh width="100" height="200" color="0xFFFF0000"/></node></event></component>)";
@@ -116,6 +121,36 @@ TEST_F(ScrollAreaTest, TallContentGetsABarAPageAndWheelSteps)
     EXPECT_EQ(0, area->GetScrollY());
     EXPECT_EQ(0, bar->GetValue());
     EXPECT_FALSE(bar->GetRootComponent()->IsOwnVisible());
+}
+
+TEST_F(ScrollAreaTest, ClearingTellsTheScrollsReturnToZeroOnce)
+{
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        size_t changes;
+    };
+    const Case cases[] = {
+        {"scrolled down", 0, 60, 1},
+        {"scrolled across", 40, 0, 1},
+        {"scrolled both ways", 40, 60, 1},
+        {"nothing scrolled", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GUIScrollAreaPtr area = Area("", kWideTallContent);
+        ASSERT_TRUE(area) << c.name;
+        ASSERT_EQ(300, area->GetContentHeight()) << c.name;
+        ASSERT_EQ(300, area->GetContentWidth()) << c.name;
+        area->ScrollHorizontal(c.x);
+        area->ScrollVertical(c.y);
+        ASSERT_EQ(c.x, area->GetScrollX()) << c.name;
+        ASSERT_EQ(c.y, area->GetScrollY()) << c.name;
+        Changes().clear();
+        area->Clear();
+        EXPECT_EQ(std::vector<int32_t>(c.changes, 0), Changes()) << c.name << ": told once, at 0";
+        EXPECT_EQ(0, area->GetScrollX()) << c.name;
+        EXPECT_EQ(0, area->GetScrollY()) << c.name;
+    }
 }
 
 TEST_F(ScrollAreaTest, ShorterContentIsAlignedAndHasNoBar)
