@@ -12,7 +12,10 @@
 // written there, logged as one warning line that starts with context; success
 // when the target, every folder above it and every existing folder on the way
 // to the files can be changed by no account but root and the session user,
-// and no existing part of a file's path is a link. Without elevation the
-// agent writes with the user's own rights: always success.
+// no existing part of a file's path is a link, and the target is the user's
+// own (it, or the nearest folder above it, belongs to the user) or the
+// installed game's (it holds the game's executable, or is the folder of it
+// that does). Without elevation the agent writes with the user's own rights:
+// always success.
 lt::error_code ElevatedWriteRefusal(const char* context, const std::string& targetPath,
                                     const std::vector<std::string>& files);

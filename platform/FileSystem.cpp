@@ -7,7 +7,7 @@
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
 //     folders, deleting, moving and copying; the file security, below a root
 //     too, whole files written and files deleted below a root; who may change
-//     a folder and what lies below it.
+//     a folder and what lies below it, and whose a folder is.
 //   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
@@ -694,6 +694,22 @@ public:
             current = std::move(next);
         }
         return kErrorSuccess;
+    }
+
+    uint32_t CheckUsersOwnFolder(const std::string& folder) override
+    {
+        SessionUserInfo user;
+        uint32_t error = kErrorSuccess;
+        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+        std::string native = ToNative(folder);
+        for (;;) {
+            struct stat st;
+            if (::stat(native.c_str(), &st) == 0) return st.st_uid == user.uid ? kErrorSuccess : kErrorAccessDenied;
+            if (errno != ENOENT) return LastError();
+            const std::string parent = ParentOf(native);
+            if (parent == native) return kErrorPathNotFound;
+            native = parent;
+        }
     }
 };
 

@@ -170,6 +170,10 @@ public:
     // refused (5), and so is a file with a second name elsewhere (5). A
     // missing part ends the walk: what the writer makes there is its own.
     virtual uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) = 0;
+    // The folder, or the nearest one above it when it is missing, belongs to
+    // the session user: whatever is written there, the user could write too.
+    // 5 when it belongs to another account (root included).
+    virtual uint32_t CheckUsersOwnFolder(const std::string& folder) = 0;
 };
 
 template <>
@@ -241,6 +245,7 @@ public:
     {
         return real().CheckPrivateBelow(root, relative);
     }
+    uint32_t CheckUsersOwnFolder(const std::string& folder) override { return real().CheckUsersOwnFolder(folder); }
 
 protected:
     static FileSystem& real() { return Seam<FileSystem>::Default(); }

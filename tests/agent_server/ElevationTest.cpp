@@ -214,7 +214,9 @@ TEST_F(ElevatedTargetTest, RefusalsAnswerAsTheUrlRefusalDoes)
     EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "TorrentManager::add refused: not written elevated: "));
     EXPECT_TRUE(Singleton<TorrentManager>::Instance()->GetItems().empty());
 
-    // A private target is checked; a link planted before the switch-on is refused there.
+    // The user's target is checked; a link planted before the switch-on is refused there.
+    std::filesystem::create_directories(Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
     result = Ask(peer, CheckPayload(url, Windows("Game")));
     ASSERT_EQ(result.err_code, 0) << result.err_message;
     std::filesystem::create_directories(std::filesystem::path(Native("Game/" + DataFile())).parent_path());
@@ -236,6 +238,7 @@ TEST_F(ElevatedTargetTest, RefusalsAnswerAsTheUrlRefusalDoes)
 TEST_F(ElevatedTargetTest, SavedListEntryIntoALinkedFolderIsNotReAdded)
 {
     std::filesystem::create_directories(Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
     std::filesystem::create_directories(Native("elsewhere"));
     std::filesystem::create_directory_symlink(Native("elsewhere"), Native("Game/" + swarm_->Torrent("data").name));
     const std::string file = Native(".tasks");

@@ -90,6 +90,22 @@ TEST_F(PrivateFolderTest, FolderAndEverythingAboveItBelongToRootAndTheUser)
     EXPECT_EQ(Files().CheckPrivateFolder(Windows("private/../pub")), platform::kErrorInvalidName);
 }
 
+TEST_F(PrivateFolderTest, UsersOwnFolderOrTheNearestOneAboveIt)
+{
+    const struct {
+        const char* relative;
+        uint32_t error;
+    } cases[] = {
+        {"private/tree", 0},
+        {"private/tree/missing/deeper", 0},
+        {"shared/user", 0},
+        {"private", kErrorAccessDenied},  // root's
+        {"private/missing", kErrorAccessDenied},
+        {"theirs", kErrorAccessDenied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Files().CheckUsersOwnFolder(Windows(c.relative)), c.error) << c.relative;
+}
+
 TEST_F(PrivateFolderTest, BelowTheFolderNoLinkAndNothingOthersCanChange)
 {
     Folder("private/tree/game", 0755);

@@ -582,7 +582,8 @@ protected:
 
 // Each refusal comes before the session is given the torrent (it makes the
 // torrent's folders and empty files at once), and nothing outside the target
-// changes: not through a planted link, not by another account's hand.
+// changes: not through a planted link, not by another account's hand, not in
+// a folder of root's that is not the game's.
 TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
 {
     const qvtest::SwarmTorrent& t = Torrent("data");
@@ -599,38 +600,54 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
         fs::create_directories(fs::path(at).parent_path());
         fs::create_symlink(to, at);
     };
+    const char* notWritten = "TorrentManager::add refused: not written elevated: ";
+    const char* notTheUsers = "TorrentManager::add refused: neither the user's folder nor the game's: ";
+    const auto holdTheGame = [](const std::string& target) {
+        ::chown(target.c_str(), 0, 0);
+        fs::create_directories(target + "/game");
+        std::ofstream(target + "/game/core.exe") << "game";
+    };
     const struct {
         const char* name;
-        std::function<void(const std::string& target)> plant;
-        int error;  // 0: taken
+        std::function<void(const std::string& target)> plant;  // in a target of the user's
+        int error;         // 0: taken
+        const char* line;  // the refusal's line
     } cases[] = {
-        {"PrivateTarget", [](const std::string&) {}, 0},
-        {"LinkToAFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + file); }, ELOOP},
+        {"UsersTarget", [](const std::string&) {}, 0, nullptr},
+        {"TheGamesFolderOfRoot", holdTheGame, 0, nullptr},
+        {"RootsOwnFolder", [](const std::string& target) { ::chown(target.c_str(), 0, 0); }, EACCES, notTheUsers},
+        {"LinkToAFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + file); }, ELOOP,
+         notWritten},
         {"LinkToAnEmptyFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + empty); },
-         ELOOP},
+         ELOOP, notWritten},
         {"LinkToAFolder", [&](const std::string& target) { linkTo(outside + "/folder", target + "/" + t.name); },
-         ELOOP},
-        {"TargetOthersCanWrite", [](const std::string& target) { ::chmod(target.c_str(), 0777); }, EACCES},
+         ELOOP, notWritten},
+        {"TargetOthersCanWrite", [](const std::string& target) { ::chmod(target.c_str(), 0777); }, EACCES,
+         notWritten},
         {"FolderAboveOthersCanWrite",
-         [](const std::string& target) { ::chmod(fs::path(target).parent_path().c_str(), 0777); }, EACCES},
+         [](const std::string& target) { ::chmod(fs::path(target).parent_path().c_str(), 0777); }, EACCES,
+         notWritten},
         {"TargetOfAnotherAccount", [](const std::string& target) { ::chown(target.c_str(), kAnother, kAnother); },
-         EACCES},
+         EACCES, notWritten},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qvtorrent::ClearLogLines();
         const std::string target = Native(std::string(c.name) + "/Game");
         fs::create_directories(target);
+        ::chown(target.c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
         c.plant(target);
         const std::map<std::string, Entry> before = Snapshot(outside);
 
         TorrentManager::ItemPtr item = manager_->add(t.url, Windows(std::string(c.name) + "/Game"), 3);
         EXPECT_EQ(manager_->GetLastError().value(), c.error);
         EXPECT_EQ(static_cast<bool>(item), c.error == 0);
-        EXPECT_EQ(HasLogLineStartingWith("TorrentManager::add refused: not written elevated: "), c.error != 0);
+        EXPECT_EQ(HasLogLineStartingWith(notWritten), c.line == notWritten);
+        EXPECT_EQ(HasLogLineStartingWith(notTheUsers), c.line == notTheUsers);
         if (item) {
-            // A target only root and the user can change is written, and the
-            // marker step hands the torrent's files to the user.
+            // A target only root and the user can change, the user's or the
+            // game's, is written, and the marker step hands the torrent's
+            // files to the user.
             item->SetDownloadEnabled(true);
             ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
             EXPECT_TRUE(CheckDCSFile(Windows(std::string(c.name) + "/Game"), t.name));
@@ -651,6 +668,7 @@ TEST_F(TorrentManagerElevatedTest, LinkPlantedAfterAnEarlierCheckIsRefusedOnTheN
     const qvtest::SwarmTorrent& t = Torrent("data");
     const std::string file = FirstFile(t);
     CopyContent("data", Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
     std::ofstream(Native("secret")) << "root's only";
     TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
     ASSERT_TRUE(item) << manager_->GetLastError().message();
