@@ -35,38 +35,58 @@ std::vector<std::string> TreeEntries(const std::vector<std::string>& files)
     return entries;
 }
 
+// The marker's path below the target.
+std::string MarkerBelowTarget(const std::string& torrentName)
+{
+    return JoinPath(torrentName, Constants::kCompletionMarkerFileName);
+}
+
 }  // namespace
 
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
                    const std::vector<std::string>& files)
 {
-    // The marker vouches for the content: the content reaches the disk first.
-    Tools::SetFolderTreeFullAccess(targetFolder, files);
+    // The marker vouches for the content: all of it reaches the disk first.
+    const Tools::FolderTreeAccess tree = Tools::SetFolderTreeFullAccess(targetFolder, files);
     const std::string path = GetDCSFilePath(targetFolder, torrentName);
+    if (!tree.AllHandled()) {
+        LOG_ERROR << "* DCS file not created: " << path << ": " << tree.failedEntry << " not handled, error "
+                  << tree.error;
+        return false;
+    }
     LOG_INFO << "* Create DCS file: " << path;
-    const uint32_t error = platform::Files().WriteFileBelow(
-        targetFolder, JoinPath(torrentName, Constants::kCompletionMarkerFileName), MarkerBytes(torrentName));
+    const uint32_t error =
+        platform::Files().WriteFileBelow(targetFolder, MarkerBelowTarget(torrentName), MarkerBytes(torrentName));
     return error == platform::kErrorSuccess;
 }
 
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
-    const std::string path = GetDCSFilePath(targetFolder, torrentName);
-    LOG_INFO << "* Remove DCS file: " << path;
-    if (!FileExists(path)) return true;
-    return platform::Files().DeleteFile(path) == platform::kErrorSuccess;
+    LOG_INFO << "* Remove DCS file: " << GetDCSFilePath(targetFolder, torrentName);
+    const uint32_t error = platform::Files().DeleteFileBelow(targetFolder, MarkerBelowTarget(torrentName));
+    return error == platform::kErrorSuccess || error == platform::kErrorFileNotFound ||
+           error == platform::kErrorPathNotFound;
 }
 
 namespace Tools {
 
-void SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files)
+FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files)
 {
     const std::vector<std::string> entries = TreeEntries(files);
-    int32_t processed = 0;
-    for (const std::string& entry : entries)
-        if (platform::Files().ApplySecurityBelow(folder, entry, true) == platform::kErrorSuccess) ++processed;
-    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << folder << ", processed: " << processed << "/"
-             << static_cast<int32_t>(entries.size());
+    FolderTreeAccess access;
+    access.collected = static_cast<int32_t>(entries.size());
+    for (const std::string& entry : entries) {
+        const uint32_t error = platform::Files().ApplySecurityBelow(folder, entry, true);
+        if (error == platform::kErrorSuccess) {
+            ++access.processed;
+        } else if (access.failedEntry.empty()) {
+            access.failedEntry = entry;
+            access.error = error;
+        }
+    }
+    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << folder << ", processed: " << access.processed << "/"
+             << access.collected;
+    return access;
 }
 
 }  // namespace Tools

@@ -1,24 +1,36 @@
 #pragma once
 // The agent's side of the completion markers: written when a torrent finishes,
 // removed when its download is switched on again.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // Writes target\name\complete.sign once the torrent's own files and folders
 // (files: their paths below the target, as the torrent lists them) are on the
-// disk with the programs' file security; false when the marker cannot be
-// written. Nothing else in the target is touched, and no link below it is
-// followed.
+// disk with the programs' file security; false, with an error line naming the
+// entry, when one of them was not (a link, a missing file, a failed sync), and
+// false when the marker cannot be written. Nothing else in the target is
+// touched, and no link below it is followed.
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
                    const std::vector<std::string>& files);
-// Deletes the marker when it exists; false only when the deletion failed.
+// Deletes the marker when it exists, following no link below the target;
+// false when the deletion failed or a link stands on the way.
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName);
 
 namespace Tools {
+// What SetFolderTreeFullAccess handled.
+struct FolderTreeAccess {
+    int32_t processed = 0;
+    int32_t collected = 0;
+    std::string failedEntry;  // the first entry not handled, below the folder
+    uint32_t error = 0;       // and why (a Windows error number)
+    bool AllHandled() const { return processed == collected; }
+};
+
 // Gives the listed files below the folder, and every folder on the way to
 // them, the programs' file security, so the agent can change them whether it
 // runs elevated or not; each reaches the disk first. The folder itself and
 // whatever else it holds (another program's files) keep what they have, and
 // no link below it is followed.
-void SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files);
+FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files);
 }  // namespace Tools

@@ -7,6 +7,7 @@
 
 #include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
+#include "agent/ElevatedWrites.h"
 #include "core/Clock.h"
 #include "core/Constants.h"
 #include "core/Core.h"
@@ -293,6 +294,13 @@ bool Server::OnTaskDownload(const NetClientPtr& client, MemoryFile& body)
         return SendRequestResult(client->GetId(),
                                  Agent::cmdRequestResult(Agent::kCmdTaskDownload, 8,
                                                          "invalid 'name' of torrent (possible exploit attempt)"));
+    }
+    // The tree may have changed since the check: it is looked at again.
+    const lt::error_code refused =
+        ElevatedWriteRefusal("Server::OnTaskDownload", item->targetPath, item->GetFilePaths());
+    if (refused) {
+        return SendRequestResult(client->GetId(),
+                                 Agent::cmdRequestResult(Agent::kCmdTaskDownload, refused.value(), refused.message()));
     }
     EnableItemDownload(item, true);
     const lt::error_code& error = manager->GetLastError();

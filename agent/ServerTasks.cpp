@@ -3,6 +3,7 @@
 
 #include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
+#include "agent/ElevatedWrites.h"
 #include "agent/SavedTask.h"
 #include "agent/Server.h"
 #include "core/Constants.h"
@@ -36,7 +37,11 @@ void SaveTaskList()
 
 void Server::OnItemChanged(TorrentManager::ItemPtr item)
 {
-    if (item) CreateDCSFile(item->targetPath, item->GetName(), item->GetFilePaths());
+    if (!item) return;
+    const std::vector<std::string> files = item->GetFilePaths();
+    // Elevated, the marker step hands the files to the session user.
+    if (ElevatedWriteRefusal("Server::OnItemChanged", item->targetPath, files)) return;
+    CreateDCSFile(item->targetPath, item->GetName(), files);
 }
 
 // Every change of the list or of a download switch is saved at once, so a

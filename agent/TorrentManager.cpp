@@ -16,6 +16,7 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include "BuildSettings.h"
+#include "agent/ElevatedWrites.h"
 #include "core/BaseFile.h"
 #include "core/Core.h"
 #include "core/DownloadManager.h"
@@ -92,6 +93,21 @@ int HashingThreads()
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+// The torrent's files as paths below the target ("name\sub\file"), pad files
+// left out: they are never written to the disk.
+std::vector<std::string> FilePathsOf(const lt::torrent_info& info)
+{
+    std::vector<std::string> paths;
+    const lt::file_storage& files = info.files();
+    for (lt::file_index_t f : files.file_range()) {
+        if (files.pad_file_at(f)) continue;
+        std::string path = files.file_path(f);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        paths.push_back(path);
+    }
+    return paths;
+}
+
 std::string ToText(const MemoryFile& file)
 {
     return std::string(file.GetData() ? file.GetData() : "", static_cast<size_t>(file.GetSize()));
@@ -130,18 +146,9 @@ std::string TorrentManager::Item::GetName() const
 
 std::vector<std::string> TorrentManager::Item::GetFilePaths() const
 {
-    std::vector<std::string> paths;
-    if (!handle.is_valid()) return paths;
+    if (!handle.is_valid()) return {};
     std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
-    if (!info) return paths;
-    const lt::file_storage& files = info->files();
-    for (lt::file_index_t f : files.file_range()) {
-        if (files.pad_file_at(f)) continue;  // never written to the disk
-        std::string path = files.file_path(f);
-        std::replace(path.begin(), path.end(), '/', '\\');
-        paths.push_back(path);
-    }
-    return paths;
+    return info ? FilePathsOf(*info) : std::vector<std::string>();
 }
 
 // ---------------------------------------------------------------- manager
@@ -237,6 +244,10 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
             return nullptr;
         }
 
+        // The session makes its folders and empty files when the torrent is added.
+        lastError_ = ElevatedWriteRefusal("TorrentManager::add", targetPath, FilePathsOf(*info));
+        if (lastError_) return nullptr;
+
         if (existing) Forget(existing);
 
         item = new Item(url, targetPath, id);
@@ -253,6 +264,15 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
             return nullptr;
         }
         AddItem(item);
+    }
+
+    if (item == existing) {
+        // A recheck makes them again.
+        lastError_ = ElevatedWriteRefusal("TorrentManager::add", targetPath, item->GetFilePaths());
+        if (lastError_) {
+            RemoveItem(item);
+            return nullptr;
+        }
     }
 
     // Check and seed only: nothing is fetched until downloading is enabled.

@@ -1,10 +1,13 @@
 // The Linux file system behind the Windows file calls.
 //   Helpers: Windows error numbers for missing paths, the programs' file
-//     security (modes and owner), and the walk below a root folder that
-//     follows no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow).
+//     security (modes and owner), the walk below a root folder that follows
+//     no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow), and
+//     the walk that tells whether only root and the session user can change a
+//     folder (KeepsEntry, CheckPrivateChain).
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
 //     folders, deleting, moving and copying; the file security, below a root
-//     too, and whole files written below a root.
+//     too, whole files written and files deleted below a root; who may change
+//     a folder and what lies below it, and whose a folder is.
 //   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Paths.h"
 #include "platform/SessionUser.h"
@@ -195,6 +199,55 @@ uint32_t OpenParentBelow(const std::string& root, const std::vector<std::string>
     }
     folder = std::move(current);
     return kErrorSuccess;
+}
+
+// Only root and the session user can rename or replace the entry in its
+// folder: the folder is private, or it is a shared one of theirs with the
+// sticky bit and the entry is theirs too.
+bool KeepsEntry(const struct stat& folder, const struct stat& entry, const SessionUserInfo& user)
+{
+    if (OnlyRootAndUserCanWrite(folder.st_uid, folder.st_mode, user)) return true;
+    const auto theirs = [&user](uid_t owner) { return owner == 0 || owner == user.uid; };
+    return theirs(folder.st_uid) && (folder.st_mode & S_ISVTX) != 0 && theirs(entry.st_uid);
+}
+
+constexpr int kMostLinksOnTheWay = 16;
+
+// CheckPrivateFolder's walk from the file system's root; each link on the way
+// starts it again from where the link leads.
+uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& user, int links)
+{
+    if (native.empty() || native[0] != '/') return kErrorInvalidName;
+    std::vector<std::string> parts;
+    if (!SplitRelative(native, parts) && native.find_first_not_of('/') != std::string::npos) return kErrorInvalidName;
+    Descriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat here;
+    if (!current.Valid() || ::fstat(current.Get(), &here) != 0) return LastError();
+    std::string prefix;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        struct stat next;
+        if (::fstatat(current.Get(), parts[i].c_str(), &next, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) break;
+            return LastError();
+        }
+        prefix += "/" + parts[i];
+        if (!KeepsEntry(here, next, user)) return kErrorAccessDenied;
+        if (S_ISLNK(next.st_mode)) {
+            if (links >= kMostLinksOnTheWay) return kErrorCantResolveFilename;
+            char* resolved = ::realpath(prefix.c_str(), nullptr);
+            if (!resolved) return kErrorCantResolveFilename;  // leads nowhere yet
+            std::string rest = resolved;
+            ::free(resolved);
+            for (size_t j = i + 1; j < parts.size(); ++j) rest += "/" + parts[j];
+            return CheckPrivateChain(rest, user, links + 1);
+        }
+        if (!S_ISDIR(next.st_mode)) return kErrorDirectory;
+        Descriptor folder(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.Valid() || ::fstat(folder.Get(), &here) != 0) return LastError();
+        current = std::move(folder);
+    }
+    // New names are made in the last folder there is.
+    return OnlyRootAndUserCanWrite(here.st_uid, here.st_mode, user) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 FileTimes TimesOf(const struct statx& sx)
@@ -590,6 +643,73 @@ public:
         }
         // The new name lasts only once its folder is on the disk too.
         return ::fsync(folder.Get()) == 0 ? kErrorSuccess : LastError();
+    }
+
+    uint32_t DeleteFileBelow(const std::string& root, const std::string& relative) override
+    {
+        std::vector<std::string> parts;
+        if (!SplitRelative(relative, parts)) return kErrorInvalidName;
+        Descriptor folder;
+        const uint32_t error = OpenParentBelow(root, parts, folder);
+        if (error != kErrorSuccess) return error;
+        if (::unlinkat(folder.Get(), parts.back().c_str(), 0) == 0) return kErrorSuccess;
+        if (errno == ENOENT) return kErrorFileNotFound;
+        return errno == EISDIR ? uint32_t{kErrorAccessDenied} : LastError();
+    }
+
+    uint32_t CheckPrivateFolder(const std::string& folder) override
+    {
+        SessionUserInfo user;
+        uint32_t error = kErrorSuccess;
+        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+        return CheckPrivateChain(ToNative(folder), user, 0);
+    }
+
+    uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) override
+    {
+        SessionUserInfo user;
+        uint32_t error = kErrorSuccess;
+        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+        std::vector<std::string> parts;
+        if (!SplitRelative(relative, parts)) return kErrorInvalidName;
+        Descriptor current(::open(ToNative(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!current.Valid()) return errno == ENOENT ? uint32_t{kErrorSuccess} : LastError();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            struct stat st;
+            if (::fstatat(current.Get(), parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno == ENOENT ? uint32_t{kErrorSuccess} : LastError();
+            if (S_ISLNK(st.st_mode)) return kErrorCantResolveFilename;
+            if (S_ISREG(st.st_mode)) {
+                if (!last) return kErrorDirectory;
+                // Its owner could change it later; a second name lies elsewhere.
+                const bool theirs = st.st_uid == 0 || st.st_uid == user.uid;
+                return theirs && st.st_nlink == 1 ? kErrorSuccess : kErrorAccessDenied;
+            }
+            if (!S_ISDIR(st.st_mode) || !OnlyRootAndUserCanWrite(st.st_uid, st.st_mode, user))
+                return kErrorAccessDenied;
+            if (last) break;
+            Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next.Valid()) return LastError();
+            current = std::move(next);
+        }
+        return kErrorSuccess;
+    }
+
+    uint32_t CheckUsersOwnFolder(const std::string& folder) override
+    {
+        SessionUserInfo user;
+        uint32_t error = kErrorSuccess;
+        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+        std::string native = ToNative(folder);
+        for (;;) {
+            struct stat st;
+            if (::stat(native.c_str(), &st) == 0) return st.st_uid == user.uid ? kErrorSuccess : kErrorAccessDenied;
+            if (errno != ENOENT) return LastError();
+            const std::string parent = ParentOf(native);
+            if (parent == native) return kErrorPathNotFound;
+            native = parent;
+        }
     }
 };
 

@@ -151,6 +151,29 @@ public:
     // name never stands over part of the bytes.
     virtual uint32_t WriteFileBelow(const std::string& root, const std::string& relative,
                                     const std::string& bytes) = 0;
+    // Deletes the file there (a link's own name, never what it leads to).
+    virtual uint32_t DeleteFileBelow(const std::string& root, const std::string& relative) = 0;
+
+    // For a program that writes as root on the session user's behalf: no
+    // account but root and the session user can change the folder, a folder
+    // above it, or what stands in their place. Each is one of theirs and
+    // writable by no group or other account; a shared folder with the sticky
+    // bit (such as /tmp) may lie above, since only they can rename what they
+    // own there, but not where new names will be made (the folder itself, or
+    // the last existing one when it is missing). A link on the way counts
+    // when it is theirs and where it leads passes the same check. 5 when
+    // another account could change something, 123 for a relative path.
+    virtual uint32_t CheckPrivateFolder(const std::string& folder) = 0;
+    // The same below a root folder (the root itself not judged), for the
+    // existing parts of a relative path: a link is refused (1921), a folder
+    // another account can write, or anything but a file or a folder, is
+    // refused (5), and so is a file with a second name elsewhere (5). A
+    // missing part ends the walk: what the writer makes there is its own.
+    virtual uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) = 0;
+    // The folder, or the nearest one above it when it is missing, belongs to
+    // the session user: whatever is written there, the user could write too.
+    // 5 when it belongs to another account (root included).
+    virtual uint32_t CheckUsersOwnFolder(const std::string& folder) = 0;
 };
 
 template <>
@@ -213,6 +236,16 @@ public:
     {
         return real().WriteFileBelow(root, relative, bytes);
     }
+    uint32_t DeleteFileBelow(const std::string& root, const std::string& relative) override
+    {
+        return real().DeleteFileBelow(root, relative);
+    }
+    uint32_t CheckPrivateFolder(const std::string& folder) override { return real().CheckPrivateFolder(folder); }
+    uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) override
+    {
+        return real().CheckPrivateBelow(root, relative);
+    }
+    uint32_t CheckUsersOwnFolder(const std::string& folder) override { return real().CheckUsersOwnFolder(folder); }
 
 protected:
     static FileSystem& real() { return Seam<FileSystem>::Default(); }

@@ -1,6 +1,7 @@
 #include "platform/SessionUser.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +116,12 @@ bool HandToSessionUser(const std::string& nativePath)
     SessionUserInfo user = GetSessionUser();
     if (user.uid == 0) return true;
     return ::lchown(nativePath.c_str(), user.uid, user.gid) == 0;
+}
+
+bool OnlyRootAndUserCanWrite(uid_t owner, mode_t mode, const SessionUserInfo& user)
+{
+    if (owner != 0 && owner != user.uid) return false;
+    return (mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace platform

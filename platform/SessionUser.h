@@ -45,4 +45,9 @@ bool ReadElevatedForUid(uid_t& uid);
 // can still change it. False when that was needed and failed.
 bool HandToSessionUser(const std::string& nativePath);
 
+// Only root and the user can write a file or folder of this owner and mode
+// (st_uid, st_mode): it is one of theirs, and neither its group nor other
+// accounts may write it.
+bool OnlyRootAndUserCanWrite(uid_t owner, mode_t mode, const SessionUserInfo& user);
+
 }  // namespace platform

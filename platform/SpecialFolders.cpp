@@ -76,8 +76,7 @@ bool IsPrivateFolder(const std::string& path, const SessionUserInfo& user)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;  // nothing to judge yet
-    if (st.st_uid != user.uid && st.st_uid != 0) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return OnlyRootAndUserCanWrite(st.st_uid, st.st_mode, user);
 }
 
 class XdgSpecialFolders : public SpecialFolders {

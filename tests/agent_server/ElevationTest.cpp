@@ -1,7 +1,13 @@
 // What the agent takes from its peers and from its saved list, with and
-// without administrator rights: elevated, only the update server's torrents;
-// a saved download it may not do itself makes it restart elevated.
+// without administrator rights: elevated, only the update server's torrents,
+// and only into folders no other account can redirect; a saved download it
+// may not do itself makes it restart elevated.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +20,9 @@
 #include "core/Constants.h"
 #include "core/Log.h"
 #include "tests/agent_server/ServerFixture.h"
+#include "tests/support/LocalSwarm.h"
 #include "tests/support/LocalUpdateServer.h"
+#include "tests/support/SessionUsers.h"
 
 namespace servertest {
 namespace {
@@ -129,6 +137,119 @@ TEST_F(ElevationTest, SavedListIsReAddedOrLeftForTheElevatedAgent)
         EXPECT_EQ(ReadAll(file), c.relaunch ? bytes : TaskListFile::Encode({}));
         EXPECT_TRUE(Singleton<TorrentManager>::Instance()->GetItems().empty());
     }
+}
+
+// Elevated, with "nobody" as the session user, against the update server with
+// the build's base address and its torrents (no seeder: nothing is fetched).
+class ElevatedTargetTest : public ServerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        qvtest::LocalSwarm::Options options;
+        options.serverPort = 12180;
+        options.startSeeder = false;
+        swarm_ = std::make_unique<qvtest::LocalSwarm>(options);
+    }
+    static void TearDownTestSuite() { swarm_.reset(); }
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "writing for another account needs root";
+        ServerFixture::SetUp();
+        AgentFlags::isAdmin = true;
+        std::ofstream(Native("secret")) << "root's only";
+        ::chmod(Native("secret").c_str(), 0600);
+    }
+    void TearDown() override
+    {
+        ServerFixture::TearDown();
+        if (::geteuid() != 0) return;
+        EXPECT_EQ(ReadAll(Native("secret")), "root's only");
+        struct stat st;
+        ASSERT_EQ(::lstat(Native("secret").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+
+    std::string Native(const std::string& relative) const { return storage.path() + "/" + relative; }
+    std::string Windows(const std::string& relative) const { return platform::FromNative(Native(relative)); }
+    // The first file of the data torrent with bytes, below its target: the
+    // session makes the empty ones (following a link) when the torrent is added.
+    static std::string DataFile()
+    {
+        for (const qvtest::SwarmFile& f : swarm_->Torrent("data").files)
+            if (f.path.find("/.pad/") == std::string::npos && f.size > 0) return f.path;
+        return "";
+    }
+    Agent::cmdRequestResult Ask(LauncherPeer& peer, const std::vector<uint8_t>& payload)
+    {
+        peer.Send(payload);
+        std::vector<Message> messages;
+        Agent::cmdRequestResult result;
+        EXPECT_TRUE(PumpUntilMessage(peer, Agent::kCmdRequestResult, messages));
+        // Status records of the checked download come in between.
+        for (const Message& m : messages)
+            if (m.command == Agent::kCmdRequestResult) Agent::ReadRequestResult(*m.body, result);
+        return result;
+    }
+
+    qvtest::NobodyUser nobody_;
+    platform::ScopedSeam<platform::SessionUser> user_{nobody_};
+    static inline std::unique_ptr<qvtest::LocalSwarm> swarm_;
+};
+
+TEST_F(ElevatedTargetTest, RefusalsAnswerAsTheUrlRefusalDoes)
+{
+    const std::string url = swarm_->Torrent("data").url;
+    ASSERT_FALSE(DataFile().empty());
+    LauncherPeer peer;
+    peer.Send(RegisterPayload(3));
+
+    // A target another account can write: the check is refused.
+    std::filesystem::create_directories(Native("Open"));
+    ::chmod(Native("Open").c_str(), 0777);
+    Agent::cmdRequestResult result = Ask(peer, CheckPayload(url, Windows("Open")));
+    EXPECT_EQ(result.command, Agent::kCmdTaskCheck);
+    EXPECT_EQ(result.err_code, EACCES);
+    EXPECT_EQ(result.err_message, std::generic_category().message(EACCES));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "TorrentManager::add refused: not written elevated: "));
+    EXPECT_TRUE(Singleton<TorrentManager>::Instance()->GetItems().empty());
+
+    // The user's target is checked; a link planted before the switch-on is refused there.
+    std::filesystem::create_directories(Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
+    result = Ask(peer, CheckPayload(url, Windows("Game")));
+    ASSERT_EQ(result.err_code, 0) << result.err_message;
+    std::filesystem::create_directories(std::filesystem::path(Native("Game/" + DataFile())).parent_path());
+    std::filesystem::remove(Native("Game/" + DataFile()));
+    std::filesystem::create_symlink(Native("secret"), Native("Game/" + DataFile()));
+    log.Clear();
+    result = Ask(peer, DownloadPayload(url));
+    EXPECT_EQ(result.command, Agent::kCmdTaskDownload);
+    EXPECT_EQ(result.err_code, ELOOP);
+    EXPECT_EQ(result.err_message, std::generic_category().message(ELOOP));
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "Server::OnTaskDownload refused: not written elevated: "));
+    TorrentManager::ItemPtr item = Singleton<TorrentManager>::Instance()->FindByUrl(url);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->IsDownloadEnabled());
+    EXPECT_FALSE(peer.IsClosed());
+}
+
+// No 8004 comes for a saved download: the re-add itself is refused.
+TEST_F(ElevatedTargetTest, SavedListEntryIntoALinkedFolderIsNotReAdded)
+{
+    std::filesystem::create_directories(Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
+    std::filesystem::create_directories(Native("elsewhere"));
+    std::filesystem::create_directory_symlink(Native("elsewhere"), Native("Game/" + swarm_->Torrent("data").name));
+    const std::string file = Native(".tasks");
+    std::ofstream(file, std::ios::binary)
+        << TaskListFile::Encode({SavedTask(swarm_->Torrent("data").url, Windows("Game"), 3, true)});
+
+    Server::load_items();
+    EXPECT_TRUE(log.Has(LOG_LEVEL_WARNING, "TorrentManager::add refused: not written elevated: "));
+    EXPECT_TRUE(Singleton<TorrentManager>::Instance()->GetItems().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Native("elsewhere")));
+    EXPECT_EQ(ReadAll(file), TaskListFile::Encode({}));
 }
 
 }  // namespace

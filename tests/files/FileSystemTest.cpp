@@ -306,4 +306,29 @@ TEST_F(FileSystemBelowTest, WholeFileBelowARootReplacesLinksAndNeverWritesThroug
     EXPECT_EQ(names, (std::vector<std::string>{"dirlink", "filelink", "new.sign", "sub"})) << "nothing left beside";
 }
 
+TEST_F(FileSystemBelowTest, DeleteBelowARootRemovesALinkNeverWhatItLeadsTo)
+{
+    const struct {
+        const char* relative;
+        uint32_t error;
+        const char* gone;  // what no longer exists, when it succeeded
+    } cases[] = {
+        {"tree\\filelink", 0, "root/tree/filelink"},
+        {"tree\\dirlink\\secret", platform::kErrorCantResolveFilename, nullptr},
+        {"tree\\sub", platform::kErrorAccessDenied, nullptr},  // a folder is no file
+        {"tree\\missing", platform::kErrorFileNotFound, nullptr},
+        {"missing\\file", platform::kErrorPathNotFound, nullptr},
+        {"tree\\..\\..\\outside\\secret", platform::kErrorInvalidName, nullptr},
+        {"tree\\sub\\file.dat", 0, "root/tree/sub/file.dat"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Files().DeleteFileBelow(Root(), c.relative), c.error) << c.relative;
+        if (c.gone) {
+            EXPECT_FALSE(Exists(c.gone)) << c.relative;
+        }
+    }
+    EXPECT_TRUE(Exists("root/tree/sub"));
+    EXPECT_TRUE(Exists("root/tree/dirlink"));
+}
+
 }  // namespace

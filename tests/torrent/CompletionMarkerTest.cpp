@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,79 @@ TEST_F(CompletionMarkerTest, RemovingTheMarker)
     // A marker the system refuses to delete.
     ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
     struct RefusingDelete : platform::FileSystemPassThrough {
-        uint32_t DeleteFile(const std::string&) override { return platform::kErrorAccessDenied; }
+        uint32_t DeleteFileBelow(const std::string&, const std::string&) override
+        {
+            return platform::kErrorAccessDenied;
+        }
     } refusing;
     platform::ScopedSeam<platform::FileSystem> seam(refusing);
     EXPECT_FALSE(RemoveDCSFile(Root(), "launcher.17"));
+}
+
+// The marker's folder a link to another folder's: that folder's marker stays.
+TEST_F(CompletionMarkerTest, RemovingFollowsNoLinkBelowTheTarget)
+{
+    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    fs::create_directory_symlink(root_ + "/launcher.17", root_ + "/launcher.41");
+    EXPECT_FALSE(RemoveDCSFile(Root(), "launcher.41"));
+    EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
+    // A link in the marker's place is removed itself, never what it leads to.
+    fs::create_directories(root_ + "/launcher.42");
+    fs::create_symlink(Marker("launcher.17"), Marker("launcher.42"));
+    EXPECT_TRUE(RemoveDCSFile(Root(), "launcher.42"));
+    EXPECT_FALSE(fs::is_symlink(Marker("launcher.42")));
+    EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
+}
+
+// Each listed entry must have been given its security and synced, or there is
+// no marker: one error line names the first entry that was not.
+TEST_F(CompletionMarkerTest, NoMarkerUnlessEveryEntryWasHandledAndSynced)
+{
+    const std::string outside = temp_.path() + "/outside.dat";
+    std::ofstream(outside) << "kept";
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+    // The sync of one file fails, as a disk error would make it.
+    struct FailingSync : platform::FileSystemPassThrough {
+        uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) override
+        {
+            if (sync && relative == "launcher.17\\Ashgrove 2.exe") return platform::kErrorGenFailure;
+            return real().ApplySecurityBelow(root, relative, sync);
+        }
+    } failingSync;
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        const char* plantedLink;  // below the target, to the outside file
+        platform::FileSystem* fileSystem;  // in place of the real one, when set
+        std::string counts;
+        std::string entryAndError;
+    } cases[] = {
+        {"RefusedLink", kFiles, "launcher.17/sub/file.dat", nullptr, "3/4", "launcher.17\\sub\\file.dat not handled, error 1921"},
+        {"FailingSync", kFiles, nullptr, &failingSync, "3/4", "launcher.17\\Ashgrove 2.exe not handled, error 31"},
+        {"MissingFile", {"launcher.17\\Ashgrove 2.exe", "launcher.17\\gone.dat"}, nullptr, nullptr, "2/3",
+         "launcher.17\\gone.dat not handled, error 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.plantedLink) {
+            fs::remove(root_ + "/" + c.plantedLink);
+            fs::create_symlink(outside, root_ + "/" + c.plantedLink);
+        }
+        std::optional<platform::ScopedSeam<platform::FileSystem>> seam;
+        if (c.fileSystem) seam.emplace(*c.fileSystem);
+        EXPECT_FALSE(CreateDCSFile(Root(), "launcher.17", c.files));
+        EXPECT_FALSE(fs::exists(Marker("launcher.17")));
+        const std::string marker = Root() + "\\launcher.17\\complete.sign";
+        EXPECT_EQ(qvtorrent::LogLines(),
+                  (std::vector<std::string>{"Tools::SetFolderTreeFullAccess: " + Root() + ", processed: " + c.counts,
+                                            "* DCS file not created: " + marker + ": " + c.entryAndError}));
+        seam.reset();
+        fs::remove_all(root_);
+    }
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    EXPECT_EQ(ModeOf(outside), 0600u);
 }
 
 TEST_F(CompletionMarkerTest, MarkerCannotBeWrittenWithoutItsFolder)

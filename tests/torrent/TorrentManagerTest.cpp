@@ -5,25 +5,36 @@
 //   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving.
 //   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
 //   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
+//   TorrentManagerElevatedTest: elevated, only targets no other account can redirect.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
 #include "agent/SavedTask.h"
 #include "agent/TorrentManager.h"
 #include "core/CompletionMarker.h"
+#include "core/MD5.h"
 #include "core/TextUtils.h"
 #include "core/sigslot.h"
 #include "platform/Paths.h"
 #include "tests/support/LocalSwarm.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/torrent/HeldFlushDiskIo.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
@@ -514,6 +525,161 @@ TEST_F(TorrentManagerFlushTest, MarkerWaitsForTheFlushOfTheFinishedData)
             EXPECT_TRUE(SameContent("data", Native(c.name))) << "the marker stands over the whole data";
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+
+// Elevated, with "nobody" as the session user and another account beside it.
+class TorrentManagerElevatedTest : public TorrentManagerTest {
+protected:
+    static constexpr uid_t kAnother = 65533;
+    using Entry = std::tuple<uid_t, mode_t, std::string>;
+
+    static void SetUpTestSuite() { StartSwarm(); }
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "writing for another account needs root";
+        TorrentManagerTest::SetUp();
+        AgentFlags::isAdmin = true;
+    }
+    void TearDown() override
+    {
+        TorrentManagerTest::TearDown();
+        AgentFlags::Reset();
+    }
+
+    // Owner, mode and content (its digest) of everything below a folder, links
+    // not followed.
+    static std::map<std::string, Entry> Snapshot(const std::string& folder)
+    {
+        std::map<std::string, Entry> entries;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+            struct stat st;
+            if (::lstat(e.path().c_str(), &st) != 0) continue;
+            entries[e.path()] = Entry(st.st_uid, st.st_mode, S_ISREG(st.st_mode) ? MD5().Hash(ReadAll(e.path())) : "");
+        }
+        return entries;
+    }
+
+    // The first of the torrent's files with bytes (no pad file).
+    static std::string FirstFile(const qvtest::SwarmTorrent& t)
+    {
+        for (const qvtest::SwarmFile& f : t.files)
+            if (f.path.find("/.pad/") == std::string::npos && f.size > 0) return f.path;
+        return "";
+    }
+    // One of its empty files: the session makes those as soon as it has the torrent.
+    static std::string EmptyFile(const qvtest::SwarmTorrent& t)
+    {
+        for (const qvtest::SwarmFile& f : t.files)
+            if (f.path.find("/.pad/") == std::string::npos && f.size == 0) return f.path;
+        return "";
+    }
+
+    qvtest::NobodyUser nobody_;
+    platform::ScopedSeam<platform::SessionUser> user_{nobody_};
+};
+
+// Each refusal comes before the session is given the torrent (it makes the
+// torrent's folders and empty files at once), and nothing outside the target
+// changes: not through a planted link, not by another account's hand, not in
+// a folder of root's that is not the game's.
+TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const std::string file = FirstFile(t);
+    const std::string empty = EmptyFile(t);
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(empty.empty());
+    const std::string outside = Native("outside");
+    fs::create_directories(outside + "/folder");
+    std::ofstream(outside + "/secret") << "root's only";
+    fs::permissions(outside + "/secret", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(outside, fs::perms::owner_all);
+    const auto linkTo = [](const std::string& to, const std::string& at) {
+        fs::create_directories(fs::path(at).parent_path());
+        fs::create_symlink(to, at);
+    };
+    const char* notWritten = "TorrentManager::add refused: not written elevated: ";
+    const char* notTheUsers = "TorrentManager::add refused: neither the user's folder nor the game's: ";
+    const auto holdTheGame = [](const std::string& target) {
+        ::chown(target.c_str(), 0, 0);
+        fs::create_directories(target + "/game");
+        std::ofstream(target + "/game/core.exe") << "game";
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string& target)> plant;  // in a target of the user's
+        int error;         // 0: taken
+        const char* line;  // the refusal's line
+    } cases[] = {
+        {"UsersTarget", [](const std::string&) {}, 0, nullptr},
+        {"TheGamesFolderOfRoot", holdTheGame, 0, nullptr},
+        {"RootsOwnFolder", [](const std::string& target) { ::chown(target.c_str(), 0, 0); }, EACCES, notTheUsers},
+        {"LinkToAFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + file); }, ELOOP,
+         notWritten},
+        {"LinkToAnEmptyFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + empty); },
+         ELOOP, notWritten},
+        {"LinkToAFolder", [&](const std::string& target) { linkTo(outside + "/folder", target + "/" + t.name); },
+         ELOOP, notWritten},
+        {"TargetOthersCanWrite", [](const std::string& target) { ::chmod(target.c_str(), 0777); }, EACCES,
+         notWritten},
+        {"FolderAboveOthersCanWrite",
+         [](const std::string& target) { ::chmod(fs::path(target).parent_path().c_str(), 0777); }, EACCES,
+         notWritten},
+        {"TargetOfAnotherAccount", [](const std::string& target) { ::chown(target.c_str(), kAnother, kAnother); },
+         EACCES, notWritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtorrent::ClearLogLines();
+        const std::string target = Native(std::string(c.name) + "/Game");
+        fs::create_directories(target);
+        ::chown(target.c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
+        c.plant(target);
+        const std::map<std::string, Entry> before = Snapshot(outside);
+
+        TorrentManager::ItemPtr item = manager_->add(t.url, Windows(std::string(c.name) + "/Game"), 3);
+        EXPECT_EQ(manager_->GetLastError().value(), c.error);
+        EXPECT_EQ(static_cast<bool>(item), c.error == 0);
+        EXPECT_EQ(HasLogLineStartingWith(notWritten), c.line == notWritten);
+        EXPECT_EQ(HasLogLineStartingWith(notTheUsers), c.line == notTheUsers);
+        if (item) {
+            // A target only root and the user can change, the user's or the
+            // game's, is written, and the marker step hands the torrent's
+            // files to the user.
+            item->SetDownloadEnabled(true);
+            ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+            EXPECT_TRUE(CheckDCSFile(Windows(std::string(c.name) + "/Game"), t.name));
+            struct stat st;
+            ASSERT_EQ(::lstat((target + "/" + file).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId);
+            manager_->RemoveItem(item);
+        }
+        EXPECT_TRUE(manager_->GetItems().empty());
+        EXPECT_EQ(Snapshot(outside), before);
+    }
+}
+
+// The same url and target again (the item is kept, its data rechecked): a
+// link planted since is refused and the item dropped.
+TEST_F(TorrentManagerElevatedTest, LinkPlantedAfterAnEarlierCheckIsRefusedOnTheNextOne)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const std::string file = FirstFile(t);
+    CopyContent("data", Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
+    std::ofstream(Native("secret")) << "root's only";
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
+    ASSERT_TRUE(WaitForCheck(1));
+
+    fs::remove(Native("Game/" + file));
+    fs::create_symlink(Native("secret"), Native("Game/" + file));
+    EXPECT_FALSE(manager_->add(t.url, Windows("Game"), 3));
+    EXPECT_EQ(manager_->GetLastError().value(), ELOOP);
+    EXPECT_TRUE(manager_->GetItems().empty());
+    EXPECT_EQ(ReadAll(Native("secret")), "root's only");
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// Whether only root and the session user can change a folder and what lies
+// below it: what an elevated program asks before it writes there. As root,
+// with "nobody" as the session user and another account beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/WinError.h"
+#include "tests/support/SessionUsers.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::Files;
+using platform::kErrorAccessDenied;
+using platform::kErrorCantResolveFilename;
+
+constexpr uid_t kUser = qvtest::NobodyUser::kId;
+constexpr uid_t kAnother = 65533;
+
+class PrivateFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
+        Folder("pub", 0777);
+        Folder("pub/own", 0755);
+        Folder("shared", 01777);
+        Folder("shared/user", 0755, kUser);
+        Folder("shared/other", 0755, kAnother);
+        Folder("group", 0775);
+        Folder("theirs", 0755, kAnother);
+        Folder("private", 0755);
+        Folder("private/tree", 0755, kUser);
+        Link("private/tree", "private/tolink");
+        Link("pub/own", "private/topub");
+        Link("nowhere", "private/dangling");
+    }
+    void Folder(const std::string& relative, mode_t mode, uid_t owner = 0)
+    {
+        ASSERT_EQ(::mkdir(Native(relative).c_str(), 0700), 0) << relative;
+        ASSERT_EQ(::chmod(Native(relative).c_str(), mode), 0);
+        ASSERT_EQ(::chown(Native(relative).c_str(), owner, owner), 0);
+    }
+    void File(const std::string& relative, uid_t owner = 0)
+    {
+        std::ofstream(Native(relative)) << "x";
+        ASSERT_EQ(::chown(Native(relative).c_str(), owner, owner), 0);
+    }
+    void Link(const std::string& to, const std::string& relative)
+    {
+        ASSERT_EQ(::symlink(Native(to).c_str(), Native(relative).c_str()), 0) << relative;
+    }
+    std::string Native(const std::string& relative) const { return folder_.path() + "/" + relative; }
+    std::string Windows(const std::string& relative) const { return folder_.WindowsPath(relative); }
+
+    qvtest::TempDir folder_{"qv-private"};
+    qvtest::NobodyUser nobody_;
+    platform::ScopedSeam<platform::SessionUser> user_{nobody_};
+};
+
+TEST_F(PrivateFolderTest, FolderAndEverythingAboveItBelongToRootAndTheUser)
+{
+    const struct {
+        const char* relative;
+        uint32_t error;
+    } cases[] = {
+        {"private", 0},
+        {"private/tree", 0},
+        {"private/missing/deeper", 0},  // made in a private folder
+        {"pub", kErrorAccessDenied},
+        {"pub/own", kErrorAccessDenied},  // its folder lets others rename it
+        {"shared", kErrorAccessDenied},   // others may put names into it
+        {"shared/user", 0},               // the sticky bit keeps the user's name the user's
+        {"shared/other", kErrorAccessDenied},
+        {"shared/missing", kErrorAccessDenied},  // would be made where others make names
+        {"group", kErrorAccessDenied},
+        {"theirs", kErrorAccessDenied},
+        {"private/tolink", 0},
+        {"private/tolink/missing", 0},
+        {"private/topub", kErrorAccessDenied},  // where the link leads counts
+        {"private/dangling", kErrorCantResolveFilename},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Files().CheckPrivateFolder(Windows(c.relative)), c.error) << c.relative;
+    EXPECT_EQ(Files().CheckPrivateFolder("relative\\folder"), platform::kErrorInvalidName);
+    EXPECT_EQ(Files().CheckPrivateFolder(Windows("private/../pub")), platform::kErrorInvalidName);
+}
+
+TEST_F(PrivateFolderTest, UsersOwnFolderOrTheNearestOneAboveIt)
+{
+    const struct {
+        const char* relative;
+        uint32_t error;
+    } cases[] = {
+        {"private/tree", 0},
+        {"private/tree/missing/deeper", 0},
+        {"shared/user", 0},
+        {"private", kErrorAccessDenied},  // root's
+        {"private/missing", kErrorAccessDenied},
+        {"theirs", kErrorAccessDenied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Files().CheckUsersOwnFolder(Windows(c.relative)), c.error) << c.relative;
+}
+
+TEST_F(PrivateFolderTest, BelowTheFolderNoLinkAndNothingOthersCanChange)
+{
+    Folder("private/tree/game", 0755);
+    Folder("private/tree/game/open", 0777);
+    Folder("private/tree/game/shared", 01777);
+    File("private/tree/game/core.exe");
+    File("private/tree/game/user.dat", kUser);
+    File("private/tree/game/theirs.dat", kAnother);
+    File("outside.dat");
+    ASSERT_EQ(::link(Native("outside.dat").c_str(), Native("private/tree/game/second.dat").c_str()), 0);
+    Link("outside.dat", "private/tree/game/link.dat");
+    Link("private", "private/tree/dirlink");
+    ASSERT_EQ(::mkfifo(Native("private/tree/game/fifo").c_str(), 0600), 0);
+    const struct {
+        const char* relative;
+        uint32_t error;
+    } cases[] = {
+        {"game\\core.exe", 0},
+        {"game\\user.dat", 0},
+        {"game\\missing.dat", 0},
+        {"missing\\sub\\file.dat", 0},
+        {"game\\link.dat", kErrorCantResolveFilename},
+        {"dirlink\\tree\\game\\core.exe", kErrorCantResolveFilename},
+        {"dirlink", kErrorCantResolveFilename},
+        {"game\\open\\file.dat", kErrorAccessDenied},
+        {"game\\shared\\file.dat", kErrorAccessDenied},
+        {"game\\theirs.dat", kErrorAccessDenied},
+        {"game\\second.dat", kErrorAccessDenied},  // a second name of a file elsewhere
+        {"game\\fifo", kErrorAccessDenied},
+        {"game\\core.exe\\file.dat", platform::kErrorDirectory},
+        {"game\\..\\..\\outside.dat", platform::kErrorInvalidName},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Files().CheckPrivateBelow(Windows("private/tree"), c.relative), c.error) << c.relative;
+    EXPECT_EQ(Files().CheckPrivateBelow(Windows("private/missing"), "game\\core.exe"), 0u) << "nothing there yet";
+}
+
+}  // namespace
