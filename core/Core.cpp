@@ -16,6 +16,10 @@ Core::Core()
 Core::~Core()
 {
     LOG_INFO << "Core::~Core";
+    // A way out that bypasses Shutdown (the window closed, a signal) leaves
+    // tasks listed; they are released while the game timer and everything
+    // else of the core they may reach still exist.
+    taskList_.Clear();
     gameTimer_.reset();
 }
 

@@ -10,7 +10,7 @@ TaskList::TaskList() : systemTimer_(new Timer())
     systemTimer_->SetName("*SystemTimer");
 }
 
-TaskList::~TaskList() = default;
+TaskList::~TaskList() { Clear(); }
 
 bool TaskList::Add(Task* task, int64_t intervalMs)
 {
@@ -45,6 +45,16 @@ void TaskList::KillAll()
     for (const TaskPtr& entry : tasks_)
         if (entry) entry->Kill();
     clearAll_ = true;
+}
+
+void TaskList::Clear()
+{
+    // A task's destructor may remove or add tasks: it finds the list already
+    // empty, and what it adds is released in the next round.
+    while (!tasks_.empty()) {
+        std::list<TaskPtr> released;
+        released.swap(tasks_);
+    }
 }
 
 bool TaskList::Run()
@@ -90,7 +100,7 @@ bool TaskList::Run()
     ++passCounter_;
 
     if (clearAll_) {
-        tasks_.clear();
+        Clear();
         clearAll_ = false;
     } else {
         tasks_.remove_if([](const TaskPtr& entry) { return !entry; });

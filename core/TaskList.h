@@ -26,6 +26,8 @@ public:
     bool Remove(Task* task);
     bool Remove(const TaskPtr& task) { return Remove(task.get()); }
     void KillAll();
+    // Releases every task at once, without OnRemove.
+    void Clear();
     // One pass; false once the list is empty.
     bool Run();
 

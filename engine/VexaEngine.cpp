@@ -9,6 +9,7 @@
 
 #include "core/Log.h"
 #include "engine/QuadBatch.h"
+#include "platform/sdl/Display.h"
 #include "platform/sdl/WindowControl.h"
 
 namespace {
@@ -79,7 +80,11 @@ bool VexaEngine::Start()
     // can see is a failure, not a start.
     const char* videoDriver = SDL_GetCurrentVideoDriver();
     if (ShowsNothing(videoDriver) && !IsRequestedVideoDriver(videoDriver)) {
-        SDL_SetError("the video driver %s shows no window", videoDriver);
+        // SDL keeps no reason of its own for the fallback: say where a display was looked for.
+        const std::string named = platform::DisplayServersNamed();
+        const std::string where = named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY names a display server"
+                                                : "no display server answered at " + named;
+        SDL_SetError("the video driver %s shows no window: %s", videoDriver, where.c_str());
         LOG_ERROR << "VexaEngine::Start" << ": " << SDL_GetError();
         return false;
     }

@@ -77,6 +77,8 @@ void ShowNoGameFolder()
 void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, platform::VideoHold& video)
 {
     SceneGraph* scene = Singleton<SceneGraph>::Instance();
+    // The window is made (or will not be): its video holds the display from here.
+    video.Release();
     if (!scene->IsStarted()) return;
     PauseSystemTimerWhenInactive = false;
 
@@ -128,7 +130,7 @@ int32_t LauncherMain()
 
     Core& core = *Singleton<Core>::Instance();
     core.storagePath = GetStoragePath(Constants::kMaker, std::string(Constants::kGameTitle) + kStorageSubFolder);
-    platform::VideoHold video;  // from the desktop-size query until the window is made
+    platform::VideoHold video;  // from the desktop-size query until the window is made (RunWindow)
     PresetLauncherWindow(*Singleton<Config>::Instance(), ScreenWidthForWindow());
     core.name = std::string(Constants::kLauncherTitle) + option.argument;
     const std::string logPath = core.storagePath + "log.txt";

@@ -276,6 +276,7 @@ void MainScreen::EnterState(int32_t s, std::string& text, int32_t& button, const
         downloadStart_ = Now();
         // A count left over from an earlier download is not this one's.
         noSeedSince_ = 0;
+        seedsLogged_ = -1;
         return;
     case 5:
         DecideSelfUpdate();

@@ -138,6 +138,8 @@ private:
     int64_t lastPostSwitch_ = 0;
     int64_t createdAt_ = 0;
     int64_t noSeedSince_ = 0;
+    // Whether the download had seeds when that was last logged; -1: not logged yet.
+    int32_t seedsLogged_ = -1;
     // The last status of the phase's torrent, or the entry into the phase.
     int64_t lastPhaseStatusAt_ = 0;
     // A connection dropped during a phase: its check state follows the next one.

@@ -56,6 +56,14 @@ float MainScreen::StateZeroFraction()
 
 bool MainScreen::WatchNoSeeds(int64_t now)
 {
+    // A line whenever the download gains or loses its seeds, so that a no-seed
+    // error can be read against what the launcher was told before it.
+    const int32_t seeded = lastStatus_.num_seeds != 0 ? 1 : 0;
+    if (seeded != seedsLogged_) {
+        seedsLogged_ = seeded;
+        if (seeded) LOG_INFO << "MainScreen: the download has seeds: " << lastStatus_.num_seeds;
+        else LOG_INFO << "MainScreen: the download has no seed";
+    }
     if (lastStatus_.num_seeds != 0) {
         noSeedSince_ = 0;
         return false;

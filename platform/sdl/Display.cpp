@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace platform {
 namespace {
 
@@ -47,6 +49,18 @@ void VideoHold::Release()
 {
     if (held_) Seam<Display>::Get().VideoQuit();
     held_ = false;
+}
+
+std::string DisplayServersNamed()
+{
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += " and ";
+        named += std::string(variable) + "=\"" + value + "\"";
+    }
+    return named;
 }
 
 bool GetDesktopSize(int32_t& width, int32_t& height)

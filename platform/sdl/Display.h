@@ -50,6 +50,11 @@ private:
     bool held_ = false;
 };
 
+// The display servers the environment names, for the text of a failure to
+// reach them: `DISPLAY=":1"`, `WAYLAND_DISPLAY="wayland-0"` or both joined by
+// " and "; empty when neither variable is set.
+std::string DisplayServersNamed();
+
 // The desktop's size in pixels (what the screen metrics report on Windows);
 // false, leaving the arguments alone, when no display can be asked.
 bool GetDesktopSize(int32_t& width, int32_t& height);

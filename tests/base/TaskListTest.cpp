@@ -307,6 +307,40 @@ TEST_F(CoreShutdownTest, ActivationHooksFireOnlyOnChanges)
     EXPECT_TRUE(core.IsActive());
 }
 
+// A task whose destructor reaches back into the core, as a popup's does.
+class ReleaseProbe : public Task {
+public:
+    explicit ReleaseProbe(std::function<void()> onRelease) : Task("release"), onRelease_(std::move(onRelease)) {}
+    ~ReleaseProbe() override { onRelease_(); }
+
+private:
+    std::function<void()> onRelease_;
+};
+
+TEST_F(TaskListTest, ACoreEndedWithoutShutdownReleasesItsTasksWhileItsGameTimerExists)
+{
+    // The window closed or a signal: the loop ends with the tasks still listed.
+    Core* core = new Core;
+    std::vector<std::string> released;
+    ProbePtr other = Probe("other");
+    Task* const otherTask = other.get();
+    TaskList& list = core->GetTaskList();
+    list.Add(new ReleaseProbe([&] {
+        released.push_back(core->GetGameTimer() ? "with timer" : "without timer");
+        // Its destructor takes another task out and puts a new one in.
+        list.Remove(otherTask);
+        list.Add(new ReleaseProbe([&] { released.push_back("added while released"); }), 0);
+    }), 0);
+    list.Add(other, 0);
+    ASSERT_TRUE(list.Run());
+    other.reset();
+    LogCapture log;
+    delete core;
+    EXPECT_EQ(released, (std::vector<std::string>{"with timer", "added while released"}));
+    EXPECT_FALSE(log.Contains(LOG_LEVEL_WARNING, "Cannot remove task"));
+    EXPECT_EQ(journal, std::vector<std::string>{"other"}) << "no OnRemove on the way out";
+}
+
 TEST_F(TaskListTest, PausedTimerKeepsItsTimeAndResumesWithoutAJump)
 {
     TimerPtr timer(new Timer());

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/launcher_e2e/WindowClose.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,8 @@ bool VirtualDisplay::Click(const std::string& window, int x, int y) const
                                 std::to_string(y), "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mouseup",
                                 "1"}) == 0;
 }
+
+bool VirtualDisplay::Close(const std::string& window) const { return SendWindowClose(name_, window); }
 
 // --- The launcher process ---------------------------------------------------------------
 

@@ -39,6 +39,8 @@ public:
     std::string FindWindow(const std::string& title) const;
     // Presses and releases the left button at x, y inside the window.
     bool Click(const std::string& window, int x, int y) const;
+    // Closes the window as its title bar's close button does.
+    bool Close(const std::string& window) const;
 
 private:
     std::unique_ptr<qvtest::ChildProcess> server_;
@@ -54,6 +56,7 @@ public:
     ~LauncherProcess();
     pid_t Pid() const { return child_->pid(); }
     bool Running();
+    bool Signal(int sig) { return child_->Signal(sig); }
     // Waits for the end (bounded); the exit code, or -1000 when it did not end
     // normally or in time.
     int WaitForExit(int seconds = 60);

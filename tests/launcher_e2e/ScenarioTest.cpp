@@ -36,6 +36,22 @@ bool Contains(const std::vector<int>& states, int state)
 
 double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+constexpr char kSeeded[] = "MainScreen: the download has seeds: ";
+constexpr char kSeedless[] = "MainScreen: the download has no seed";
+
+// What the launcher last said of the seeds of its current download: kSeeded,
+// kSeedless, or "" before it said anything.
+std::string SeedsLastSaidInTheDownload(const LauncherWorld& world)
+{
+    std::string said;
+    for (const std::string& line : world.LogLines()) {
+        if (line.find(StateLine(14)) != std::string::npos) said.clear();
+        else if (line.find(kSeeded) != std::string::npos) said = kSeeded;
+        else if (line.find(kSeedless) != std::string::npos) said = kSeedless;
+    }
+    return said;
+}
+
 TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandOverAtOnce)
 {
     LauncherWorld world("newer_launcher");
@@ -226,16 +242,18 @@ TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSeve
     qvtest::LocalSwarm& swarm = world.StartServer();
 
     auto launcher = world.StartLauncher();
+    // Slowed while the game downloads, before the data download can begin
+    // (it waits for the game's), so that it still runs while the seed is
+    // waited for below: at the usual pace it may be done by then.
+    ASSERT_TRUE(world.WaitForLog(StateLine(9), 240));
+    swarm.SetSeederUploadLimit(swarm.Torrent("data").totalSize / 30);
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
     // The seven seconds count from the first status without a seed, and the
-    // first ones of a download may have none yet: the seeder goes once it
-    // has sent data and the launcher has had a round of statuses since.
-    // Slowed, so that the download still runs while that is waited for.
-    swarm.SetSeederUploadLimit(swarm.Torrent("data").totalSize / 30);
-    const std::string data = swarm.Torrent("data").name;
-    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()[data] > 0; }));
-    const int statuses = world.CountInLog("[AgentClient::OnTaskStatus()]");
-    ASSERT_TRUE(agenttest::WaitFor([&] { return world.CountInLog("[AgentClient::OnTaskStatus()]") >= statuses + 4; }));
+    // first ones of a download may have none yet: the seeder goes once the
+    // launcher has said that it was told of it as a seed. Only the data
+    // torrent's statuses tell, and they come among the others', so no count
+    // of statuses can stand for that.
+    ASSERT_TRUE(agenttest::WaitFor([&] { return SeedsLastSaidInTheDownload(world) == kSeeded; }, 120));
     ASSERT_EQ(world.States().back(), 14);
     // Taken before the stop: the seeder leaves its peers while it stops.
     const Clock::time_point gone = Clock::now();

@@ -312,6 +312,24 @@ TEST_F(MainScreenTest, ASeedStopsTheCountAndANewDownloadCountsAfresh)
     EXPECT_EQ(screen_->GetNoSeedSince(), Now());
 }
 
+TEST_F(MainScreenTest, TheLogSaysWhenTheDownloadGainsOrLosesItsSeeds)
+{
+    IntoDataDownload(1000000, 0, 0);
+    EXPECT_EQ(Count("MainScreen: the download has no seed"), 1) << "the status that began it";
+    for (int seeds : {0, 2, 1, 0, 0, 3})
+        screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 1, false, 1000, 1000000, seeds));
+    EXPECT_EQ(Count("MainScreen: the download has no seed"), 2);
+    EXPECT_EQ(Count("MainScreen: the download has seeds: 2"), 1);
+    EXPECT_EQ(Count("MainScreen: the download has seeds: 3"), 1);
+    EXPECT_EQ(Count("MainScreen: the download has seeds: "), 2);
+    // A new download says it afresh, though its seeds are the same.
+    screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 0, false, 1000, 1000000, 3));
+    ASSERT_EQ(State(), 12);
+    screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 1, false, 1000, 1000000, 3));
+    ASSERT_EQ(State(), 14);
+    EXPECT_EQ(Count("MainScreen: the download has seeds: 3"), 2);
+}
+
 TEST_F(MainScreenTest, TheDownloadTextAndFractionFollowTheBaselineAndNeverFall)
 {
     // 1 MiB missing when the download starts; the agent reports 256 KiB more after 2 s.
