@@ -205,13 +205,13 @@ void LauncherWorld::MakeInstall(bool withAgent)
                                                      fs::perms::others_exec);
 }
 
-qvtest::LocalSwarm& LauncherWorld::StartServer(int launcherVersion, bool buildSuccessMarker)
+qvtest::LocalSwarm& LauncherWorld::StartServer(int launcherVersion, bool buildSuccessMarker, int64_t dataSize)
 {
     qvtest::LocalSwarm::Options options;
     options.serverPort = 12180;
     options.launcherVersion = launcherVersion;
     options.buildSuccessMarker = buildSuccessMarker;
-    options.dataSize = 4 << 20;
+    options.dataSize = dataSize;
     options.tcpOnly = true;
     options.extraContentArgs = {"--launcher-file", BuiltLauncher(), "--launcher-data", BuiltDataFolder(),
                                 "--game-file", BuiltStandInGame()};

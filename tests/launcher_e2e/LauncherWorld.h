@@ -87,7 +87,8 @@ public:
     // The update server at the build's address with its tracker and seeder:
     // the built launcher as the launcher torrent (version 16 unless asked
     // otherwise), the stand-in game as game/core.exe, a small data set.
-    qvtest::LocalSwarm& StartServer(int launcherVersion = 16, bool buildSuccessMarker = true);
+    qvtest::LocalSwarm& StartServer(int launcherVersion = 16, bool buildSuccessMarker = true,
+                                    int64_t dataSize = 4 << 20);
     qvtest::LocalSwarm& Swarm() { return *swarm_; }
 
     std::unique_ptr<LauncherProcess> StartLauncher(const std::vector<std::string>& args = {});

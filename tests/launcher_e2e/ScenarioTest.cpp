@@ -239,14 +239,18 @@ TEST(LauncherScenarioE2E, ASeederGoneWhileDownloadingEndsInTheDataErrorAfterSeve
 {
     LauncherWorld world("seeder_gone");
     world.MakeInstall();
-    qvtest::LocalSwarm& swarm = world.StartServer();
+    // The data download must still run while the seed is waited for below,
+    // however far this test lags behind the launcher: the seeder's limit is
+    // not held exactly on loopback (4 MiB have come in 6 s at 140 KB/s), so
+    // the data is large and the pace set in bytes, not as a share of it.
+    constexpr int64_t kSlowPace = (4 << 20) / 30;
+    qvtest::LocalSwarm& swarm = world.StartServer(16, true, 48 << 20);
 
     auto launcher = world.StartLauncher();
     // Slowed while the game downloads, before the data download can begin
-    // (it waits for the game's), so that it still runs while the seed is
-    // waited for below: at the usual pace it may be done by then.
+    // (it waits for the game's).
     ASSERT_TRUE(world.WaitForLog(StateLine(9), 240));
-    swarm.SetSeederUploadLimit(swarm.Torrent("data").totalSize / 30);
+    swarm.SetSeederUploadLimit(kSlowPace);
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
     // The seven seconds count from the first status without a seed, and the
     // first ones of a download may have none yet: the seeder goes once the
