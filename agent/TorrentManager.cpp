@@ -21,6 +21,7 @@
 #include "core/DownloadManager.h"
 #include "core/Inflate.h"
 #include "core/Log.h"
+#include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
 #include "platform/Paths.h"
@@ -204,7 +205,8 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     IntrusivePtr<MemoryFile> hashFile(new MemoryFile(kHashDownloadCapacity));
     hashFile->Open();
     std::string hash;
-    if (DownloadManager::GetUrlFile(url + ".hash", hashFile.get())) hash = ToLower(ToText(*hashFile));
+    if (DownloadManager::GetUrlFile(url + ServerEndpoints::kTorrentHashSuffix, hashFile.get()))
+        hash = ToLower(ToText(*hashFile));
     LOG_INFO << "TorrentManager::add" << ": " << url << ", hash downloaded: " << hash;
 
     ItemPtr existing = FindByUrl(url);
@@ -218,7 +220,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
         IntrusivePtr<MemoryFile> packed(new MemoryFile(kTorrentDownloadCapacity));
         packed->Open();
         std::vector<char> torrent;
-        if (!DownloadManager::GetUrlFile(url + ".z", packed.get()) ||
+        if (!DownloadManager::GetUrlFile(url + ServerEndpoints::kTorrentFileSuffix, packed.get()) ||
             InflateBounded(packed->GetData(), static_cast<size_t>(packed->GetSize()), kTorrentInflateLimit,
                            [&torrent](const uint8_t* bytes, size_t count) {
                                torrent.insert(torrent.end(), bytes, bytes + count);
