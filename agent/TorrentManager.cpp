@@ -21,6 +21,7 @@
 #include "core/DownloadManager.h"
 #include "core/Inflate.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
@@ -207,7 +208,8 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     std::string hash;
     if (DownloadManager::GetUrlFile(url + ServerEndpoints::kTorrentHashSuffix, hashFile.get()))
         hash = ToLower(ToText(*hashFile));
-    LOG_INFO << "TorrentManager::add" << ": " << url << ", hash downloaded: " << hash;
+    LOG_INFO << "TorrentManager::add" << ": " << LoggedText(url, kLoggedUrlBound)
+             << ", hash downloaded: " << LoggedText(hash, kLoggedHashBound);
 
     ItemPtr existing = FindByUrl(url);
     ItemPtr item;
@@ -262,7 +264,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     item->handle.force_recheck();
     if (item->handle.flags() & lt::torrent_flags::paused) item->handle.resume();
 
-    LOG_INFO << "TorrentManager::add" << ": success: " << url;
+    LOG_INFO << "TorrentManager::add" << ": success: " << LoggedText(url, kLoggedUrlBound);
     lastError_.clear();
     // A new item, or one back in upload mode: the saved list follows at once.
     ListChanged();
@@ -347,7 +349,7 @@ void TorrentManager::Update()
     for (lt::alert* alert : alerts) {
         try {
             if (!OnAlert(alert))
-                LOG_INFO << AlertTypeName(alert) << ": " << AlertMessageText(alert);
+                LOG_INFO << AlertTypeName(alert) << ": " << LoggedText(AlertMessageText(alert), kLoggedMessageBound);
         } catch (const std::exception& e) {
             LOG_ERROR << "TorrentManager::Update" << ": " << e.what();
         } catch (...) {
@@ -392,7 +394,7 @@ bool TorrentManager::OnAlert(lt::alert* alert)
             if (first <= piece && piece <= last) {
                 std::string path = files.file_path(f);
                 std::replace(path.begin(), path.end(), '/', '\\');
-                LOG_ERROR << "    - " << path;
+                LOG_ERROR << "    - " << LoggedText(path, kLoggedPathBound);
             }
         }
         return true;
