@@ -7,6 +7,7 @@
 #include "core/Constants.h"
 #include "core/Directory.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
 
@@ -43,7 +44,7 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
     // The marker vouches for the content: the content reaches the disk first.
     Tools::SetFolderTreeFullAccess(targetFolder, files);
     const std::string path = GetDCSFilePath(targetFolder, torrentName);
-    LOG_INFO << "* Create DCS file: " << path;
+    LOG_INFO << "* Create DCS file: " << LoggedText(path, kLoggedPathBound);
     const uint32_t error = platform::Files().WriteFileBelow(
         targetFolder, JoinPath(torrentName, Constants::kCompletionMarkerFileName), MarkerBytes(torrentName));
     return error == platform::kErrorSuccess;
@@ -52,7 +53,7 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
     const std::string path = GetDCSFilePath(targetFolder, torrentName);
-    LOG_INFO << "* Remove DCS file: " << path;
+    LOG_INFO << "* Remove DCS file: " << LoggedText(path, kLoggedPathBound);
     if (!FileExists(path)) return true;
     return platform::Files().DeleteFile(path) == platform::kErrorSuccess;
 }
@@ -65,8 +66,8 @@ void SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::s
     int32_t processed = 0;
     for (const std::string& entry : entries)
         if (platform::Files().ApplySecurityBelow(folder, entry, true) == platform::kErrorSuccess) ++processed;
-    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << folder << ", processed: " << processed << "/"
-             << static_cast<int32_t>(entries.size());
+    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << LoggedText(folder, kLoggedPathBound)
+             << ", processed: " << processed << "/" << static_cast<int32_t>(entries.size());
 }
 
 }  // namespace Tools
