@@ -4,9 +4,9 @@
 
 #include "core/BaseFile.h"
 #include "core/CompletionMarker.h"
-#include "core/Constants.h"
 #include "core/Directory.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
 
@@ -35,12 +35,6 @@ std::vector<std::string> TreeEntries(const std::vector<std::string>& files)
     return entries;
 }
 
-// The marker's path below the target.
-std::string MarkerBelowTarget(const std::string& torrentName)
-{
-    return JoinPath(torrentName, Constants::kCompletionMarkerFileName);
-}
-
 }  // namespace
 
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
@@ -50,20 +44,20 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
     const Tools::FolderTreeAccess tree = Tools::SetFolderTreeFullAccess(targetFolder, files);
     const std::string path = GetDCSFilePath(targetFolder, torrentName);
     if (!tree.AllHandled()) {
-        LOG_ERROR << "* DCS file not created: " << path << ": " << tree.failedEntry << " not handled, error "
-                  << tree.error;
+        LOG_ERROR << "* DCS file not created: " << LoggedText(path, kLoggedPathBound) << ": "
+                  << LoggedText(tree.failedEntry, kLoggedPathBound) << " not handled, error " << tree.error;
         return false;
     }
-    LOG_INFO << "* Create DCS file: " << path;
+    LOG_INFO << "* Create DCS file: " << LoggedText(path, kLoggedPathBound);
     const uint32_t error =
-        platform::Files().WriteFileBelow(targetFolder, MarkerBelowTarget(torrentName), MarkerBytes(torrentName));
+        platform::Files().WriteFileBelow(targetFolder, GetDCSFileBelowRoot(torrentName), MarkerBytes(torrentName));
     return error == platform::kErrorSuccess;
 }
 
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
-    LOG_INFO << "* Remove DCS file: " << GetDCSFilePath(targetFolder, torrentName);
-    const uint32_t error = platform::Files().DeleteFileBelow(targetFolder, MarkerBelowTarget(torrentName));
+    LOG_INFO << "* Remove DCS file: " << LoggedText(GetDCSFilePath(targetFolder, torrentName), kLoggedPathBound);
+    const uint32_t error = platform::Files().DeleteFileBelow(targetFolder, GetDCSFileBelowRoot(torrentName));
     return error == platform::kErrorSuccess || error == platform::kErrorFileNotFound ||
            error == platform::kErrorPathNotFound;
 }
@@ -84,8 +78,8 @@ FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::v
             access.error = error;
         }
     }
-    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << folder << ", processed: " << access.processed << "/"
-             << access.collected;
+    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << LoggedText(folder, kLoggedPathBound)
+             << ", processed: " << access.processed << "/" << access.collected;
     return access;
 }
 

@@ -4,24 +4,12 @@
 #include "core/Constants.h"
 #include "core/Directory.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/TextUtils.h"
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
 
 namespace {
-
-constexpr size_t kLoggedPathBytes = 160;
-
-// A path a peer chose, short enough for one log line: control bytes shown as
-// '?', and a longer one cut, with the length it had.
-std::string ShortPeerText(const std::string& text)
-{
-    std::string shown = text.substr(0, kLoggedPathBytes);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    if (text.size() > kLoggedPathBytes) shown += "... (" + std::to_string(text.size()) + " bytes)";
-    return shown;
-}
 
 bool HoldsTheGame(const std::string& folder)
 {
@@ -72,10 +60,12 @@ lt::error_code ElevatedWriteRefusal(const char* context, const std::string& targ
         if (platform::Files().CheckUsersOwnFolder(targetPath) == platform::kErrorSuccess || IsTheGamesFolder(targetPath))
             return lt::error_code();
         const lt::error_code refused = RefusalOf(platform::kErrorAccessDenied);
-        LOG_WARNING << context << " refused: neither the user's folder nor the game's: " << ShortPeerText(targetPath);
+        LOG_WARNING << context << " refused: neither the user's folder nor the game's: "
+                    << LoggedText(targetPath, kLoggedPathBound);
         return refused;
     }
     const lt::error_code refused = RefusalOf(error);
-    LOG_WARNING << context << " refused: not written elevated: " << ShortPeerText(where) << ": " << refused.message();
+    LOG_WARNING << context << " refused: not written elevated: " << LoggedText(where, kLoggedPathBound) << ": "
+                << refused.message();
     return refused;
 }

@@ -14,6 +14,7 @@
 #include "core/DownloadManager.h"
 #include "core/Inflate.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/MD5.h"
 #include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
@@ -253,7 +254,7 @@ void Server::check_self_update()
         const std::string& name = entry.first;
         if (!IsSafeAgentFileName(name)) continue;  // counts as missing: nothing is written
         const std::string url = source + name;
-        LOG_INFO << "Self-Update: downloading file: " << url;
+        LOG_INFO << "Self-Update: downloading file: " << LoggedText(url, kLoggedUrlBound);
         std::string content;
         const Fetched fetched = Download(url, budget, content);
         if (GivenUp(fetched)) return;
@@ -268,7 +269,7 @@ void Server::check_self_update()
             const int unpacked = InflateBounded(content.data(), content.size(), limit, inflated);
             if (unpacked == kInflateTooLarge && memoryBound && GivenUp(Fetched::kTooLarge)) return;
             if (unpacked != kInflateOk) {
-                LOG_ERROR << "Self-Update: unable to unpack file: " << name;
+                LOG_ERROR << "Self-Update: unable to unpack file: " << LoggedText(name, kLoggedPathBound);
                 continue;
             }
             content.swap(inflated);
@@ -289,9 +290,9 @@ void Server::check_self_update()
     std::vector<std::string> written;
     for (const auto& entry : loaded) {
         const std::string path = folder + entry.first;
-        LOG_INFO << "Self-Update: replacing file: " << path;
+        LOG_INFO << "Self-Update: replacing file: " << LoggedText(path, kLoggedPathBound);
         if (!WriteWholeFile(path + ".new", entry.second)) {
-            LOG_ERROR << "Self-Update: unable to write file: " << path + ".new";
+            LOG_ERROR << "Self-Update: unable to write file: " << LoggedText(path + ".new", kLoggedPathBound);
             for (const std::string& done : written) files.DeleteFile(done + ".new");
             LOG_WARNING << "Self-Update failed: files not written, nothing replaced";
             return;

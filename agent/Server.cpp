@@ -12,6 +12,7 @@
 #include "core/Constants.h"
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
@@ -145,8 +146,9 @@ void Server::Update()
             for (const TorrentManager::ItemPtr& item : Singleton<TorrentManager>::Instance()->GetItems()) {
                 if (!item->handle.is_valid()) continue;
                 lt::torrent_status status = item->handle.status();
-                LOG_INFO << "* " << item->url << " upload: " << static_cast<int32_t>(status.upload_rate / 1024)
-                         << "K/s" << ", download: " << static_cast<int32_t>(status.download_rate / 1024) << "K/s";
+                LOG_INFO << "* " << LoggedText(item->url, kLoggedUrlBound) << " upload: "
+                         << static_cast<int32_t>(status.upload_rate / 1024) << "K/s" << ", download: "
+                         << static_cast<int32_t>(status.download_rate / 1024) << "K/s";
             }
         }
     }
@@ -267,7 +269,8 @@ bool Server::OnTaskCheck(const NetClientPtr& client, MemoryFile& body)
     // Elevated, the download writes as administrator wherever its torrent
     // says: only the update server's own torrents are taken then.
     if (AgentFlags::isAdmin && !IsUpdateServerUrl(record.url)) {
-        LOG_WARNING << "Server::OnTaskCheck refused: not a torrent of the update server: " << record.url;
+        LOG_WARNING << "Server::OnTaskCheck refused: not a torrent of the update server: "
+                    << LoggedText(record.url, kLoggedUrlBound);
         const lt::error_code refused = lt::errors::url_parse_error;
         return SendRequestResult(client->GetId(),
                                  Agent::cmdRequestResult(Agent::kCmdTaskCheck, refused.value(), refused.message()));
@@ -319,7 +322,7 @@ bool Server::OnWaitForInstance(const NetClientPtr& client, MemoryFile& body)
     // The name only ever becomes a guard's record name, which the guard
     // escapes, so no announced name can reach outside the guards' folder.
     instanceNames_.insert(record.app_instance_id);
-    LOG_INFO << "* AppInstanceID Registered: " << record.app_instance_id;
+    LOG_INFO << "* AppInstanceID Registered: " << LoggedText(record.app_instance_id, kLoggedNameBound);
     return SendRequestResult(client->GetId(), Agent::cmdRequestResult(Agent::kCmdWaitForInstance, 0, ""));
 }
 

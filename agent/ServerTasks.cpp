@@ -9,6 +9,7 @@
 #include "core/Constants.h"
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/Singleton.h"
 #include "platform/FileSystem.h"
 
@@ -79,7 +80,8 @@ void Server::load_items()
         // An agent without rights took any URL, then restarted elevated for
         // its download: the elevated one takes only the update server's.
         if (AgentFlags::isAdmin && !IsUpdateServerUrl(task.url)) {
-            LOG_WARNING << "Server::load_items: not a torrent of the update server: " << task.url;
+            LOG_WARNING << "Server::load_items: not a torrent of the update server: "
+                        << LoggedText(task.url, kLoggedUrlBound);
             continue;
         }
         TorrentManager::ItemPtr item = manager->add(task.url, task.targetpath, task.id);

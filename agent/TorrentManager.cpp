@@ -22,6 +22,8 @@
 #include "core/DownloadManager.h"
 #include "core/Inflate.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
+#include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
 #include "platform/Paths.h"
@@ -211,8 +213,10 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     IntrusivePtr<MemoryFile> hashFile(new MemoryFile(kHashDownloadCapacity));
     hashFile->Open();
     std::string hash;
-    if (DownloadManager::GetUrlFile(url + ".hash", hashFile.get())) hash = ToLower(ToText(*hashFile));
-    LOG_INFO << "TorrentManager::add" << ": " << url << ", hash downloaded: " << hash;
+    if (DownloadManager::GetUrlFile(url + ServerEndpoints::kTorrentHashSuffix, hashFile.get()))
+        hash = ToLower(ToText(*hashFile));
+    LOG_INFO << "TorrentManager::add" << ": " << LoggedText(url, kLoggedUrlBound)
+             << ", hash downloaded: " << LoggedText(hash, kLoggedHashBound);
 
     ItemPtr existing = FindByUrl(url);
     ItemPtr item;
@@ -225,7 +229,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
         IntrusivePtr<MemoryFile> packed(new MemoryFile(kTorrentDownloadCapacity));
         packed->Open();
         std::vector<char> torrent;
-        if (!DownloadManager::GetUrlFile(url + ".z", packed.get()) ||
+        if (!DownloadManager::GetUrlFile(url + ServerEndpoints::kTorrentFileSuffix, packed.get()) ||
             InflateBounded(packed->GetData(), static_cast<size_t>(packed->GetSize()), kTorrentInflateLimit,
                            [&torrent](const uint8_t* bytes, size_t count) {
                                torrent.insert(torrent.end(), bytes, bytes + count);
@@ -280,7 +284,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     item->handle.force_recheck();
     if (item->handle.flags() & lt::torrent_flags::paused) item->handle.resume();
 
-    LOG_INFO << "TorrentManager::add" << ": success: " << url;
+    LOG_INFO << "TorrentManager::add" << ": success: " << LoggedText(url, kLoggedUrlBound);
     lastError_.clear();
     // A new item, or one back in upload mode: the saved list follows at once.
     ListChanged();
@@ -365,7 +369,7 @@ void TorrentManager::Update()
     for (lt::alert* alert : alerts) {
         try {
             if (!OnAlert(alert))
-                LOG_INFO << AlertTypeName(alert) << ": " << AlertMessageText(alert);
+                LOG_INFO << AlertTypeName(alert) << ": " << LoggedText(AlertMessageText(alert), kLoggedMessageBound);
         } catch (const std::exception& e) {
             LOG_ERROR << "TorrentManager::Update" << ": " << e.what();
         } catch (...) {
@@ -410,7 +414,7 @@ bool TorrentManager::OnAlert(lt::alert* alert)
             if (first <= piece && piece <= last) {
                 std::string path = files.file_path(f);
                 std::replace(path.begin(), path.end(), '/', '\\');
-                LOG_ERROR << "    - " << path;
+                LOG_ERROR << "    - " << LoggedText(path, kLoggedPathBound);
             }
         }
         return true;

@@ -8,9 +8,14 @@
 #include "core/MD5.h"
 #include "core/TextUtils.h"
 
+std::string GetDCSFileBelowRoot(const std::string& torrentName)
+{
+    return JoinPath(torrentName, Constants::kCompletionMarkerFileName);
+}
+
 std::string GetDCSFilePath(const std::string& root, const std::string& torrentName)
 {
-    return JoinPath(JoinPath(root, torrentName), Constants::kCompletionMarkerFileName);
+    return JoinPath(root, GetDCSFileBelowRoot(torrentName));
 }
 
 std::string CompletionMarkerContent(const std::string& torrentName)

@@ -7,6 +7,8 @@
 
 // root\name\complete.sign: where the marker of a torrent saved into root lies.
 std::string GetDCSFilePath(const std::string& root, const std::string& torrentName);
+// name\complete.sign: the same below the root, for the walks below a folder.
+std::string GetDCSFileBelowRoot(const std::string& torrentName);
 
 // What a valid marker of a torrent name holds.
 std::string CompletionMarkerContent(const std::string& torrentName);

@@ -24,6 +24,7 @@ extern const char kLauncherExeName[];          // inside the launcher's versione
 extern const char kGameExecutable[];           // relative to the game folder
 inline constexpr const char* kServerBase = BuildSettings::kServerBase;
 inline constexpr char kNewsFeedPath[] = "/news/xml/";  // below the server base
+inline constexpr char kTrackingPath[] = "/visit/track-brief/";  // below the server base or a site
 extern const char kNewsCacheFile[];            // in the launcher's storage folder
 inline constexpr const char* kGameLaunchKey = BuildSettings::kGameLaunchKey;
 // Product code by game id 0 to 3; the launcher registers with id 3, whose code is empty.

@@ -9,6 +9,7 @@
 
 #include "core/CurlOptions.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/TextUtils.h"
 
 namespace {
@@ -92,7 +93,8 @@ CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, cons
 
 void LogFailure(const char* where, CURLcode code, const std::string& url)
 {
-    LOG_WARNING << where << " failed with code #" << static_cast<int32_t>(code) << ". Url: " << url;
+    LOG_WARNING << where << " failed with code #" << static_cast<int32_t>(code)
+                << ". Url: " << LoggedText(url, kLoggedUrlBound);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/CurlOptions.h"
 #include "core/DownloadManager.h"
 #include "core/Log.h"
+#include "core/LoggedText.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
 
@@ -79,7 +80,7 @@ bool DownloadManager::Item::Start(DownloadManager& owner, void* multi, const Url
         curl_easy_cleanup(curl);
     }
     LOG_WARNING << "DownloadManager::Item::Start failed with code #" << static_cast<int32_t>(code)
-                << ". Unable to download " << url_;
+                << ". Unable to download " << LoggedText(url_, kLoggedUrlBound);
     return false;
 }
 
@@ -136,13 +137,13 @@ bool DownloadManager::Add(const std::string& url, const IntrusivePtr<BaseFile>& 
         return false;
     }
     if (FindByUrl(url)) {
-        LOG_WARNING << "DownloadManager::Add failed: URL already added: " << url;
+        LOG_WARNING << "DownloadManager::Add failed: URL already added: " << LoggedText(url, kLoggedUrlBound);
         return false;
     }
     ItemPtr item(new Item(url, target, userData));
     if (!multi_ || !item->Start(*this, multi_, known)) return false;
     items_.push_back(item);
-    LOG_INFO << "DownloadManager::Add: URL added: " << url;
+    LOG_INFO << "DownloadManager::Add: URL added: " << LoggedText(url, kLoggedUrlBound);
     return true;
 }
 
@@ -193,10 +194,11 @@ void DownloadManager::Finish(const ItemPtr& item, int code)
     items_.remove(item);
     item->Detach();
     if (code != CURLE_OK) {
-        LOG_WARNING << "Download failed with code #" << static_cast<int32_t>(code) << ". Url: " << item->GetUrl();
+        LOG_WARNING << "Download failed with code #" << static_cast<int32_t>(code)
+                    << ". Url: " << LoggedText(item->GetUrl(), kLoggedUrlBound);
         DownloadFailed(*item, code);
     } else {
-        LOG_INFO << "Download success: " << item->GetUrl();
+        LOG_INFO << "Download success: " << LoggedText(item->GetUrl(), kLoggedUrlBound);
         DownloadSucceeded(*item);
     }
 }

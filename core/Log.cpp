@@ -9,6 +9,7 @@
 #include "core/SystemInfo.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/ProcessMemory.h"
 #include "platform/WinError.h"
 
@@ -222,10 +223,25 @@ namespace {
 // program creates gets the programs' file security like every other file, but
 // without File and its error lines: a report of a failure would come straight
 // back to the target that failed.
+//
+// The log's name is opened without following a link: its folder belongs to the
+// session user, and an elevated program must not write, or empty, whatever
+// file a link there names. A link is a file that cannot be opened.
+platform::FileOpenResult OpenLogFile(const std::string& path, uint32_t access, uint32_t creation)
+{
+    // The name as the file system spells it, found without regard to case as
+    // every path is.
+    const std::string native = platform::ToNative(path);
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    return platform::Files().OpenBelow(platform::FromNative(folder), name, access, creation);
+}
+
 bool AppendToFile(const std::string& path, const std::string& bytes)
 {
     platform::FileSystem& files = platform::Files();
-    const platform::FileOpenResult opened = files.Open(path, platform::kGenericWrite, platform::kOpenAlways);
+    const platform::FileOpenResult opened = OpenLogFile(path, platform::kGenericWrite, platform::kOpenAlways);
     if (opened.handle == platform::kNoFile) return false;
     const bool written = files.Seek(opened.handle, 0, platform::kFileEnd).error == platform::kErrorSuccess &&
                          files.Write(opened.handle, bytes.data(), static_cast<uint32_t>(bytes.size())).error ==
@@ -236,16 +252,15 @@ bool AppendToFile(const std::string& path, const std::string& bytes)
 
 void EmptyFile(const std::string& path)
 {
-    platform::FileSystem& files = platform::Files();
-    const platform::FileOpenResult opened = files.Open(path, platform::kGenericWrite, platform::kCreateAlways);
-    if (opened.handle != platform::kNoFile) files.Close(opened.handle);
+    const platform::FileOpenResult opened = OpenLogFile(path, platform::kGenericWrite, platform::kCreateAlways);
+    if (opened.handle != platform::kNoFile) platform::Files().Close(opened.handle);
 }
 
 // -1 when the file cannot be opened.
 int64_t FileSize(const std::string& path)
 {
     platform::FileSystem& files = platform::Files();
-    const platform::FileOpenResult opened = files.Open(path, platform::kGenericRead, platform::kOpenExisting);
+    const platform::FileOpenResult opened = OpenLogFile(path, platform::kGenericRead, platform::kOpenExisting);
     if (opened.handle == platform::kNoFile) return -1;
     const platform::FilePositionResult size = files.GetSize(opened.handle);
     files.Close(opened.handle);

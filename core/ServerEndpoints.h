@@ -36,7 +36,7 @@ inline constexpr auto kGameDataTorrent = Join(BuildSettings::kServerBase, "/stat
 inline constexpr auto kBuildSuccessMarker = Join(BuildSettings::kServerBase, "/static/build/agv2.success");
 inline constexpr auto kNewsFeed = Join(BuildSettings::kServerBase, Constants::kNewsFeedPath);
 inline constexpr auto kCrashReport = Join(BuildSettings::kServerBase, "/bugs/crash/");
-inline constexpr auto kTracking = Join(BuildSettings::kServerBase, "/visit/track-brief/");
+inline constexpr auto kTracking = Join(BuildSettings::kServerBase, Constants::kTrackingPath);
 
 }  // namespace detail
 

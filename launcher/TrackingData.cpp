@@ -1,5 +1,6 @@
 #include "launcher/TrackingData.h"
 
+#include "core/Constants.h"
 #include "core/DownloadManager.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -10,7 +11,6 @@ namespace {
 
 constexpr char kInstallerNameValue[] = "InstallerName";
 constexpr char kStateValuePrefix[] = "TrackingStateAID";
-constexpr char kTrackingPath[] = "/visit/track-brief/";
 const char* const kDefaultParts[3] = {"0", "0", ""};
 
 }  // namespace
@@ -81,8 +81,8 @@ bool TrackingData::StoreState(int32_t state)
 
 std::string TrackingData::GetTrackingUrl(int32_t state) const
 {
-    std::string url = siteUrl_ + kTrackingPath + PercentEncodePathSegment(parts_[0]) + "/" + PercentEncodePathSegment(parts_[1]) + "/" +
-                      kStateNames[state] + "/";
+    std::string url = siteUrl_ + Constants::kTrackingPath + PercentEncodePathSegment(parts_[0]) + "/" +
+                      PercentEncodePathSegment(parts_[1]) + "/" + kStateNames[state] + "/";
     AddReferrer(url);
     return url;
 }

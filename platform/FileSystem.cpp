@@ -4,10 +4,11 @@
 //     no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow), and
 //     the walk that tells whether only root and the session user can change a
 //     folder (KeepsEntry, CheckPrivateChain).
+//   Opening by CreateFile's creation modes (OpenByCreation).
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
 //     folders, deleting, moving and copying; the file security, below a root
-//     too, whole files written and files deleted below a root; who may change
-//     a folder and what lies below it, and whose a folder is.
+//     too, files opened, whole files written and files deleted below a root;
+//     who may change a folder and what lies below it, and whose a folder is.
 //   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
@@ -250,6 +251,52 @@ uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& use
     return OnlyRootAndUserCanWrite(here.st_uid, here.st_mode, user) ? kErrorSuccess : kErrorAccessDenied;
 }
 
+bool ValidCreation(uint32_t creation) { return creation >= kCreateNew && creation <= kTruncateExisting; }
+
+int AccessFlags(uint32_t access)
+{
+    const bool read = (access & kGenericRead) != 0;
+    const bool write = (access & kGenericWrite) != 0;
+    return O_CLOEXEC | ((read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+}
+
+// CreateFile's creation modes on a name in a folder (AT_FDCWD for a path);
+// -1 and errno when the open fails. Creating exclusively first tells a new
+// file from an existing one; a file removed between the two calls is tried
+// again.
+int OpenByCreation(int folder, const char* name, int flags, uint32_t creation, bool& created)
+{
+    const int truncating = ((flags & O_ACCMODE) == O_RDONLY ? O_RDWR : 0) | O_TRUNC;  // O_TRUNC needs write access
+    created = false;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        switch (creation) {
+        case kCreateNew:
+            fd = ::openat(folder, name, flags | O_CREAT | O_EXCL, 0644);
+            created = fd >= 0;
+            attempt = 3;
+            break;
+        case kCreateAlways:
+        case kOpenAlways:
+            fd = ::openat(folder, name, flags | O_CREAT | O_EXCL, 0644);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST)
+                fd = ::openat(folder, name, creation == kCreateAlways ? (flags | truncating) : flags);
+            if (fd < 0 && errno != ENOENT) attempt = 3;
+            break;
+        case kOpenExisting:
+            fd = ::openat(folder, name, flags);
+            attempt = 3;
+            break;
+        default:  // kTruncateExisting
+            fd = ::openat(folder, name, flags | truncating);
+            attempt = 3;
+            break;
+        }
+    }
+    return fd;
+}
+
 FileTimes TimesOf(const struct statx& sx)
 {
     FileTimes times;
@@ -272,45 +319,14 @@ public:
     {
         FileOpenResult result;
         const std::string native = ToNative(path);
-        const bool read = (access & kGenericRead) != 0;
-        const bool write = (access & kGenericWrite) != 0;
-        int flags = O_CLOEXEC | ((read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY);
-        const int truncating = (write ? 0 : O_RDWR) | O_TRUNC;  // O_TRUNC needs write access
-        int fd = -1;
-        // Creating exclusively first tells a new file from an existing one; a
-        // file removed between the two calls is tried again.
-        for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-            switch (creation) {
-            case kCreateNew:
-                fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0644);
-                result.created = fd >= 0;
-                attempt = 3;
-                break;
-            case kCreateAlways:
-            case kOpenAlways:
-                fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0644);
-                result.created = fd >= 0;
-                if (fd < 0 && errno == EEXIST)
-                    fd = ::open(native.c_str(), creation == kCreateAlways ? (flags | truncating) : flags);
-                if (fd < 0 && errno != ENOENT) attempt = 3;
-                break;
-            case kOpenExisting:
-                fd = ::open(native.c_str(), flags);
-                attempt = 3;
-                break;
-            case kTruncateExisting:
-                fd = ::open(native.c_str(), flags | truncating);
-                attempt = 3;
-                break;
-            default:
-                result.error = kErrorInvalidParameter;
-                return result;
-            }
+        if (!ValidCreation(creation)) {
+            result.error = kErrorInvalidParameter;
+            return result;
         }
+        const int fd = OpenByCreation(AT_FDCWD, native.c_str(), AccessFlags(access), creation, result.created);
         if (fd < 0) {
             const int err = errno;
             result.error = (creation == kCreateNew && err == EEXIST) ? kErrorFileExists : ErrorFor(native, err);
-            result.created = false;
             return result;
         }
         struct stat st;
@@ -318,6 +334,7 @@ public:
             // A folder is not a file to CreateFile.
             ::close(fd);
             result.error = kErrorAccessDenied;
+            result.created = false;
             return result;
         }
         if (result.created) SecureNewFile(fd);
@@ -608,6 +625,46 @@ public:
         const uint32_t error = OpenParentBelow(root, parts, folder);
         if (error != kErrorSuccess) return error;
         return SecureEntryAt(folder.Get(), parts.back(), sync);
+    }
+
+    FileOpenResult OpenBelow(const std::string& root, const std::string& relative, uint32_t access,
+                             uint32_t creation) override
+    {
+        FileOpenResult result;
+        std::vector<std::string> parts;
+        if (!SplitRelative(relative, parts)) {
+            result.error = kErrorInvalidName;
+            return result;
+        }
+        if (!ValidCreation(creation)) {
+            result.error = kErrorInvalidParameter;
+            return result;
+        }
+        Descriptor folder;
+        result.error = OpenParentBelow(root, parts, folder);
+        if (result.error != kErrorSuccess) return result;
+        // Non-blocking, so that a pipe put there cannot hold the open up.
+        const int flags = AccessFlags(access) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        Descriptor file(OpenByCreation(folder.Get(), parts.back().c_str(), flags, creation, result.created));
+        if (!file.Valid()) {
+            const int err = errno;
+            result.created = false;
+            result.error = err == ELOOP                             ? uint32_t{kErrorCantResolveFilename}
+                           : err == EEXIST && creation == kCreateNew ? uint32_t{kErrorFileExists}
+                           : err == ENOENT                          ? uint32_t{kErrorFileNotFound}
+                           : err == ENXIO                           ? uint32_t{kErrorAccessDenied}  // a pipe
+                                                                    : WinErrorFromErrno(err);
+            return result;
+        }
+        struct stat st;
+        if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            result.created = false;
+            result.error = kErrorAccessDenied;
+            return result;
+        }
+        if (result.created) SecureNewFile(file.Get());
+        result.handle = file.Release();
+        return result;
     }
 
     uint32_t WriteFileBelow(const std::string& root, const std::string& relative, const std::string& bytes) override

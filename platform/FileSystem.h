@@ -145,6 +145,12 @@ public:
     // The programs' file security for that file or folder; with sync, what was
     // written to it reaches the disk first (FlushFileBuffers).
     virtual uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) = 0;
+    // CreateFile there: the file opened, or created with the programs' file
+    // security, as Open does. A link as the last part is refused (1921), so a
+    // create never makes a file elsewhere and a truncate never empties one;
+    // anything but a file is refused too (5).
+    virtual FileOpenResult OpenBelow(const std::string& root, const std::string& relative, uint32_t access,
+                                     uint32_t creation) = 0;
     // Writes a whole file there: beside its name first, flushed to the disk,
     // given the programs' file security, then renamed over the name (which
     // replaces a link rather than following it) and its folder synced, so the
@@ -231,6 +237,11 @@ public:
     uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) override
     {
         return real().ApplySecurityBelow(root, relative, sync);
+    }
+    FileOpenResult OpenBelow(const std::string& root, const std::string& relative, uint32_t access,
+                             uint32_t creation) override
+    {
+        return real().OpenBelow(root, relative, access, creation);
     }
     uint32_t WriteFileBelow(const std::string& root, const std::string& relative, const std::string& bytes) override
     {

@@ -308,6 +308,48 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramLogTest,
                          ::testing::Values(TruncateCase{102399, false}, TruncateCase{102400, true},
                                            TruncateCase{150000, true}, TruncateCase{0, false}));
 
+// The log's folder belongs to the session user, who may put a link there as
+// the log: an elevated program must neither write nor empty the file it names,
+// and goes on as without its log file.
+TEST_F(LogFileTest, LogThatIsALinkLeavesTheLinkedFileAlone)
+{
+    qvtest::TempDir outside{"qv-log-outside"};
+    const struct {
+        const char* name;
+        std::string content;  // empty: the link names nothing
+    } cases[] = {
+        {"small file", "the linked file's own text\n"},
+        {"file past the size limit", std::string(static_cast<size_t>(kLogTruncateSize) + 1, 'x')},
+        {"missing file", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string linked = outside / "linked.txt";
+        if (!c.content.empty()) qvtest::WriteFile(linked, c.content);
+        ASSERT_EQ(::symlink(linked.c_str(), (dir / "log.txt").c_str()), 0);
+        qvtest::FakeDebugOutput debug;
+        platform::ScopedSeam<platform::DebugOutput> seam(debug);
+        {
+            // Its closing lines too, when the targets go.
+            const ProgramLogTargets targets = OpenProgramLog(WindowsPath("log.txt"));
+            LOG_INFO << "after open";
+            CloseProgramLog(targets);
+        }
+
+        if (c.content.empty()) {
+            EXPECT_FALSE(qvtest::FileExists(linked));
+        } else {
+            EXPECT_EQ(qvtest::ReadFile(linked), c.content);
+        }
+        struct stat st = {};
+        ASSERT_EQ(::lstat((dir / "log.txt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_TRUE(std::regex_search(debug.Text(), std::regex(kTime + "after open\n"))) << debug.Text();
+        ::unlink((dir / "log.txt").c_str());
+        ::unlink(linked.c_str());
+    }
+}
+
 // The targets close with the log holder, the last thing destroyed at exit; the
 // platform facilities they use must still be there.
 TEST_F(LogFileTest, ClosingLinesAreTheLastLinesOfTheProcess)

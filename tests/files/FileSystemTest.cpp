@@ -331,4 +331,48 @@ TEST_F(FileSystemBelowTest, DeleteBelowARootRemovesALinkNeverWhatItLeadsTo)
     EXPECT_TRUE(Exists("root/tree/dirlink"));
 }
 
+// Every creation mode on a link is refused before it opens anything: nothing
+// is created, written or emptied where the link leads.
+TEST_F(FileSystemBelowTest, OpenBelowARootRefusesLinksAndWhatIsNoFile)
+{
+    ::symlink((folder / "outside/missing").c_str(), (folder / "root/tree/dangling").c_str());
+    ::mkfifo((folder / "root/tree/pipe").c_str(), 0600);
+    const struct {
+        const char* relative;
+        uint32_t creation;
+        uint32_t error;
+        bool created;
+    } cases[] = {
+        {"tree\\sub\\file.dat", platform::kOpenExisting, 0, false},
+        {"tree\\new.log", platform::kOpenAlways, 0, true},
+        {"tree\\new.log", platform::kCreateNew, platform::kErrorFileExists, false},
+        {"tree\\missing", platform::kOpenExisting, platform::kErrorFileNotFound, false},
+        {"tree\\filelink", platform::kOpenExisting, platform::kErrorCantResolveFilename, false},
+        {"tree\\filelink", platform::kOpenAlways, platform::kErrorCantResolveFilename, false},
+        {"tree\\filelink", platform::kCreateAlways, platform::kErrorCantResolveFilename, false},
+        {"tree\\filelink", platform::kTruncateExisting, platform::kErrorCantResolveFilename, false},
+        {"tree\\dangling", platform::kOpenAlways, platform::kErrorCantResolveFilename, false},
+        {"tree\\dangling", platform::kCreateAlways, platform::kErrorCantResolveFilename, false},
+        {"tree\\dirlink\\secret", platform::kOpenExisting, platform::kErrorCantResolveFilename, false},
+        {"tree\\sub", platform::kOpenExisting, platform::kErrorAccessDenied, false},
+        {"tree\\pipe", platform::kOpenAlways, platform::kErrorAccessDenied, false},
+        {"tree\\..\\..\\outside\\secret", platform::kOpenExisting, platform::kErrorInvalidName, false},
+        {"tree\\new2.log", 99, platform::kErrorInvalidParameter, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.relative) + " " + std::to_string(c.creation));
+        for (const uint32_t access : {platform::kGenericRead, platform::kGenericWrite}) {
+            if (c.created && access == platform::kGenericRead) continue;  // the write row creates it
+            const platform::FileOpenResult opened = Files().OpenBelow(Root(), c.relative, access, c.creation);
+            EXPECT_EQ(opened.error, c.error);
+            EXPECT_EQ(opened.created, c.created);
+            EXPECT_EQ(opened.handle != platform::kNoFile, c.error == 0);
+            if (opened.handle != platform::kNoFile) Files().Close(opened.handle);
+        }
+    }
+    EXPECT_EQ(ModeOf("root/tree/new.log"), 0644u) << "a new file gets the programs' file security";
+    EXPECT_FALSE(Exists("outside/missing"));
+    EXPECT_EQ(Contents("root/tree/sub/file.dat"), "data");
+}
+
 }  // namespace
