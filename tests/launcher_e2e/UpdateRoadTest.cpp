@@ -106,6 +106,8 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
 
     // Again: everything is there, nothing is fetched, nothing tracked.
     ASSERT_TRUE(world.WaitForGameEnd());
+    const std::vector<pid_t> agentsBefore = world.Agent().InstalledAgents();
+    ASSERT_FALSE(agentsBefore.empty());
     swarm.Server().ClearRequests();
     std::remove(record.c_str());
     const size_t before = world.States().size();
@@ -115,7 +117,13 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
     states.erase(states.begin(), states.begin() + static_cast<long>(before));
     for (int state : {3, 4, 8, 9, 13, 14}) EXPECT_FALSE(Contains(states, state)) << state;
     EXPECT_TRUE(Contains(states, 15));
-    EXPECT_EQ(CountRequests(swarm, ".z"), 0);
+    // The agent leaves 30 s after the game ended while no launcher is
+    // registered: on a slow machine the second launcher may come later, and
+    // the agent it starts knows no torrent yet, so it fetches each file once.
+    if (Contains(world.Agent().InstalledAgents(), agentsBefore.front()))
+        EXPECT_EQ(CountRequests(swarm, ".z"), 0);
+    else
+        EXPECT_LE(CountRequests(swarm, ".z"), 3);
     EXPECT_EQ(CountRequests(swarm, "/visit/track-brief/"), 0);
     EXPECT_NE(played.find("valid=1"), std::string::npos);
 }
