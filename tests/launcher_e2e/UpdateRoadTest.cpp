@@ -100,14 +100,16 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
         EXPECT_EQ(world.CountInLog("font not found"), 0);
         EXPECT_EQ(ErrorLines(world), std::vector<std::string>{});
     }
+    // The agent leaves 30 s after the game ended while no launcher is
+    // registered: it is noted as soon as the game is seen to have ended,
+    // before the slow comparison of every file.
+    ASSERT_TRUE(world.WaitForGameEnd());
+    const std::vector<pid_t> agentsAtGameEnd = world.Agent().InstalledAgents();
     ExpectFilesEqualTheSeed(swarm.Torrent("game"), world.InstallDir());
     ExpectFilesEqualTheSeed(swarm.Torrent("data"), world.InstallDir() + "/game");
     ExpectFilesEqualTheSeed(swarm.Torrent("launcher"), world.LauncherStorage());
 
     // Again: everything is there, nothing is fetched, nothing tracked.
-    ASSERT_TRUE(world.WaitForGameEnd());
-    const std::vector<pid_t> agentsBefore = world.Agent().InstalledAgents();
-    ASSERT_FALSE(agentsBefore.empty());
     swarm.Server().ClearRequests();
     std::remove(record.c_str());
     const size_t before = world.States().size();
@@ -117,10 +119,14 @@ TEST(UpdateRoadE2E, FreshInstallGoesThroughTheThreeTorrentsToTheGameThenFindsItU
     states.erase(states.begin(), states.begin() + static_cast<long>(before));
     for (int state : {3, 4, 8, 9, 13, 14}) EXPECT_FALSE(Contains(states, state)) << state;
     EXPECT_TRUE(Contains(states, 15));
-    // The agent leaves 30 s after the game ended while no launcher is
-    // registered: on a slow machine the second launcher may come later, and
-    // the agent it starts knows no torrent yet, so it fetches each file once.
-    if (Contains(world.Agent().InstalledAgents(), agentsBefore.front()))
+    // On a slow machine the first agent may have left before the second
+    // launcher came (or before the game's end was seen): the agent that
+    // launcher starts knows no torrent yet, so it fetches each file once.
+    const std::vector<pid_t> agentsNow = world.Agent().InstalledAgents();
+    const bool sameAgent = std::any_of(agentsAtGameEnd.begin(), agentsAtGameEnd.end(), [&](pid_t agent) {
+        return std::find(agentsNow.begin(), agentsNow.end(), agent) != agentsNow.end();
+    });
+    if (sameAgent)
         EXPECT_EQ(CountRequests(swarm, ".z"), 0);
     else
         EXPECT_LE(CountRequests(swarm, ".z"), 3);
