@@ -253,8 +253,10 @@ private:
     // Puts the spliced lines in the row's place; the position after the new text.
     Point PutSpliced(int32_t row, int32_t column, const std::vector<LinePtr>& parsed,
                      const std::vector<LinePtr>& spliced);
-    // The longest start of the text, cut outside codes, whose insertion at the
-    // cursor keeps the length within the limit, parsed into the lines.
+    // How much of the text goes in at the cursor within the length limit: all
+    // of it when it fits, else the longest start that fits, cut outside codes
+    // (EditBoxLimit.cpp says when it may fall short of that); parsed holds the
+    // lines of what goes in.
     size_t CutToLimit(const std::string& text, uint32_t colour, std::vector<LinePtr>& parsed);
     void ParseColoured(const std::string& text, uint32_t colour, std::vector<LinePtr>& out) const;
     // A record's text put back at its start, and taken out again.

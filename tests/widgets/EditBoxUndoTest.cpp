@@ -196,6 +196,13 @@ TEST_F(EditBoxUndoTest, NoInsertionTakesTheLengthOverTheLimit)
          "#{!0xFFFF0000}ab"},
         {"the cut still falls before a code", R"(enableformat="1" maxtextlength="17")", "ab", Point(2, 0),
          "c#{!0xFFFF0000}de", 0, "abc"},
+        {"a colour code the box does not write back takes no room", R"(enableformat="1" maxtextlength="10")", "",
+         Point(), "#{!0xFFFFFFFF}abcdefghijkl", 0, "abcdefghij"},
+        {"a break spares the a after it its colour code: the cut keeps two y", R"(multiline="1" enableformat="1" maxtextlength="20")",
+         "a", Point(), "#{!0xFFFF0000}x\nyyyy", 0, "#{!0xFFFF0000}x\r\nyya"},
+        {"no cut after a break fits, as the brace that closes an opening follows it: the cut goes back a line",
+         R"(multiline="1" enableformat="1" maxtextlength="19")", "", Point(), "#{!0xFFFF0000}x#{\n}yyy", 0,
+         "#{!0xFFFF0000}x"},
     };
     for (const LimitRow& row : rows) {
         SCOPED_TRACE(row.name);
