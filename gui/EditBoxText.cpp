@@ -224,6 +224,11 @@ void GUIEditBox::InsertText(const std::string& input, uint32_t colour)
                                   [this](char c) { return charset_.find(c) == std::string::npos; }),
                    text.end());
     if (text.empty()) return;
+    // Taking out the selection can join two runs of different colours and so
+    // lengthen the text: a replacement that would leave it past the limit is
+    // refused whole, the text and the selection kept and nothing recorded.
+    if (mode_ == kEditable && maxTextLength_ >= 1 && HasSelection() && LengthWithoutSelection() > maxTextLength_)
+        return;
     BeginUpdate();
     if (mode_ == kEditable) DeleteSelection();
     cursor_.y = std::min(cursor_.y, static_cast<int32_t>(lines_.size()) - 1);
@@ -301,6 +306,25 @@ void GUIEditBox::DeleteSelection()
         RebuildLayout();
         CallCallback(kEventChange);
     }
+}
+
+int32_t GUIEditBox::LengthWithoutSelection() const
+{
+    Point start, end;
+    GetSelection(start, end);
+    const Line& first = *lines_[static_cast<size_t>(start.y)];
+    const Line& last = *lines_[static_cast<size_t>(end.y)];
+    // The first line's chunks before the selection and the last line's after
+    // it, joined as DeleteSelection joins them.
+    std::vector<ChunkPtr> kept(first.chunks.begin(), first.chunks.begin() + std::min(start.x, first.Count()));
+    kept.insert(kept.end(), last.chunks.begin() + std::min(end.x, last.Count()), last.chunks.end());
+    const LinePtr joined = LineLike(first, std::move(kept));
+    if (start.y != end.y && last.font) joined->SetFont(last.font, last.fontSlot);
+    std::string written;
+    joined->GetText(written, 0, joined->Count(), true);
+    int32_t length = GetTextLength() + static_cast<int32_t>(written.size()) - 2 * (end.y - start.y);
+    for (int32_t row = start.y; row <= end.y; ++row) length -= lines_[static_cast<size_t>(row)]->textLength;
+    return length;
 }
 
 void GUIEditBox::Clear()

@@ -258,6 +258,9 @@ private:
     // (EditBoxLimit.cpp says when it may fall short of that); parsed holds the
     // lines of what goes in.
     size_t CutToLimit(const std::string& text, uint32_t colour, std::vector<LinePtr>& parsed);
+    // The length once the selection is deleted (before the codes the join
+    // makes become icons or links).
+    int32_t LengthWithoutSelection() const;
     void ParseColoured(const std::string& text, uint32_t colour, std::vector<LinePtr>& out) const;
     // A record's text put back at its start, and taken out again.
     void PutBack(const UndoRecord& record);
