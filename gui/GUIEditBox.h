@@ -6,7 +6,8 @@
 //
 // Its parts: the chunks and lines (EditBoxLines.cpp), the text model with
 // parsing, editing, undo, history, substitutions and the clipboard
-// (EditBoxText.cpp), the screen element, components, size, mode and focus
+// (EditBoxText.cpp), how much of an insertion the length limit lets in
+// (EditBoxLimit.cpp), the screen element, components, size, mode and focus
 // (EditBoxElement.cpp), layout, caret, selection and scrolling
 // (EditBoxLayout.cpp), the per-frame keys and the pointer (EditBoxInput.cpp).
 //
