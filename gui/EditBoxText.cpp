@@ -57,38 +57,6 @@ std::string NormaliseBreaks(const std::string& text)
     return out;
 }
 
-// The cut moved back before a code whose closing lies at or beyond it.
-size_t CutOutsideCodes(const std::string& text, size_t cut)
-{
-    for (size_t p = 0; p < cut && p + 1 < text.size(); ++p) {
-        if (text[p] != '#' || (text[p + 1] != '{' && text[p + 1] != '[')) continue;
-        const size_t close = text.find(text[p + 1] == '{' ? '}' : ']', p + 2);
-        if (close == std::string::npos || close >= cut) return p;
-        p = close;
-    }
-    return cut;
-}
-
-// The longest start of the text within room bytes, a break counting two as in
-// the text's length.
-size_t PrefixWithin(const std::string& text, int32_t room)
-{
-    int32_t used = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        used += text[i] == '\n' ? 2 : 1;
-        if (used > room) return i;
-    }
-    return text.size();
-}
-
-// The length of lines written with markup and joined by breaks.
-int32_t LengthOf(const std::vector<GUIEditBox::LinePtr>& lines)
-{
-    std::string text;
-    for (const GUIEditBox::LinePtr& line : lines) line->GetText(text, 0, line->Count(), true);
-    return static_cast<int32_t>(text.size() + 2 * (lines.size() - 1));
-}
-
 // A record without the chunks it gives back yet.
 GUIEditBox::UndoRecord Record(Point from, Point to, int32_t kind, const std::string& text)
 {
@@ -247,24 +215,6 @@ Point GUIEditBox::PutSpliced(int32_t row, int32_t column, const std::vector<Line
     return Point(parsed.back()->Count(), row + static_cast<int32_t>(parsed.size()) - 1);
 }
 
-size_t GUIEditBox::CutToLimit(const std::string& text, uint32_t colour, std::vector<LinePtr>& parsed)
-{
-    const int32_t room = maxTextLength_ - GetTextLength();
-    if (room < 1) return 0;
-    const Line& current = *lines_[static_cast<size_t>(cursor_.y)];
-    const int32_t column = std::min(cursor_.x, current.Count());
-    const int32_t others = GetTextLength() - current.textLength;
-    // A first cut by bytes, a break counting two; then shorter until the lines
-    // as they would be written, with the colour codes on either side, fit.
-    size_t cut = CutOutsideCodes(text, PrefixWithin(text, room));
-    while (cut > 0) {
-        ParseColoured(text.substr(0, cut), colour, parsed);
-        if (others + LengthOf(Spliced(current, column, parsed)) <= maxTextLength_) return cut;
-        cut = CutOutsideCodes(text, cut - 1);
-    }
-    return 0;
-}
-
 void GUIEditBox::InsertText(const std::string& input, uint32_t colour)
 {
     std::string text = NormaliseBreaks(input);
@@ -274,6 +224,11 @@ void GUIEditBox::InsertText(const std::string& input, uint32_t colour)
                                   [this](char c) { return charset_.find(c) == std::string::npos; }),
                    text.end());
     if (text.empty()) return;
+    // Taking out the selection can join two runs of different colours and so
+    // lengthen the text: a replacement that would leave it past the limit is
+    // refused whole, the text and the selection kept and nothing recorded.
+    if (mode_ == kEditable && maxTextLength_ >= 1 && HasSelection() && LengthWithoutSelection() > maxTextLength_)
+        return;
     BeginUpdate();
     if (mode_ == kEditable) DeleteSelection();
     cursor_.y = std::min(cursor_.y, static_cast<int32_t>(lines_.size()) - 1);
@@ -351,6 +306,25 @@ void GUIEditBox::DeleteSelection()
         RebuildLayout();
         CallCallback(kEventChange);
     }
+}
+
+int32_t GUIEditBox::LengthWithoutSelection() const
+{
+    Point start, end;
+    GetSelection(start, end);
+    const Line& first = *lines_[static_cast<size_t>(start.y)];
+    const Line& last = *lines_[static_cast<size_t>(end.y)];
+    // The first line's chunks before the selection and the last line's after
+    // it, joined as DeleteSelection joins them.
+    std::vector<ChunkPtr> kept(first.chunks.begin(), first.chunks.begin() + std::min(start.x, first.Count()));
+    kept.insert(kept.end(), last.chunks.begin() + std::min(end.x, last.Count()), last.chunks.end());
+    const LinePtr joined = LineLike(first, std::move(kept));
+    if (start.y != end.y && last.font) joined->SetFont(last.font, last.fontSlot);
+    std::string written;
+    joined->GetText(written, 0, joined->Count(), true);
+    int32_t length = GetTextLength() + static_cast<int32_t>(written.size()) - 2 * (end.y - start.y);
+    for (int32_t row = start.y; row <= end.y; ++row) length -= lines_[static_cast<size_t>(row)]->textLength;
+    return length;
 }
 
 void GUIEditBox::Clear()

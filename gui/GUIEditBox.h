@@ -6,7 +6,8 @@
 //
 // Its parts: the chunks and lines (EditBoxLines.cpp), the text model with
 // parsing, editing, undo, history, substitutions and the clipboard
-// (EditBoxText.cpp), the screen element, components, size, mode and focus
+// (EditBoxText.cpp), how much of an insertion the length limit lets in
+// (EditBoxLimit.cpp), the screen element, components, size, mode and focus
 // (EditBoxElement.cpp), layout, caret, selection and scrolling
 // (EditBoxLayout.cpp), the per-frame keys and the pointer (EditBoxInput.cpp).
 //
@@ -253,9 +254,14 @@ private:
     // Puts the spliced lines in the row's place; the position after the new text.
     Point PutSpliced(int32_t row, int32_t column, const std::vector<LinePtr>& parsed,
                      const std::vector<LinePtr>& spliced);
-    // The longest start of the text, cut outside codes, whose insertion at the
-    // cursor keeps the length within the limit, parsed into the lines.
+    // How much of the text goes in at the cursor within the length limit: all
+    // of it when it fits, else the longest start that fits, cut outside codes
+    // (EditBoxLimit.cpp says when it may fall short of that); parsed holds the
+    // lines of what goes in.
     size_t CutToLimit(const std::string& text, uint32_t colour, std::vector<LinePtr>& parsed);
+    // The length once the selection is deleted (before the codes the join
+    // makes become icons or links).
+    int32_t LengthWithoutSelection() const;
     void ParseColoured(const std::string& text, uint32_t colour, std::vector<LinePtr>& out) const;
     // A record's text put back at its start, and taken out again.
     void PutBack(const UndoRecord& record);

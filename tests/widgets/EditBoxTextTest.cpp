@@ -62,6 +62,49 @@ TEST_F(EditBoxTextTest, InsertedTextIsSplitFilteredAndCut)
     }
 }
 
+// A limit of 60: a text that fits is kept whole, an opening without its closing
+// included; only a longer one is cut, and the cut falls before such an opening.
+struct LimitCase {
+    const char* name;
+    const char* element;
+    const char* pastedAfter;  // the text is pasted after this one; without it, set
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+const char* const kLimited = R"(<editbox name="box" width="120" maxtextlength="60"/>)";
+const char* const kLimitedMultiLine =
+    R"(<editbox name="box" width="120" height="52" multiline="1" maxtextlength="60"/>)";
+
+const std::vector<LimitCase> kLimitCases = {
+    {"an opening without its closing", kLimited, nullptr, "a#{b", {"a#{b"}},
+    {"an opening in the middle", kLimited, nullptr, "price #{5 each", {"price #{5 each"}},
+    {"a line code's opening", kLimited, nullptr, "a#[b", {"a#[b"}},
+    {"nothing but an opening", kLimited, nullptr, "#{st", {"#{st"}},
+    {"an opening pasted after x", kLimited, "x", "a#{b", {"xa#{b"}},
+    {"an opening in the first of two lines", kLimitedMultiLine, nullptr, "one #{ two\nthree", {"one #{ two", "three"}},
+    {"73 bytes are cut before their opening", kLimited, nullptr, std::string(50, 'a') + "#{b" + std::string(20, 'c'),
+     {std::string(50, 'a')}},
+};
+
+TEST_F(EditBoxTextTest, ALimitCutsOnlyATextThatDoesNotFitAndNeverAfterAnOpening)
+{
+    for (const LimitCase& c : kLimitCases) {
+        SCOPED_TRACE(c.name);
+        GUIEditBoxPtr box = OpenBoxes(c.element);
+        ASSERT_TRUE(box);
+        if (c.pastedAfter) {
+            box->SetText(c.pastedAfter);
+            SetClipboardText(c.text, c.text);
+            box->Paste();
+        } else {
+            box->SetText(c.text);
+        }
+        EXPECT_EQ(c.lines, LinesOf(*box));
+        Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    }
+}
+
 struct ColourCase {
     const char* name;
     bool format;

@@ -3,7 +3,8 @@
 // the limit. Rows of cases, then random chains of typing, icons, deletions,
 // cuts and pastes in each kind of box, with fixed seeds.
 //
-// Index: the chain checker; undo and redo rows; the limit's rows; random chains.
+// Index: the chain checker; undo and redo rows; the limit's rows and a
+// replacement over the limit; random chains.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -196,6 +197,13 @@ TEST_F(EditBoxUndoTest, NoInsertionTakesTheLengthOverTheLimit)
          "#{!0xFFFF0000}ab"},
         {"the cut still falls before a code", R"(enableformat="1" maxtextlength="17")", "ab", Point(2, 0),
          "c#{!0xFFFF0000}de", 0, "abc"},
+        {"a colour code the box does not write back takes no room", R"(enableformat="1" maxtextlength="10")", "",
+         Point(), "#{!0xFFFFFFFF}abcdefghijkl", 0, "abcdefghij"},
+        {"a break spares the a after it its colour code: the cut keeps two y", R"(multiline="1" enableformat="1" maxtextlength="20")",
+         "a", Point(), "#{!0xFFFF0000}x\nyyyy", 0, "#{!0xFFFF0000}x\r\nyya"},
+        {"no cut after a break fits, as the brace that closes an opening follows it: the cut goes back a line",
+         R"(multiline="1" enableformat="1" maxtextlength="19")", "", Point(), "#{!0xFFFF0000}x#{\n}yyy", 0,
+         "#{!0xFFFF0000}x"},
     };
     for (const LimitRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,6 +213,36 @@ TEST_F(EditBoxUndoTest, NoInsertionTakesTheLengthOverTheLimit)
         box->InsertText(row.inserted, row.colour);
         EXPECT_EQ(row.markup, MarkupOf(*box));
         EXPECT_EQ(static_cast<int32_t>(std::string(row.markup).size()), box->GetTextLength());
+        Singleton<GUIManager>::Instance()->RemoveAllScreens();
+    }
+}
+
+// Deleting the selection joins a green line and a white one, which writes a
+// colour code: alone it takes the length from 18 to 30, past the limit of 22.
+TEST_F(EditBoxUndoTest, AReplacementWhoseDeletionWouldPassTheLimitIsRefusedWhole)
+{
+    const std::vector<std::pair<const char*, std::function<void(GUIEditBox&)>>> replacements = {
+        {"paste x", [](GUIEditBox& b) {
+             SetClipboardText("x", "x");
+             b.Paste();
+         }},
+        {"type x", [](GUIEditBox&) { TypeAscii("x"); }},
+    };
+    for (const auto& replacement : replacements) {
+        SCOPED_TRACE(replacement.first);
+        GUIEditBoxPtr box = OpenFocused(R"(multiline="1" enableformat="1" maxtextlength="22")");
+        box->SetText("#{!0xFF00FF00}g\nh");
+        ASSERT_EQ(18, box->GetTextLength());
+        box->SelectRange(Point(1, 0), Point(0, 1));
+        replacement.second(*box);
+        EXPECT_EQ("#{!0xFF00FF00}g\r\nh", MarkupOf(*box));
+        EXPECT_EQ(Point(1, 0), box->GetAnchor());
+        EXPECT_EQ(Point(0, 1), box->GetCursor());
+        EXPECT_TRUE(box->GetUndoList().empty());
+        EXPECT_EQ(-1, box->GetUndoIndex());
+        // A plain deletion is no insertion: it goes ahead.
+        box->DeleteSelection();
+        EXPECT_EQ("#{!0xFF00FF00}g#{!0xFFFFFFFF}h", MarkupOf(*box));
         Singleton<GUIManager>::Instance()->RemoveAllScreens();
     }
 }

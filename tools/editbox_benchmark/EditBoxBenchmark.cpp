@@ -3,6 +3,12 @@
 // time is the median of the runs and is printed with its ratio to two anchors
 // of the same run: copying the same 100 KB into a std::string, and building the
 // same text as a markup text node (the toolkit's caption path).
+//
+// Then the length limit: 60,000 bytes of coloured text set into a formatted box
+// whose limit is 60,000, as a ratio to the same box without a limit; once with
+// the colour codes as the box writes them back (the text fits exactly), once
+// with every tenth line going back to the text colour through the short code
+// "#{!}", which the box writes back ten bytes longer (the text must be cut).
 #include <SDL.h>
 
 #include <algorithm>
@@ -66,6 +72,38 @@ std::string MakeText()
     return text;
 }
 
+constexpr int kColouredBytes = 60000;
+
+// Lines of a white, a red and a white run, up to exactly kColouredBytes bytes.
+std::string MakeColouredText(bool shortResets)
+{
+    const std::string run = "coloured text of the news post ";
+    std::string text;
+    for (int line = 0;; ++line) {
+        const char* const reset = shortResets && line % 10 == 9 ? "#{!}" : "#{!0xFFFFFFFF}";
+        const std::string next = run.substr(0, 26) + "#{!0xFFFF0000}" + run.substr(1, 26) + reset +
+                                 run.substr(2, 26) + "\r\n";
+        if (text.size() + next.size() > static_cast<size_t>(kColouredBytes)) break;
+        text += next;
+    }
+    // Plain characters in the text colour write back as they are.
+    text.append(static_cast<size_t>(kColouredBytes) - text.size(), 'x');
+    return text;
+}
+
+// SetText of the text into the box with the limit, as a ratio to no limit.
+void MeasureLimit(int runs, GUIEditBox& box, const char* name, const std::string& text)
+{
+    box.SetMaxTextLength(0);
+    const double freeMs = TimeOf(runs, [&] { box.SetText(""); }, [&] { box.SetText(text); });
+    box.SetMaxTextLength(kColouredBytes);
+    const double limitMs = TimeOf(runs, [&] { box.SetText(""); }, [&] { box.SetText(text); });
+    std::string kept;
+    box.GetText(kept, false, true);
+    std::printf("%s: limit %d %.2f ms, no limit %.2f ms, ratio %.2f; kept %zu bytes as written\n", name,
+                kColouredBytes, limitMs, freeMs, limitMs / freeMs, kept.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -103,5 +141,11 @@ int main(int argc, char** argv)
     std::printf("one character typed in the middle: %.4f ms = %.1f x copy = %.4f x markup node\n", typeMs,
                 typeMs / copyMs, typeMs / markupMs);
     box->Detach();
+
+    GUIEditBoxPtr formatted(new GUIEditBox(screen->GetRoot().get(), "limited", kWidth, kHeight, true));
+    formatted->SetFormatEnabled(true);
+    MeasureLimit(runs, *formatted, "60000 coloured bytes as the box writes them", MakeColouredText(false));
+    MeasureLimit(runs, *formatted, "60000 coloured bytes with short resets", MakeColouredText(true));
+    formatted->Detach();
     return 0;
 }
