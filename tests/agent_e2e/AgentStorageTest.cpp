@@ -180,7 +180,9 @@ TEST_P(SharedCommonFolder, AnotherAccountsLevelsAreNeitherUsedNorStarted)
 {
     const SharedLevelsCase& c = GetParam();
     const uid_t uid = c.elevated ? 54322 : agenttest::kOrdinaryUid;
-    GuardFolderOf guards(uid);
+    // Only the elevated agent's user has no runtime folder of its own.
+    std::optional<GuardFolderOf> guards;
+    if (c.elevated) guards.emplace(uid);
     AgentSandbox sandbox("data");
     sandbox.InstallAgent();
     if (!c.elevated) sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);

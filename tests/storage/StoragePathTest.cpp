@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 // took: the kinds of folder that would lie there are passed over.
 struct TakenNamesCase {
     const char* name;
+    uid_t user;          // one per case: the cases may run side by side
     bool stateVariable;  // XDG_STATE_HOME names the local folder
     const char* chosen;  // "" for none
 };
@@ -236,7 +237,7 @@ class TakenTempNamesStorage : public StoragePathTest, public ::testing::WithPara
 TEST_P(TakenTempNamesStorage, StorageLiesBelowNoneOfThem)
 {
     const TakenNamesCase& c = GetParam();
-    const uid_t uid = 54324;
+    const uid_t uid = c.user;
     testing_support::TakenTempNames taken(uid, kOtherAccount);
     ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
     ScopedEnv noCommon(platform::kCommonAppDataVariable, std::nullopt);  // the data folder, then
@@ -254,8 +255,8 @@ TEST_P(TakenTempNamesStorage, StorageLiesBelowNoneOfThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TakenTempNamesStorage,
-                         ::testing::Values(TakenNamesCase{"LocalFolderNamed", true, "local"},
-                                           TakenNamesCase{"NoFolderLeft", false, ""}),
+                         ::testing::Values(TakenNamesCase{"LocalFolderNamed", 54324, true, "local"},
+                                           TakenNamesCase{"NoFolderLeft", 54326, false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct MarkerCase {
