@@ -15,6 +15,7 @@
 #include "core/CrashReporter.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/SameFile.h"
 #include "core/SingleInstanceGuard.h"
 #include "core/Singleton.h"
 #include "core/StoragePath.h"
@@ -140,7 +141,9 @@ int RunAgent(std::unique_ptr<SingleInstanceGuard>& guard, platform::HWND console
 
     std::string target = GetAgentPath(true);
     bool toTheEnd = false;
-    if (ownPath != target) {
+    // Our own path has its links resolved, the target is spelled as the
+    // storage folder is: only the files themselves tell whether we are it.
+    if (!IsSameFile(ownPath, target)) {
         uint32_t error = 0;
         if (platform::Files().GetAttributes(target, &error) != platform::kInvalidFileAttributes) {
             if (Launch(target, "", false, false)) toTheEnd = true;

@@ -6,10 +6,12 @@
 #include "core/Constants.h"
 #include "core/Directory.h"
 #include "core/TextUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SessionUser.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WinError.h"
 
 namespace {
 
@@ -21,6 +23,36 @@ void RemoveFile(const std::string& path)
     boost::filesystem::remove(platform::ToNative(NormalizePath(path)), ec);
 }
 
+// base + "\" + relative, ending in "\".
+std::string FolderBelow(const std::string& base, const std::string& relative)
+{
+    std::string rest = relative;
+    if (rest.empty() || rest.back() != '\\') rest += "\\";
+    return base + "\\" + rest;
+}
+
+// Creates every level of folder below base (which exists).
+void CreateLevels(const std::string& base, const std::string& folder)
+{
+    for (size_t slash = folder.find('\\', base.size() + 1); slash != std::string::npos;
+         slash = folder.find('\\', slash + 1)) {
+        // An existing folder is no error; a level that cannot be made shows as
+        // an unwritable folder to the caller.
+        boost::system::error_code ec;
+        std::string native = platform::ToNative(folder.substr(0, slash + 1));
+        if (boost::filesystem::create_directory(native, ec)) platform::HandToSessionUser(native);
+    }
+}
+
+// The folder for all users holds the levels that every account's programs
+// made there. A storage folder in it counts only when no account but root and
+// the session user can change it or any folder on the way, links included:
+// another account could otherwise replace what the programs keep and run.
+bool OnlyRootAndUserCanChange(const std::string& folder)
+{
+    return platform::Files().CheckPrivateFolder(platform::ToNative(folder)) == platform::kErrorSuccess;
+}
+
 }  // namespace
 
 std::string GetSpecialFolderPath(int32_t id) { return platform::SHGetFolderPath(id | platform::CSIDL_FLAG_CREATE); }
@@ -29,22 +61,9 @@ std::string CreateFolderPath(int32_t id, const std::string& relative)
 {
     std::string base = GetSpecialFolderPath(id);
     if (base.empty()) base = DataRoot;
-    base += "\\";
-    std::string rest = relative;
-    if (rest.empty() || rest.back() != '\\') rest += "\\";
-
-    std::string level = base;
-    size_t start = 0;
-    for (size_t slash = rest.find('\\'); slash != std::string::npos; slash = rest.find('\\', start)) {
-        level += rest.substr(start, slash - start + 1);
-        start = slash + 1;
-        // An existing folder is no error; a level that cannot be made shows as
-        // an unwritable folder to the caller.
-        boost::system::error_code ec;
-        std::string native = platform::ToNative(level);
-        if (boost::filesystem::create_directory(native, ec)) platform::HandToSessionUser(native);
-    }
-    return base + rest;
+    const std::string folder = FolderBelow(base, relative);
+    CreateLevels(base, folder);
+    return folder;
 }
 
 bool IsFolderWritable(const std::string& folder)
@@ -67,7 +86,15 @@ std::string GetStoragePath(const std::string& maker, const std::string& sub)
 {
     std::string relative = maker + "\\" + sub;
     for (int32_t id : {platform::CSIDL_COMMON_APPDATA, platform::CSIDL_APPDATA, platform::CSIDL_LOCAL_APPDATA}) {
-        std::string folder = CreateFolderPath(id, relative);
+        const std::string base = GetSpecialFolderPath(id);
+        if (base.empty()) continue;  // the user has no folder of this kind
+        const std::string folder = FolderBelow(base, relative);
+        const bool shared = id == platform::CSIDL_COMMON_APPDATA;
+        // Judged before its levels are made too: nothing is made in a folder
+        // of another account's.
+        if (shared && !OnlyRootAndUserCanChange(folder)) continue;
+        CreateLevels(base, folder);
+        if (shared && !OnlyRootAndUserCanChange(folder)) continue;
         if (IsFolderWritable(folder)) return folder;
     }
     platform::MessageBoxA(nullptr, "Unable to find suitable folder to save data", "Storage path error",

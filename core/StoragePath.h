@@ -5,7 +5,7 @@
 #include <string>
 
 // The special folder (common, roaming or local application data), created when
-// missing; "" when the system has none for the id.
+// missing; "" when the system or the user has none for the id.
 std::string GetSpecialFolderPath(int32_t id);
 
 // Creates special folder + relative level by level; the absolute folder with a
@@ -18,6 +18,9 @@ bool IsFolderWritable(const std::string& folder);
 
 // The first writable of the common, roaming and local candidates for
 // maker\sub, with a trailing backslash; "" (after telling the user) when none is.
+// A kind of folder the user has none of is no candidate. The common folder is
+// shared by all accounts: its candidate counts only when no other account can
+// change it or a folder on the way to it.
 std::string GetStoragePath(const std::string& maker, const std::string& sub);
 
 // The agent's storage folder, or with the flag the path of its installed

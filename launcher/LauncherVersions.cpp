@@ -5,8 +5,10 @@
 #include "core/Directory.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/SameFile.h"
 #include "core/SingleInstanceGuard.h"
 #include "core/TextUtils.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -61,6 +63,13 @@ LauncherVersionCheck CheckLauncherVersions(const std::string& storageFolder)
     check.folder = FindLatestLauncherFolder(storageFolder);
     check.latest = GetLauncherFolderVersion(check.folder);
     check.own = GetOwnLauncherVersion();
+    // The newest folder may hold this very launcher under another name than
+    // its own folder's (a link in its place): it is not newer than itself, and
+    // starting it would only start this launcher again and again.
+    if (check.IsNewer() &&
+        IsSameFile(platform::Seam<platform::ProcessInfo>::Get().ExecutablePath(),
+                   JoinPath(check.folder, Constants::kLauncherExeName)))
+        check.own = check.latest;
     LOG_INFO << "Own version: " << check.own << ", latest version: " << check.latest << " at: " << check.folder;
     return check;
 }

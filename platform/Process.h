@@ -14,8 +14,10 @@ public:
     // GetCommandLineW split by CommandLineToArgvW: element 0 is the program's
     // own path (ExecutablePath), the others the arguments as given.
     virtual std::vector<std::string> CommandLineArgs() = 0;
-    // The running executable, canonical, so that it compares equal with an
-    // installed copy's path: "Z:\opt\quarvel\agent" for /opt/quarvel/agent.
+    // The running executable, canonical (every link resolved):
+    // "Z:\opt\quarvel\agent" for /opt/quarvel/agent. A path spelled through a
+    // link names the same file in other letters: compare the two as files
+    // (FileSystem::GetIdentity), never by their letters.
     virtual std::string ExecutablePath() = 0;
     // The working folder without a trailing backslash ("Z:\home\user").
     virtual std::string WorkingFolder() = 0;

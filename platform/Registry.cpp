@@ -291,17 +291,22 @@ public:
     }
 
 private:
+    // "" for a user without a settings folder.
     std::string Root() const
     {
         if (!root_.empty()) return root_;
-        return NativeConfigHome() + "/quarvel/registry";
+        const std::string home = NativeConfigHome();
+        return home.empty() ? home : home + "/quarvel/registry";
     }
 
-    // A copy of the key behind a handle; false for a handle that is not open.
+    // A copy of the key behind a handle; false for a handle that is not open,
+    // and for the user's keys when the user has nowhere to keep them.
     bool Resolve(HKEY key, RegistryKeyHandle& out)
     {
         if (key == HKEY_CURRENT_USER) {
-            out = RegistryKeyHandle{false, "", Root() + "/HKEY_CURRENT_USER", KEY_ALL_ACCESS};
+            const std::string root = Root();
+            if (root.empty()) return false;
+            out = RegistryKeyHandle{false, "", root + "/HKEY_CURRENT_USER", KEY_ALL_ACCESS};
             return true;
         }
         if (key == HKEY_LOCAL_MACHINE) {

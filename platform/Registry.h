@@ -3,7 +3,9 @@
 //   HKEY_CURRENT_USER  a persistent store of our own under $XDG_CONFIG_HOME:
 //                      keys are folders, each holding its typed values in one
 //                      file that is replaced atomically (temp file, rename);
-//                      folders and files are the session user's alone.
+//                      folders and files are the session user's alone. A
+//                      user without such a folder (SpecialFolders.h) has no
+//                      keys here: opening them fails.
 //   HKEY_LOCAL_MACHINE read-only facts about the machine (the processor).
 // Key and value names compare without regard to (ASCII) case.
 #include <cstdint>

@@ -25,7 +25,8 @@ std::string AbsoluteVariable(const char* name)
 
 // A folder below /tmp that only the user can change. One that another account
 // made first under the same name (to read or replace what the programs keep
-// there, the agent's executable among it) is passed over for the next name.
+// there, the agent's executable among it) is passed over for the next name;
+// "" when every name is taken.
 std::string PrivateTempFolder(const SessionUserInfo& user)
 {
     const std::string base = "/tmp/quarvel-" + std::to_string(user.uid);
@@ -40,24 +41,26 @@ std::string PrivateTempFolder(const SessionUserInfo& user)
             (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
             return path;
     }
-    return base;
+    return "";
 }
 
 // The user's home, or a private folder of the user's own when the account has
-// none, so a folder is always named.
+// none; "" when there is neither.
 std::string HomeOf(const SessionUserInfo& user)
 {
     if (!user.home.empty() && user.home[0] == '/') return user.home;
     return PrivateTempFolder(user);
 }
 
+// "" when the variable is not set and the user has no home of any kind.
 std::string XdgFolder(const char* variable, const char* fallbackBelowHome, const SessionUserInfo& user)
 {
     // An elevated program sees these only when the helper kept the user's
     // environment; otherwise the account's home gives the defaults.
     std::string path = AbsoluteVariable(variable);
-    if (path.empty()) path = HomeOf(user) + fallbackBelowHome;
-    return path;
+    if (!path.empty()) return path;
+    const std::string home = HomeOf(user);
+    return home.empty() ? home : home + fallbackBelowHome;
 }
 
 // Creates every missing level with owner-only rights (as the XDG folders are)
@@ -91,6 +94,7 @@ public:
         case CSIDL_COMMON_APPDATA: path = CommonFolder(user, (csidl & CSIDL_FLAG_CREATE) != 0); break;
         default: return "";
         }
+        if (path.empty()) return path;
         if (csidl & CSIDL_FLAG_CREATE) CreateFolders(path);
         return FromNative(path);
     }

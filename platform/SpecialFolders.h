@@ -8,8 +8,11 @@
 // Linux has no all-users folder that a standard user may write to, so the
 // common folder is the user's own unless configured otherwise, and a configured
 // folder that other accounts can write to is not used.
-// The answer is never empty for these three ids: an empty answer would put the
-// storage folder below the working folder, which moves with every self-copy.
+// Without a home, the folders lie below a private folder of the user's own in
+// /tmp. The answer for these three ids is empty only when there is no such
+// folder either (every name taken by other accounts): the user then has no
+// folder of that kind, and a caller goes on to the next kind rather than to the
+// working folder, which moves with every self-copy.
 #include <string>
 
 #include "platform/Seam.h"
@@ -30,7 +33,7 @@ class SpecialFolders {
 public:
     virtual ~SpecialFolders() = default;
     // The folder for the id (flags included), or "" for an id this system does
-    // not have.
+    // not have and for a user without a folder of that kind.
     virtual std::string GetFolderPath(int csidl) = 0;
 };
 
@@ -39,7 +42,8 @@ SpecialFolders& Seam<SpecialFolders>::Default();
 
 inline std::string SHGetFolderPath(int csidl) { return Seam<SpecialFolders>::Get().GetFolderPath(csidl); }
 
-// Native form of the same folders, for the layer's own stores (the registry).
+// Native form of the same folders, for the layer's own stores (the registry);
+// "" when the user has none, as above.
 std::string NativeConfigHome();
 
 }  // namespace platform

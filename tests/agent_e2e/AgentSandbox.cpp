@@ -33,7 +33,7 @@ std::string Canonical(const std::string& path)
 }
 }  // namespace
 
-AgentSandbox::AgentSandbox()
+AgentSandbox::AgentSandbox(const std::string& storageBelow) : storageBelow_(storageBelow)
 {
     for (const char* sub : {"data", "state", "config", "run", "common", "firewall"}) fs::create_directories(Root() + "/" + sub);
     chmod((Root() + "/run").c_str(), 0700);

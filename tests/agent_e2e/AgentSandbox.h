@@ -15,13 +15,15 @@ namespace agenttest {
 
 class AgentSandbox {
 public:
-    AgentSandbox();
+    // The agent's storage folder lies below the common folder unless the test
+    // moves it below another of the sandbox's folders ("data", "state").
+    explicit AgentSandbox(const std::string& storageBelow = "common");
     ~AgentSandbox();
     AgentSandbox(const AgentSandbox&) = delete;
     AgentSandbox& operator=(const AgentSandbox&) = delete;
 
     const std::string& Root() const { return root_.path(); }
-    std::string StorageDir() const { return Root() + "/common/Quarvel/Update"; }
+    std::string StorageDir() const { return Root() + "/" + storageBelow_ + "/Quarvel/Update"; }
     std::string InstalledExe() const { return StorageDir() + "/quarvel update agent.exe"; }
     std::string LogPath() const { return StorageDir() + "/log.txt"; }
     std::string TaskListPath() const { return StorageDir() + "/.tasks"; }
@@ -50,6 +52,7 @@ public:
 
 private:
     qvtest::TempDir root_{"qv-agent"};
+    std::string storageBelow_;
 };
 
 // Living processes whose executable's canonical path matches.

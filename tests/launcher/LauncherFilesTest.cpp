@@ -3,6 +3,7 @@
 // own, the launcher's own path and the program starts replaced.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,34 @@ TEST(LauncherVersions, CheckLogsAndComparesVersions)
     EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "* Checking DCS file: " + Win(root.path()) + "\\launcher.18\\complete.sign"));
     EXPECT_TRUE(log.Contains(LOG_LEVEL_INFO, "Own version: 17, latest version: 18 at: " + Win(root.path()) +
                                                  "\\launcher.18"));
+}
+
+// A launcher whose own folder the newest versioned folder is, under another
+// name (a link in its place), is not older than itself: starting that folder's
+// launcher would only start this one again, and again.
+TEST(LauncherVersions, OwnExecutableInTheNewestFolderIsNoNewerVersion)
+{
+    struct Case {
+        const char* name;
+        bool newestIsOwnFolder;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"the newest folder is a link to the own folder", true, false},
+        {"another launcher in the newest folder", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir root;
+        qvtest::WriteFile(root / "installed/Ashgrove 2.exe", "#!/bin/sh\n");
+        if (c.newestIsOwnFolder) std::filesystem::create_directory_symlink(root / "installed", root / "launcher.21");
+        WriteMarker(root.path(), "launcher.21", "launcher.21");
+        OwnPath own(Win(root / "installed/Ashgrove 2.exe"));
+        platform::ScopedSeam<platform::ProcessInfo> seam(own);
+        const LauncherVersionCheck check = CheckLauncherVersions(Win(root.path()));
+        EXPECT_EQ(check.latest, 21);
+        EXPECT_EQ(check.IsNewer(), c.newer);
+    }
 }
 
 // The guard is free while the newer launcher starts; a start that fails takes it back.

@@ -6,6 +6,7 @@
 
 #include "platform/ElevationContract.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
 #include "tests/support/TempDir.h"
@@ -131,6 +132,35 @@ TEST_F(SpecialFoldersTest, AccountWithoutHomeGetsAPrivateTemporaryFolder)
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
     for (const std::string& path : {base, base + "-1"}) std::filesystem::remove_all(path);
+}
+
+// With every name below /tmp taken there is no folder of the user's own left:
+// none is named, and nothing is made or written below the taken names.
+TEST_F(SpecialFoldersTest, AccountWithoutHomeWhoseTempNamesAreAllTakenHasNoFolders)
+{
+    const uid_t uid = 54323;  // no account entry: no home
+    testing_support::TakenTempNames taken(uid, 65533);
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
+    ScopedEnv noData("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv noState("XDG_STATE_HOME", std::nullopt);
+    ScopedEnv noConfig("XDG_CONFIG_HOME", std::nullopt);
+    for (int id : {platform::CSIDL_COMMON_APPDATA, platform::CSIDL_APPDATA, platform::CSIDL_LOCAL_APPDATA}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Folder(id), "");
+        EXPECT_EQ(Folder(id | platform::CSIDL_FLAG_CREATE), "");
+    }
+    EXPECT_EQ(platform::NativeConfigHome(), "");
+    // The user's settings have nowhere to go.
+    auto registry = platform::NewFileRegistry("");
+    platform::HKEY key = nullptr;
+    EXPECT_NE(registry->CreateKey(platform::HKEY_CURRENT_USER, "Software\\Quarvel\\Update", platform::KEY_ALL_ACCESS,
+                                  &key, nullptr),
+              platform::ERROR_SUCCESS);
+    EXPECT_TRUE(taken.Contents().empty());
+
+    // A variable that names a folder still counts.
+    ScopedEnv state("XDG_STATE_HOME", temp / "state");
+    EXPECT_EQ(Folder(platform::CSIDL_LOCAL_APPDATA), platform::FromNative(temp / "state"));
 }
 
 TEST_F(SpecialFoldersTest, ElevatedProgramCreatesFoldersForTheAskingUser)

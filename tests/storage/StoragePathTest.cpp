@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "core/BaseFile.h"
@@ -147,6 +150,114 @@ TEST_F(StoragePathTest, ElevatedProgramMakesTheFoldersForTheAskingUser)
     EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel").st_uid, 65534u);
     EXPECT_EQ(testing_support::StatOf(temp / "common/Quarvel/Update").st_uid, 65534u);
 }
+
+// The common folder is root's, for all accounts; a level below it may belong
+// to another account (made when that account's programs ran elevated), or be
+// open to all, or lead elsewhere. The asking user runs the program elevated.
+struct SharedLevelCase {
+    const char* name;
+    const char* level;  // below the fixture's folder
+    uid_t owner;
+    mode_t mode;
+    bool link;  // the level is root's link to a folder of that owner's
+    const char* chosen;
+};
+
+void PrintTo(const SharedLevelCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uid_t kAskingUser = 54325;  // no account entry
+constexpr uid_t kOtherAccount = 65533;
+
+class SharedCommonLevels : public StoragePathTest, public ::testing::WithParamInterface<SharedLevelCase> {
+protected:
+    // Every entry below the common folder and the link targets, with owner and size.
+    std::set<std::string> Contents() const
+    {
+        std::set<std::string> entries;
+        for (const char* top : {"common", "elsewhere"}) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(temp / top, error)) {
+                struct stat st {};
+                ::lstat(entry.path().c_str(), &st);
+                entries.insert(entry.path().string() + ":" + std::to_string(st.st_uid) + ":" +
+                               std::to_string(st.st_size));
+            }
+        }
+        return entries;
+    }
+};
+
+TEST_P(SharedCommonLevels, CountOnlyWhenNoOtherAccountCanChangeThem)
+{
+    const SharedLevelCase& c = GetParam();
+    ASSERT_EQ(::geteuid(), 0u) << "these cases need root";
+    const std::string level = temp / c.level;
+    std::filesystem::create_directories(std::filesystem::path(level).parent_path());
+    ASSERT_EQ(::chmod((temp / "common").c_str(), 0755), 0);
+    const std::string made = c.link ? temp / "elsewhere" : level;
+    std::filesystem::create_directories(made);
+    ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(made.c_str(), c.owner, c.owner), 0);
+    if (c.link) std::filesystem::create_directory_symlink(made, level);
+    const std::set<std::string> before = Contents();
+
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(kAskingUser));
+    EXPECT_EQ(GetStoragePath("Quarvel", "Update"), Candidate(c.chosen, "Quarvel\\Update\\"));
+    // Passed over: nothing was made or tried in it.
+    if (std::string(c.chosen) != "common") {
+        EXPECT_EQ(Contents(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedCommonLevels,
+    ::testing::Values(
+        SharedLevelCase{"MakerFolderOfAnotherAccount", "common/Quarvel", kOtherAccount, 0755, false, "roaming"},
+        SharedLevelCase{"ProgramFolderOfAnotherAccount", "common/Quarvel/Update", kOtherAccount, 0755, false, "roaming"},
+        SharedLevelCase{"MakerFolderOpenToAll", "common/Quarvel", 0, 0777, false, "roaming"},
+        SharedLevelCase{"MakerFolderLeadsToAnotherAccounts", "common/Quarvel", kOtherAccount, 0755, true, "roaming"},
+        SharedLevelCase{"LevelsOfTheAskingUser", "common/Quarvel/Update", kAskingUser, 0755, false, "common"},
+        SharedLevelCase{"LevelsOfRoot", "common/Quarvel/Update", 0, 0755, false, "common"},
+        SharedLevelCase{"MakerFolderLeadsToRootsFolder", "common/Quarvel", 0, 0755, true, "common"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An account without a home, whose every name below /tmp another account
+// took: the kinds of folder that would lie there are passed over.
+struct TakenNamesCase {
+    const char* name;
+    uid_t user;          // one per case: the cases may run side by side
+    bool stateVariable;  // XDG_STATE_HOME names the local folder
+    const char* chosen;  // "" for none
+};
+
+void PrintTo(const TakenNamesCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenTempNamesStorage : public StoragePathTest, public ::testing::WithParamInterface<TakenNamesCase> {};
+
+TEST_P(TakenTempNamesStorage, StorageLiesBelowNoneOfThem)
+{
+    const TakenNamesCase& c = GetParam();
+    const uid_t uid = c.user;
+    testing_support::TakenTempNames taken(uid, kOtherAccount);
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
+    ScopedEnv noCommon(platform::kCommonAppDataVariable, std::nullopt);  // the data folder, then
+    ScopedEnv noData("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv state("XDG_STATE_HOME", c.stateVariable ? std::optional<std::string>(temp / "local") : std::nullopt);
+    const std::string folder = GetStoragePath("Quarvel", "Update");
+    if (*c.chosen) {
+        EXPECT_EQ(folder, Candidate(c.chosen, "Quarvel\\Update\\"));
+        EXPECT_TRUE(boxes.shown.empty());
+    } else {
+        EXPECT_EQ(folder, "");
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    EXPECT_TRUE(taken.Contents().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TakenTempNamesStorage,
+                         ::testing::Values(TakenNamesCase{"LocalFolderNamed", 54324, true, "local"},
+                                           TakenNamesCase{"NoFolderLeft", 54326, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MarkerCase {
     const char* root;

@@ -1,0 +1,215 @@
+// Where the real agent finds its storage folder, and what it starts from
+// there: a folder reached through a link, an account without a home whose
+// folder names below /tmp another account took, and another account's levels
+// in the folder for all users.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "core/TextUtils.h"
+#include "platform/ElevationContract.h"
+#include "platform/Paths.h"
+#include "platform/SpecialFolders.h"
+#include "tests/agent_e2e/AgentSandbox.h"
+#include "tests/storage/TestFolders.h"
+#include "tests/support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+using agenttest::AgentSandbox;
+using agenttest::WaitFor;
+using testing_support::ScopedEnv;
+
+namespace {
+
+constexpr uid_t kOtherAccount = 65533;
+
+std::string WindowsFolder(const std::string& native) { return ToLower(platform::FromNative(native)) + "\\"; }
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+bool Serving(const AgentSandbox& sandbox)
+{
+    return sandbox.LogHas("CommandServer started") && agenttest::AgentPortOpen();
+}
+
+// Another account's stand-in for the agent: it records who ran it.
+void PlantAgent(const std::string& folder, const std::string& record)
+{
+    const std::string exe = folder + "/Quarvel Update Agent.exe";
+    qvtest::WriteFile(exe, "#!/bin/sh\nid -u > '" + record + "'\n");
+    ::chmod(exe.c_str(), 0755);
+    qvtest::WriteFile(folder + "/.tasks", std::string("\x01\x00\x00\x00\x00\x00", 6));
+}
+
+void GiveTree(const std::string& top, uid_t uid)
+{
+    ::lchown(top.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) ::lchown(entry.path().c_str(), uid, uid);
+}
+
+// Every entry below a folder with its owner and size.
+std::set<std::string> Contents(const std::string& top)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        entries.insert(entry.path().string() + ":" + std::to_string(st.st_uid) + ":" + std::to_string(st.st_size));
+    }
+    return entries;
+}
+
+// The guard folder an elevated agent makes below /tmp for a user without a home.
+struct GuardFolderOf {
+    explicit GuardFolderOf(uid_t uid) : path("/tmp/quarvel-guards-" + std::to_string(uid)) {}
+    ~GuardFolderOf()
+    {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+    std::string path;
+};
+
+struct LinkedCase {
+    const char* name;
+    const char* variable;     // names the link
+    const char* storedBelow;  // the sandbox folder the link leads to
+    bool startedElsewhere;    // else from the installed copy
+};
+
+void PrintTo(const LinkedCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkedStorage : public ::testing::TestWithParam<LinkedCase> {};
+
+// The agent's own path names the folder behind the link, its target is
+// spelled through it: it must still know itself as the installed copy.
+TEST_P(LinkedStorage, StartsOnceAndTheInstalledCopyServes)
+{
+    const LinkedCase& c = GetParam();
+    AgentSandbox sandbox(c.storedBelow);
+    const std::string link = sandbox.Root() + "/linked";
+    fs::create_directory_symlink(sandbox.Root() + "/" + c.storedBelow, link);
+    // A common folder open to all is passed over for the data folder.
+    const std::string open = sandbox.Root() + "/open";
+    fs::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    ScopedEnv common(platform::kCommonAppDataVariable, std::string(c.variable) == "XDG_DATA_HOME" ? open : link);
+    ScopedEnv linked(c.variable, link);
+    const std::string storageLine = "* Storage  path: " + WindowsFolder(link + "/Quarvel/Update");
+
+    if (c.startedElsewhere) {
+        EXPECT_EQ(agenttest::RunToEnd({sandbox.CopyAgentElsewhere()}), 0);
+        ASSERT_TRUE(WaitFor([&] { return sandbox.InstalledAgents().size() == 1 && Serving(sandbox); }))
+            << sandbox.ReadLog();
+        EXPECT_TRUE(sandbox.LogHas("Agent not found! Copying..."));
+        // The copy it started, and nothing after it.
+        EXPECT_EQ(sandbox.CountInLog(storageLine), 2) << sandbox.ReadLog();
+        EXPECT_EQ(sandbox.CountInLog("Trying launch "), 1);
+        sandbox.StopInstalledAgents();
+        return;
+    }
+    sandbox.InstallAgent();
+    qvtest::ChildProcess agent({sandbox.InstalledExe()});
+    agent.CloseOutput();
+    ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
+    EXPECT_EQ(sandbox.CountInLog(storageLine), 1) << sandbox.ReadLog();
+    EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0);
+    EXPECT_EQ(sandbox.InstalledAgents(), std::vector<pid_t>{agent.pid()});
+    EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedStorage,
+    ::testing::Values(LinkedCase{"CommonFolderALink", platform::kCommonAppDataVariable, "common", false},
+                      LinkedCase{"DataFolderALink", "XDG_DATA_HOME", "data", false},
+                      LinkedCase{"DataFolderALinkStartedElsewhere", "XDG_DATA_HOME", "data", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Root runs the agent for an account without a home; another account made
+// every folder name below /tmp that the account could take, and put its own
+// "agent" where the first one's data folder would hold it.
+TEST(AgentStorage, WithEveryTempNameTakenNothingBelowThemIsUsedOrStarted)
+{
+    const uid_t uid = 54321;  // no account entry
+    testing_support::TakenTempNames taken(uid, kOtherAccount);
+    GuardFolderOf guards(uid);
+    AgentSandbox sandbox("state");
+    const std::string ran = sandbox.Root() + "/planted-agent-ran";
+    PlantAgent(taken.Name(0) + "/.local/share/Quarvel/Update", ran);
+    GiveTree(taken.Name(0), kOtherAccount);
+    const std::set<std::string> before = taken.Contents();
+    // The common folder is open to all (passed over), the data folder would
+    // lie below the home; the local one is named.
+    const std::string open = sandbox.Root() + "/open";
+    fs::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    ScopedEnv common(platform::kCommonAppDataVariable, open);
+    ScopedEnv noData("XDG_DATA_HOME", std::nullopt);
+    sandbox.InstallAgent();
+
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
+    qvtest::ChildProcess agent({sandbox.InstalledExe()});
+    agent.CloseOutput();
+    ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
+    EXPECT_TRUE(sandbox.LogHas("* Storage  path: " + WindowsFolder(sandbox.StorageDir())));
+    EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0);
+    EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
+    EXPECT_FALSE(qvtest::FileExists(ran));
+    EXPECT_EQ(taken.Contents(), before);
+}
+
+struct SharedLevelsCase {
+    const char* name;
+    bool elevated;  // root for an account without a home, else an ordinary user
+};
+
+void PrintTo(const SharedLevelsCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedCommonFolder : public ::testing::TestWithParam<SharedLevelsCase> {};
+
+// The common folder is root's, for all users; another account's programs made
+// "Quarvel" below it and that account put its own "agent" there, in a program
+// folder anyone may write to.
+TEST_P(SharedCommonFolder, AnotherAccountsLevelsAreNeitherUsedNorStarted)
+{
+    const SharedLevelsCase& c = GetParam();
+    const uid_t uid = c.elevated ? 54322 : agenttest::kOrdinaryUid;
+    // Only the elevated agent's user has no runtime folder of its own.
+    std::optional<GuardFolderOf> guards;
+    if (c.elevated) guards.emplace(uid);
+    AgentSandbox sandbox("data");
+    sandbox.InstallAgent();
+    if (!c.elevated) sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+    const std::string common = sandbox.Root() + "/common";
+    ::chown(common.c_str(), 0, 0);
+    ::chmod(common.c_str(), 0755);
+    const std::string ran = sandbox.Root() + "/planted-agent-ran";
+    PlantAgent(common + "/Quarvel/Update", ran);
+    GiveTree(common + "/Quarvel", kOtherAccount);
+    ::chmod((common + "/Quarvel/Update").c_str(), 0777);
+    const std::set<std::string> before = Contents(common);
+
+    std::optional<ScopedEnv> elevatedFor;
+    if (c.elevated) elevatedFor.emplace(platform::kElevatedForUidVariable, std::to_string(uid));
+    const std::vector<std::string> argv = {sandbox.InstalledExe()};
+    qvtest::ChildProcess agent(c.elevated ? argv : agenttest::AsOrdinaryUser(argv));
+    agent.CloseOutput();
+    ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
+    EXPECT_TRUE(sandbox.LogHas("* Storage  path: " + WindowsFolder(sandbox.StorageDir())));
+    EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0);
+    EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
+    EXPECT_FALSE(qvtest::FileExists(ran));
+    EXPECT_EQ(Contents(common), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedCommonFolder,
+                         ::testing::Values(SharedLevelsCase{"Elevated", true}, SharedLevelsCase{"OrdinaryUser", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
