@@ -335,12 +335,14 @@ TEST_F(ElevatedTargetTest, TargetStaysTheFolderItsChecksJudged)
     EXPECT_EQ(result.err_code, 0) << result.err_message;
     EXPECT_FALSE(fs::exists(marker)) << "the switch-on removes the user's folder's marker";
 
-    // Asked again while "FOO" stands there: the item stays, judged by its own folder.
+    // Asked again while "FOO" stands there: the item stays, judged by its own
+    // folder, and its recheck's marker step goes there too.
     flipping.flipping = false;
     ASSERT_TRUE(fs::exists(theirs));
     result = Ask(peer, CheckPayload(data.url, Windows("sticky/FOO")));
     EXPECT_EQ(result.err_code, 0) << result.err_message;
     EXPECT_EQ(Singleton<TorrentManager>::Instance()->FindByUrl(data.url), item);
+    ASSERT_TRUE(Pump([&] { return fs::exists(marker); }, 0, kManyPasses));
 
     EXPECT_EQ(flipping.backAfter, (std::set<std::string>{"check", "marker", "download"}));
     EXPECT_EQ(qvtest::SnapshotTree(theirs), before);
