@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/LoggedText.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
 {
     // The marker vouches for the content: all of it reaches the disk first.
     const Tools::FolderTreeAccess tree = Tools::SetFolderTreeFullAccess(targetFolder, files);
-    const std::string path = GetDCSFilePath(targetFolder, torrentName);
+    const std::string path = GetDCSFilePath(platform::FromNative(targetFolder), torrentName);
     if (!tree.AllHandled()) {
         LOG_ERROR << "* DCS file not created: " << LoggedText(path, kLoggedPathBound) << ": "
                   << LoggedText(tree.failedEntry, kLoggedPathBound) << " not handled, error " << tree.error;
@@ -56,7 +57,8 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
 
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
 {
-    LOG_INFO << "* Remove DCS file: " << LoggedText(GetDCSFilePath(targetFolder, torrentName), kLoggedPathBound);
+    LOG_INFO << "* Remove DCS file: "
+             << LoggedText(GetDCSFilePath(platform::FromNative(targetFolder), torrentName), kLoggedPathBound);
     const uint32_t error = platform::Files().DeleteFileBelow(targetFolder, GetDCSFileBelowRoot(torrentName));
     return error == platform::kErrorSuccess || error == platform::kErrorFileNotFound ||
            error == platform::kErrorPathNotFound;
@@ -78,7 +80,7 @@ FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::v
             access.error = error;
         }
     }
-    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << LoggedText(folder, kLoggedPathBound)
+    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << LoggedText(platform::FromNative(folder), kLoggedPathBound)
              << ", processed: " << access.processed << "/" << access.collected;
     return access;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The agent's side of the completion markers: written when a torrent finishes,
-// removed when its download is switched on again.
+// removed when its download is switched on again. The target folder is the
+// native path the torrent's session writes into (its item's save path), used
+// as it is; the lines name it in the Windows form.
 #include <cstdint>
 #include <string>
 #include <vector>

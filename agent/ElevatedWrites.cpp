@@ -7,27 +7,32 @@
 #include "core/LoggedText.h"
 #include "core/TextUtils.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/WinError.h"
 
 namespace {
 
-bool HoldsTheGame(const std::string& folder)
+// The game's executable, or whatever stands at its name, below a folder;
+// no link is followed on the way.
+bool Holds(const std::string& folder, const std::string& relative)
 {
-    return !folder.empty() && platform::Files().GetAttributes(JoinPath(folder, Constants::kGameExecutable), nullptr) !=
-                                  platform::kInvalidFileAttributes;
+    return platform::Files().GetAttributesBelow(folder, relative, nullptr) != platform::kInvalidFileAttributes;
 }
 
 // The installed game's folder, or the folder in it that holds its executable:
 // the only folders not the user's own that the launcher has updated.
 bool IsTheGamesFolder(std::string folder)
 {
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-    if (HoldsTheGame(folder)) return true;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string executable = Constants::kGameExecutable;
-    const std::string executableFolder = executable.substr(0, executable.find('\\'));
-    const size_t cut = folder.find_last_of("\\/");
-    if (cut == std::string::npos || ToLower(folder.substr(cut + 1)) != ToLower(executableFolder)) return false;
-    return HoldsTheGame(folder.substr(0, cut));
+    if (Holds(folder, executable)) return true;
+    const size_t inner = executable.find('\\');
+    const size_t cut = folder.rfind('/');
+    if (inner == std::string::npos || cut == std::string::npos) return false;
+    const std::string name = folder.substr(cut + 1);
+    if (ToLower(name) != ToLower(executable.substr(0, inner))) return false;
+    // Seen from the folder above, under the name the target has.
+    return Holds(cut == 0 ? "/" : folder.substr(0, cut), name + executable.substr(inner));
 }
 
 lt::error_code RefusalOf(uint32_t error)
@@ -44,24 +49,25 @@ lt::error_code RefusalOf(uint32_t error)
 
 }  // namespace
 
-lt::error_code ElevatedWriteRefusal(const char* context, const std::string& targetPath,
+lt::error_code ElevatedWriteRefusal(const char* context, const std::string& savePath,
                                     const std::vector<std::string>& files)
 {
     if (!AgentFlags::isAdmin) return lt::error_code();
-    std::string where = targetPath;
-    uint32_t error = platform::Files().CheckPrivateFolder(targetPath);
+    // Logged in the form the peer's target has.
+    std::string where = platform::FromNative(savePath);
+    uint32_t error = platform::Files().CheckPrivateFolder(savePath);
     for (size_t i = 0; error == platform::kErrorSuccess && i < files.size(); ++i) {
-        error = platform::Files().CheckPrivateBelow(targetPath, files[i]);
-        if (error != platform::kErrorSuccess) where = JoinPath(targetPath, files[i]);
+        error = platform::Files().CheckPrivateBelow(savePath, files[i]);
+        if (error != platform::kErrorSuccess) where = JoinPath(where, files[i]);
     }
     if (error == platform::kErrorSuccess) {
         // Written as root and then handed to the user: into the user's own
         // folders, and into the game's, never into any other of root's.
-        if (platform::Files().CheckUsersOwnFolder(targetPath) == platform::kErrorSuccess || IsTheGamesFolder(targetPath))
+        if (platform::Files().CheckUsersOwnFolder(savePath) == platform::kErrorSuccess || IsTheGamesFolder(savePath))
             return lt::error_code();
         const lt::error_code refused = RefusalOf(platform::kErrorAccessDenied);
         LOG_WARNING << context << " refused: neither the user's folder nor the game's: "
-                    << LoggedText(targetPath, kLoggedPathBound);
+                    << LoggedText(where, kLoggedPathBound);
         return refused;
     }
     const lt::error_code refused = RefusalOf(error);

@@ -17,5 +17,9 @@
 // installed game's (it holds the game's executable, or is the folder of it
 // that does). Without elevation the agent writes with the user's own rights:
 // always success.
-lt::error_code ElevatedWriteRefusal(const char* context, const std::string& targetPath,
+//
+// The target is the native path the writes go to (an item's save path),
+// judged as it is: a name looked up again without regard to case could be
+// another folder by the time of the writes.
+lt::error_code ElevatedWriteRefusal(const char* context, const std::string& savePath,
                                     const std::vector<std::string>& files);

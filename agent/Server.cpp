@@ -63,7 +63,7 @@ void EnableItemDownload(const TorrentManager::ItemPtr& item, bool enable)
     else
         item->SetDownloadEnabled(enable);
     if (!enable) return;
-    RemoveDCSFile(item->targetPath, item->GetName());
+    RemoveDCSFile(item->savePath, item->GetName());
     // Protected folders need the rights: the elevated agent does the download.
     if (!AgentFlags::isAdmin && AgentFlags::canElevate) AgentFlags::relaunchRequested = true;
 }
@@ -300,7 +300,7 @@ bool Server::OnTaskDownload(const NetClientPtr& client, MemoryFile& body)
     }
     // The tree may have changed since the check: it is looked at again.
     const lt::error_code refused =
-        ElevatedWriteRefusal("Server::OnTaskDownload", item->targetPath, item->GetFilePaths());
+        ElevatedWriteRefusal("Server::OnTaskDownload", item->savePath, item->GetFilePaths());
     if (refused) {
         return SendRequestResult(client->GetId(),
                                  Agent::cmdRequestResult(Agent::kCmdTaskDownload, refused.value(), refused.message()));

@@ -40,9 +40,10 @@ void Server::OnItemChanged(TorrentManager::ItemPtr item)
 {
     if (!item) return;
     const std::vector<std::string> files = item->GetFilePaths();
-    // Elevated, the marker step hands the files to the session user.
-    if (ElevatedWriteRefusal("Server::OnItemChanged", item->targetPath, files)) return;
-    CreateDCSFile(item->targetPath, item->GetName(), files);
+    // Elevated, the marker step hands the files to the session user: checked
+    // and written in the folder the session writes into.
+    if (ElevatedWriteRefusal("Server::OnItemChanged", item->savePath, files)) return;
+    CreateDCSFile(item->savePath, item->GetName(), files);
 }
 
 // Every change of the list or of a download switch is saved at once, so a

@@ -119,8 +119,9 @@ std::string ToText(const MemoryFile& file)
 
 // ---------------------------------------------------------------- Item
 
-TorrentManager::Item::Item(const std::string& url_, const std::string& targetPath_, int64_t id_)
-    : url(ToLower(url_)), targetPath(targetPath_), savePath(platform::ToNative(targetPath_)), id(id_)
+TorrentManager::Item::Item(const std::string& url_, const std::string& targetPath_, const std::string& savePath_,
+                           int64_t id_)
+    : url(ToLower(url_)), targetPath(targetPath_), savePath(savePath_), id(id_)
 {
 }
 
@@ -248,13 +249,16 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
             return nullptr;
         }
 
+        // The target is looked up once: the folder checked here is the one the
+        // session and every later step of the item write into.
+        const std::string savePath = platform::ToNative(targetPath);
         // The session makes its folders and empty files when the torrent is added.
-        lastError_ = ElevatedWriteRefusal("TorrentManager::add", targetPath, FilePathsOf(*info));
+        lastError_ = ElevatedWriteRefusal("TorrentManager::add", savePath, FilePathsOf(*info));
         if (lastError_) return nullptr;
 
         if (existing) Forget(existing);
 
-        item = new Item(url, targetPath, id);
+        item = new Item(url, targetPath, savePath, id);
         lt::add_torrent_params params;
         params.ti = info;
         params.save_path = item->savePath;
@@ -271,8 +275,9 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     }
 
     if (item == existing) {
-        // A recheck makes them again.
-        lastError_ = ElevatedWriteRefusal("TorrentManager::add", targetPath, item->GetFilePaths());
+        // A recheck makes them again, in the item's own folder whatever the
+        // request's spelling now matches.
+        lastError_ = ElevatedWriteRefusal("TorrentManager::add", item->savePath, item->GetFilePaths());
         if (lastError_) {
             RemoveItem(item);
             return nullptr;

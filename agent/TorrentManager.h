@@ -21,7 +21,8 @@ class TorrentManager {
 public:
     class Item : public Counted {
     public:
-        Item(const std::string& url, const std::string& targetPath, int64_t id);
+        // savePath: the target's native path, resolved once by the caller.
+        Item(const std::string& url, const std::string& targetPath, const std::string& savePath, int64_t id);
 
         // True lets the torrent download what it misses; false keeps it to
         // checking and seeding. Resumes a paused torrent either way.
@@ -34,8 +35,13 @@ public:
         std::vector<std::string> GetFilePaths() const;
 
         std::string url;         // lower-cased
-        std::string targetPath;  // as requested, Windows form
-        std::string savePath;    // the session's save path: the native form of the target
+        std::string targetPath;  // as requested, Windows form (the saved list and the statuses keep it)
+        // The session's save path: the native path the target resolved to when
+        // the item was made. Every later check and write for the item (the
+        // switch-on, the marker step, a check that reuses the item) takes this
+        // path as it is, so none of them can land in another folder that the
+        // target's name, in another case, comes to match.
+        std::string savePath;
         int64_t id = 0;          // the game id of the asking launcher
         lt::torrent_handle handle;
     };

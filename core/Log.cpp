@@ -230,12 +230,12 @@ namespace {
 platform::FileOpenResult OpenLogFile(const std::string& path, uint32_t access, uint32_t creation)
 {
     // The name as the file system spells it, found without regard to case as
-    // every path is.
+    // every path is; the folder so found is the one opened.
     const std::string native = platform::ToNative(path);
     const size_t slash = native.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-    return platform::Files().OpenBelow(platform::FromNative(folder), name, access, creation);
+    return platform::Files().OpenBelow(folder, name, access, creation);
 }
 
 bool AppendToFile(const std::string& path, const std::string& bytes)

@@ -1,14 +1,15 @@
 // The Linux file system behind the Windows file calls.
 //   Helpers: Windows error numbers for missing paths, the programs' file
 //     security (modes and owner), the walk below a root folder that follows
-//     no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow), and
-//     the walk that tells whether only root and the session user can change a
-//     folder (KeepsEntry, CheckPrivateChain).
+//     no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow,
+//     StatBelow), and the walk that tells whether only root and the session
+//     user can change a folder (KeepsEntry, CheckPrivateChain).
 //   Opening by CreateFile's creation modes (OpenByCreation).
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
-//     folders, deleting, moving and copying; the file security, below a root
-//     too, files opened, whole files written and files deleted below a root;
-//     who may change a folder and what lies below it, and whose a folder is.
+//     folders, deleting, moving and copying; the file security; below a root
+//     (a native path, taken as it is): attributes, the file security, files
+//     opened, whole files written and files deleted; who may change a folder
+//     and what lies below it, and whose a folder is (native paths too).
 //   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
@@ -178,12 +179,12 @@ bool SplitRelative(const std::string& relative, std::vector<std::string>& parts)
     return !parts.empty();
 }
 
-// The folder that holds the last part: the root as it is, then each folder
-// part below it opened without following a link.
+// The folder that holds the last part: the root as it is (a native path, not
+// resolved again), then each folder part below it opened without following a
+// link.
 uint32_t OpenParentBelow(const std::string& root, const std::vector<std::string>& parts, Descriptor& folder)
 {
-    const std::string native = ToNative(root);
-    Descriptor current(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current.Valid()) return errno == ENOENT || errno == ENOTDIR ? uint32_t{kErrorPathNotFound} : LastError();
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -200,6 +201,19 @@ uint32_t OpenParentBelow(const std::string& root, const std::vector<std::string>
     }
     folder = std::move(current);
     return kErrorSuccess;
+}
+
+// The entry below a root, a link in any part refused rather than followed.
+uint32_t StatBelow(const std::string& root, const std::string& relative, struct stat& st)
+{
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, parts)) return kErrorInvalidName;
+    Descriptor folder;
+    const uint32_t error = OpenParentBelow(root, parts, folder);
+    if (error != kErrorSuccess) return error;
+    if (::fstatat(folder.Get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? uint32_t{kErrorFileNotFound} : LastError();
+    return S_ISLNK(st.st_mode) ? uint32_t{kErrorCantResolveFilename} : kErrorSuccess;
 }
 
 // Only root and the session user can rename or replace the entry in its
@@ -617,6 +631,14 @@ public:
         return SecureEntryAt(folder.Get(), name, false);
     }
 
+    uint32_t GetAttributesBelow(const std::string& root, const std::string& relative, uint32_t* error) override
+    {
+        struct stat st;
+        const uint32_t result = StatBelow(root, relative, st);
+        if (error) *error = result;
+        return result == kErrorSuccess ? AttributesOf(st.st_mode) : uint32_t{kInvalidFileAttributes};
+    }
+
     uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) override
     {
         std::vector<std::string> parts;
@@ -719,7 +741,7 @@ public:
         SessionUserInfo user;
         uint32_t error = kErrorSuccess;
         if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
-        return CheckPrivateChain(ToNative(folder), user, 0);
+        return CheckPrivateChain(folder, user, 0);
     }
 
     uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) override
@@ -729,7 +751,7 @@ public:
         if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
         std::vector<std::string> parts;
         if (!SplitRelative(relative, parts)) return kErrorInvalidName;
-        Descriptor current(::open(ToNative(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!current.Valid()) return errno == ENOENT ? uint32_t{kErrorSuccess} : LastError();
         for (size_t i = 0; i < parts.size(); ++i) {
             const bool last = i + 1 == parts.size();
@@ -758,7 +780,7 @@ public:
         SessionUserInfo user;
         uint32_t error = kErrorSuccess;
         if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
-        std::string native = ToNative(folder);
+        std::string native = folder;
         for (;;) {
             struct stat st;
             if (::stat(native.c_str(), &st) == 0) return st.st_uid == user.uid ? kErrorSuccess : kErrorAccessDenied;

@@ -1,9 +1,11 @@
 #pragma once
 // Files and folders as the programs' Windows calls see them (CreateFile and its
 // handle calls, GetFileAttributes, FindFirstFile, file times, the file security
-// descriptor). Paths are in the Windows form (platform/Paths.h); results carry
-// Windows error numbers. Share modes are not emulated: Linux has no mandatory
-// locking, so two opens of one file never conflict here.
+// descriptor). Paths are in the Windows form (platform/Paths.h), resolved anew
+// at each call, except the root folders of the calls below a root and the
+// folders the private-folder checks judge: those are native paths, used as
+// they are. Results carry Windows error numbers. Share modes are not emulated:
+// Linux has no mandatory locking, so two opens of one file never conflict here.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,11 +139,17 @@ public:
     // bit of an executable is kept. A link is refused (1921), never followed.
     virtual uint32_t ApplySecurity(const std::string& path) = 0;
 
-    // Below a root folder (taken as it is), a path relative to it, "\\" or "/"
-    // between its parts. No link in that path is followed, in any part: a link
-    // is refused (1921), so nothing outside the root is ever touched; "." and
-    // ".." parts are refused too (123).
+    // Below a root folder, a path relative to it, "\\" or "/" between its
+    // parts. The root is a native absolute path, used exactly as given: it is
+    // not looked up again without regard to case, so a caller that resolved
+    // it once reaches the same folder at every call. No link in the relative
+    // path is followed, in any part: a link is refused (1921), so nothing
+    // outside the root is ever touched; "." and ".." parts are refused too
+    // (123); its names are matched exactly.
     //
+    // GetFileAttributes there; a link as the last part is refused (1921) as
+    // on the way, never followed.
+    virtual uint32_t GetAttributesBelow(const std::string& root, const std::string& relative, uint32_t* error) = 0;
     // The programs' file security for that file or folder; with sync, what was
     // written to it reaches the disk first (FlushFileBuffers).
     virtual uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) = 0;
@@ -160,6 +168,10 @@ public:
     // Deletes the file there (a link's own name, never what it leads to).
     virtual uint32_t DeleteFileBelow(const std::string& root, const std::string& relative) = 0;
 
+    // The three checks take the folder (or root) as a native absolute path,
+    // used exactly as given, as the calls below a root do: the writer that
+    // resolved its target once judges the folder it then writes into.
+    //
     // For a program that writes as root on the session user's behalf: no
     // account but root and the session user can change the folder, a folder
     // above it, or what stands in their place. Each is one of theirs and
@@ -234,6 +246,10 @@ public:
         return real().CopyFile(from, to, failIfExists);
     }
     uint32_t ApplySecurity(const std::string& path) override { return real().ApplySecurity(path); }
+    uint32_t GetAttributesBelow(const std::string& root, const std::string& relative, uint32_t* error) override
+    {
+        return real().GetAttributesBelow(root, relative, error);
+    }
     uint32_t ApplySecurityBelow(const std::string& root, const std::string& relative, bool sync) override
     {
         return real().ApplySecurityBelow(root, relative, sync);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 #include <libtorrent/error_code.hpp>
 
@@ -19,10 +21,12 @@
 #include "agent/TorrentManager.h"
 #include "core/Constants.h"
 #include "core/Log.h"
+#include "platform/FileSystem.h"
 #include "tests/agent_server/ServerFixture.h"
 #include "tests/support/LocalSwarm.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/SessionUsers.h"
+#include "tests/support/TreeSnapshot.h"
 
 namespace servertest {
 namespace {
@@ -192,6 +196,10 @@ protected:
         return result;
     }
 
+    static constexpr uid_t kAnother = 65533;
+    // Enough passes for a recheck of the data torrent on a busy machine.
+    static constexpr int kManyPasses = 100000;
+
     qvtest::NobodyUser nobody_;
     platform::ScopedSeam<platform::SessionUser> user_{nobody_};
     static inline std::unique_ptr<qvtest::LocalSwarm> swarm_;
@@ -250,6 +258,94 @@ TEST_F(ElevatedTargetTest, SavedListEntryIntoALinkedFolderIsNotReAdded)
     EXPECT_TRUE(Singleton<TorrentManager>::Instance()->GetItems().empty());
     EXPECT_TRUE(std::filesystem::is_empty(Native("elsewhere")));
     EXPECT_EQ(ReadAll(file), TaskListFile::Encode({}));
+}
+
+
+// Another account's folder that the target's name, in another case, would
+// resolve to: away whenever a check of a target begins, back as soon as the
+// check ends, so that any step that resolves the name again lands in it.
+class FlippingFolder : public platform::FileSystemPassThrough {
+public:
+    FlippingFolder(std::string shown, std::string hidden) : shown_(std::move(shown)), hidden_(std::move(hidden)) {}
+    uint32_t CheckPrivateFolder(const std::string& folder) override
+    {
+        if (flipping) ::rename(shown_.c_str(), hidden_.c_str());
+        return real().CheckPrivateFolder(folder);
+    }
+    // The last check of a target that passes.
+    uint32_t CheckUsersOwnFolder(const std::string& folder) override
+    {
+        const uint32_t error = real().CheckUsersOwnFolder(folder);
+        if (flipping && ::rename(hidden_.c_str(), shown_.c_str()) == 0) backAfter.insert(step);
+        return error;
+    }
+
+    bool flipping = true;
+    std::string step;                 // what the test is waiting for
+    std::set<std::string> backAfter;  // the steps after whose checks it came back
+
+private:
+    std::string shown_;
+    std::string hidden_;
+};
+
+// The user's "foo", holding the data torrent complete, in a shared folder with
+// the sticky bit; another account names "FOO" there while it moves its own
+// "FOO" in and out, with a link to root's file at one of the torrent's paths.
+// The target is the folder its checks judged at every step after them: the
+// session's save path, the marker step and the marker's removal, a check that
+// reuses the item; nothing in "FOO" is written or handed over.
+TEST_F(ElevatedTargetTest, TargetStaysTheFolderItsChecksJudged)
+{
+    namespace fs = std::filesystem;
+    const qvtest::SwarmTorrent& data = swarm_->Torrent("data");
+    fs::create_directories(Native("sticky"));
+    ::chmod(Native("sticky").c_str(), 01777);
+    const std::string users = Native("sticky/foo");
+    fs::create_directory(users);
+    fs::copy(data.seedSavePath + "/" + data.name, users + "/" + data.name, fs::copy_options::recursive);
+    ASSERT_EQ(::chown(users.c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId), 0);
+    const std::string marker = users + "/" + data.name + "/complete.sign";
+
+    const std::string theirs = Native("sticky/FOO");
+    const std::string away = Native("away");
+    fs::create_directories(fs::path(away + "/" + DataFile()).parent_path());
+    fs::create_symlink(Native("secret"), away + "/" + DataFile());
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(away))
+        ASSERT_EQ(::lchown(e.path().c_str(), kAnother, kAnother), 0);
+    ASSERT_EQ(::chown(away.c_str(), kAnother, kAnother), 0);
+    const std::map<std::string, qvtest::TreeEntry> before = qvtest::SnapshotTree(away);
+    FlippingFolder flipping(theirs, away);
+    platform::ScopedSeam<platform::FileSystem> seam(flipping);
+
+    LauncherPeer peer;
+    peer.Send(RegisterPayload(3));
+    flipping.step = "check";
+    Agent::cmdRequestResult result = Ask(peer, CheckPayload(data.url, Windows("sticky/FOO")));
+    ASSERT_EQ(result.err_code, 0) << result.err_message;
+    TorrentManager::ItemPtr item = Singleton<TorrentManager>::Instance()->FindByUrl(data.url);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->savePath, users);
+    EXPECT_EQ(item->targetPath, Windows("sticky/FOO")) << "kept as the peer asked";
+
+    flipping.step = "marker";  // the recheck finds the user's copy complete
+    ASSERT_TRUE(Pump([&] { return fs::exists(marker); }, 0, kManyPasses));
+    flipping.step = "download";
+    result = Ask(peer, DownloadPayload(data.url));
+    EXPECT_EQ(result.err_code, 0) << result.err_message;
+    EXPECT_FALSE(fs::exists(marker)) << "the switch-on removes the user's folder's marker";
+
+    // Asked again while "FOO" stands there: the item stays, judged by its own
+    // folder, and its recheck's marker step goes there too.
+    flipping.flipping = false;
+    ASSERT_TRUE(fs::exists(theirs));
+    result = Ask(peer, CheckPayload(data.url, Windows("sticky/FOO")));
+    EXPECT_EQ(result.err_code, 0) << result.err_message;
+    EXPECT_EQ(Singleton<TorrentManager>::Instance()->FindByUrl(data.url), item);
+    ASSERT_TRUE(Pump([&] { return fs::exists(marker); }, 0, kManyPasses));
+
+    EXPECT_EQ(flipping.backAfter, (std::set<std::string>{"check", "marker", "download"}));
+    EXPECT_EQ(qvtest::SnapshotTree(theirs), before);
 }
 
 }  // namespace

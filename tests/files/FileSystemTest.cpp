@@ -189,7 +189,7 @@ TEST_F(FileSystemTest, SecurityOfAnUnreadableFileOfTheOwnersOwn)
     for (const char* path : {"own", "own/below.dat", "own/whole.dat"})
         ASSERT_EQ(::chown((folder / path).c_str(), 65534, 65534), 0);
     ::chmod(folder.path().c_str(), 0755);
-    const std::string own = folder.WindowsPath("own");
+    const std::string own = folder / "own";
     const std::string whole = folder.WindowsPath("own/whole.dat");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -239,8 +239,36 @@ protected:
         struct stat st;
         return ::lstat((folder / relative).c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
     }
-    std::string Root() { return folder.WindowsPath("root"); }
+    // The roots are native paths, taken as they are.
+    std::string Root() { return folder / "root"; }
 };
+
+TEST_F(FileSystemBelowTest, AttributesBelowARootFollowNoLink)
+{
+    const struct {
+        const char* root;
+        const char* relative;
+        uint32_t attributes;
+        uint32_t error;
+    } cases[] = {
+        {"root", "tree\\sub\\file.dat", platform::kAttributeNormal, 0},
+        {"root", "tree/sub", platform::kAttributeDirectory, 0},
+        {"root", "tree\\filelink", platform::kInvalidFileAttributes, platform::kErrorCantResolveFilename},
+        {"root", "tree\\dirlink", platform::kInvalidFileAttributes, platform::kErrorCantResolveFilename},
+        {"root", "tree\\dirlink\\secret", platform::kInvalidFileAttributes, platform::kErrorCantResolveFilename},
+        {"root", "tree\\missing", platform::kInvalidFileAttributes, platform::kErrorFileNotFound},
+        {"root", "tree\\missing\\below", platform::kInvalidFileAttributes, platform::kErrorPathNotFound},
+        {"root", "TREE\\sub", platform::kInvalidFileAttributes, platform::kErrorPathNotFound},  // names as spelled
+        {"ROOT", "tree", platform::kInvalidFileAttributes, platform::kErrorPathNotFound},        // the root too
+        {"root", "tree\\..\\..\\outside\\secret", platform::kInvalidFileAttributes, platform::kErrorInvalidName},
+    };
+    for (const auto& c : cases) {
+        uint32_t error = 12345;
+        EXPECT_EQ(Files().GetAttributesBelow(folder / c.root, c.relative, &error), c.attributes) << c.relative;
+        EXPECT_EQ(error, c.error) << c.root << " " << c.relative;
+    }
+    EXPECT_EQ(Files().GetAttributesBelow(Root(), "tree", nullptr), platform::kAttributeDirectory);
+}
 
 TEST_F(FileSystemBelowTest, SecurityBelowARootFollowsNoLink)
 {

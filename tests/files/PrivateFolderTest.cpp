@@ -1,6 +1,7 @@
 // Whether only root and the session user can change a folder and what lies
 // below it: what an elevated program asks before it writes there. As root,
-// with "nobody" as the session user and another account beside it.
+// with "nobody" as the session user and another account beside it. The
+// folders are native paths, judged as they are spelled.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +57,6 @@ protected:
         ASSERT_EQ(::symlink(Native(to).c_str(), Native(relative).c_str()), 0) << relative;
     }
     std::string Native(const std::string& relative) const { return folder_.path() + "/" + relative; }
-    std::string Windows(const std::string& relative) const { return folder_.WindowsPath(relative); }
 
     qvtest::TempDir folder_{"qv-private"};
     qvtest::NobodyUser nobody_;
@@ -84,10 +84,11 @@ TEST_F(PrivateFolderTest, FolderAndEverythingAboveItBelongToRootAndTheUser)
         {"private/tolink/missing", 0},
         {"private/topub", kErrorAccessDenied},  // where the link leads counts
         {"private/dangling", kErrorCantResolveFilename},
+        {"Pub", 0},  // a folder yet to be made beside "pub", not "pub"
     };
-    for (const auto& c : cases) EXPECT_EQ(Files().CheckPrivateFolder(Windows(c.relative)), c.error) << c.relative;
+    for (const auto& c : cases) EXPECT_EQ(Files().CheckPrivateFolder(Native(c.relative)), c.error) << c.relative;
     EXPECT_EQ(Files().CheckPrivateFolder("relative\\folder"), platform::kErrorInvalidName);
-    EXPECT_EQ(Files().CheckPrivateFolder(Windows("private/../pub")), platform::kErrorInvalidName);
+    EXPECT_EQ(Files().CheckPrivateFolder(Native("private/../pub")), platform::kErrorInvalidName);
 }
 
 TEST_F(PrivateFolderTest, UsersOwnFolderOrTheNearestOneAboveIt)
@@ -102,8 +103,9 @@ TEST_F(PrivateFolderTest, UsersOwnFolderOrTheNearestOneAboveIt)
         {"private", kErrorAccessDenied},  // root's
         {"private/missing", kErrorAccessDenied},
         {"theirs", kErrorAccessDenied},
+        {"private/TREE", kErrorAccessDenied},  // not "tree": the nearest folder there is, root's
     };
-    for (const auto& c : cases) EXPECT_EQ(Files().CheckUsersOwnFolder(Windows(c.relative)), c.error) << c.relative;
+    for (const auto& c : cases) EXPECT_EQ(Files().CheckUsersOwnFolder(Native(c.relative)), c.error) << c.relative;
 }
 
 TEST_F(PrivateFolderTest, BelowTheFolderNoLinkAndNothingOthersCanChange)
@@ -139,8 +141,8 @@ TEST_F(PrivateFolderTest, BelowTheFolderNoLinkAndNothingOthersCanChange)
         {"game\\..\\..\\outside.dat", platform::kErrorInvalidName},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Files().CheckPrivateBelow(Windows("private/tree"), c.relative), c.error) << c.relative;
-    EXPECT_EQ(Files().CheckPrivateBelow(Windows("private/missing"), "game\\core.exe"), 0u) << "nothing there yet";
+        EXPECT_EQ(Files().CheckPrivateBelow(Native("private/tree"), c.relative), c.error) << c.relative;
+    EXPECT_EQ(Files().CheckPrivateBelow(Native("private/missing"), "game\\core.exe"), 0u) << "nothing there yet";
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ protected:
         fs::create_directories(root_ + "/launcher.18");
         qvtorrent::ClearLogLines();
     }
+    // The agent's side takes the native folder, the launcher's check and the
+    // lines the Windows form.
     std::string Root() const { return platform::FromNative(root_); }
     std::string Marker(const std::string& name) const { return root_ + "/" + name + "/complete.sign"; }
 
@@ -60,7 +62,7 @@ protected:
 
 TEST_F(CompletionMarkerTest, MarkerHoldsTheSaltedDigestOfTheLowerCasedName)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
     std::ifstream f(Marker("launcher.17"), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(f), {});
     const std::string digest = MD5().Hash(std::string("launcher.17") + BuildSettings::kMarkerSalt);
@@ -72,7 +74,7 @@ TEST_F(CompletionMarkerTest, MarkerHoldsTheSaltedDigestOfTheLowerCasedName)
 
 TEST_F(CompletionMarkerTest, LauncherAcceptsOnlyTheRightMarker)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
     fs::create_directories(root_ + "/launcher.19");
     fs::copy_file(Marker("launcher.17"), Marker("launcher.19"));  // forged: made for another name
     fs::create_directories(root_ + "/launcher.20");
@@ -92,15 +94,15 @@ TEST_F(CompletionMarkerTest, LauncherAcceptsOnlyTheRightMarker)
 
 TEST_F(CompletionMarkerTest, RemovingTheMarker)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
-    EXPECT_TRUE(RemoveDCSFile(Root(), "launcher.17"));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
+    EXPECT_TRUE(RemoveDCSFile(root_, "launcher.17"));
     EXPECT_FALSE(fs::exists(Marker("launcher.17")));
     EXPECT_FALSE(CheckDCSFile(Root(), "launcher.17"));
-    EXPECT_TRUE(RemoveDCSFile(Root(), "launcher.17")) << "nothing to remove is no failure";
+    EXPECT_TRUE(RemoveDCSFile(root_, "launcher.17")) << "nothing to remove is no failure";
     EXPECT_TRUE(qvtorrent::HasLogLineStartingWith("* Remove DCS file: " + Root() + "\\launcher.17\\complete.sign"));
 
     // A marker the system refuses to delete.
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
     struct RefusingDelete : platform::FileSystemPassThrough {
         uint32_t DeleteFileBelow(const std::string&, const std::string&) override
         {
@@ -108,20 +110,20 @@ TEST_F(CompletionMarkerTest, RemovingTheMarker)
         }
     } refusing;
     platform::ScopedSeam<platform::FileSystem> seam(refusing);
-    EXPECT_FALSE(RemoveDCSFile(Root(), "launcher.17"));
+    EXPECT_FALSE(RemoveDCSFile(root_, "launcher.17"));
 }
 
 // The marker's folder a link to another folder's: that folder's marker stays.
 TEST_F(CompletionMarkerTest, RemovingFollowsNoLinkBelowTheTarget)
 {
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
     fs::create_directory_symlink(root_ + "/launcher.17", root_ + "/launcher.41");
-    EXPECT_FALSE(RemoveDCSFile(Root(), "launcher.41"));
+    EXPECT_FALSE(RemoveDCSFile(root_, "launcher.41"));
     EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
     // A link in the marker's place is removed itself, never what it leads to.
     fs::create_directories(root_ + "/launcher.42");
     fs::create_symlink(Marker("launcher.17"), Marker("launcher.42"));
-    EXPECT_TRUE(RemoveDCSFile(Root(), "launcher.42"));
+    EXPECT_TRUE(RemoveDCSFile(root_, "launcher.42"));
     EXPECT_FALSE(fs::is_symlink(Marker("launcher.42")));
     EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
 }
@@ -163,7 +165,7 @@ TEST_F(CompletionMarkerTest, NoMarkerUnlessEveryEntryWasHandledAndSynced)
         }
         std::optional<platform::ScopedSeam<platform::FileSystem>> seam;
         if (c.fileSystem) seam.emplace(*c.fileSystem);
-        EXPECT_FALSE(CreateDCSFile(Root(), "launcher.17", c.files));
+        EXPECT_FALSE(CreateDCSFile(root_, "launcher.17", c.files));
         EXPECT_FALSE(fs::exists(Marker("launcher.17")));
         const std::string marker = Root() + "\\launcher.17\\complete.sign";
         EXPECT_EQ(qvtorrent::LogLines(),
@@ -179,7 +181,7 @@ TEST_F(CompletionMarkerTest, NoMarkerUnlessEveryEntryWasHandledAndSynced)
 
 TEST_F(CompletionMarkerTest, MarkerCannotBeWrittenWithoutItsFolder)
 {
-    EXPECT_FALSE(CreateDCSFile(Root(), "launcher.30", {}));
+    EXPECT_FALSE(CreateDCSFile(root_, "launcher.30", {}));
     EXPECT_FALSE(CheckDCSFile(Root(), "launcher.30"));
 }
 
@@ -203,7 +205,7 @@ TEST_F(CompletionMarkerTest, FolderTreeIsProcessedWithoutLeavingIt)
     };
     for (const auto& c : cases) {
         qvtorrent::ClearLogLines();
-        Tools::SetFolderTreeFullAccess(Root(), c.files);
+        Tools::SetFolderTreeFullAccess(root_, c.files);
         EXPECT_EQ(std::vector<std::string>{"Tools::SetFolderTreeFullAccess: " + Root() + ", processed: " + c.counts},
                   qvtorrent::LogLines());
     }
@@ -221,7 +223,7 @@ TEST_F(CompletionMarkerTest, ForeignFilesInTheTargetKeepTheirSecurity)
     fs::permissions(root_ + "/crash.zip", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(root_ + "/launcher.18/dumps");
     fs::permissions(root_ + "/launcher.18/dumps", fs::perms::owner_all);
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
     EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
 
     EXPECT_EQ(ModeOf(root_), 0700u) << "the target itself";
@@ -242,7 +244,7 @@ TEST_F(CompletionMarkerTest, ElevatedStepHandsOverOnlyTheTorrentsFiles)
     fs::permissions(root_, fs::perms::owner_all);
     std::ofstream(root_ + "/root.dat") << "root's";
     fs::permissions(root_ + "/root.dat", fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles));
+    ASSERT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles));
 
     EXPECT_EQ(OwnerOf(root_), 0u);
     EXPECT_EQ(ModeOf(root_), 0700u);
@@ -263,10 +265,10 @@ TEST_F(CompletionMarkerTest, MarkerNeverWritesThroughALink)
     fs::create_symlink(outside + "/passwd", Marker("launcher.17"));
     fs::create_directory_symlink(outside, root_ + "/launcher.40");
 
-    EXPECT_TRUE(CreateDCSFile(Root(), "launcher.17", kFiles)) << "the link is replaced by the marker";
+    EXPECT_TRUE(CreateDCSFile(root_, "launcher.17", kFiles)) << "the link is replaced by the marker";
     EXPECT_FALSE(fs::is_symlink(Marker("launcher.17")));
     EXPECT_TRUE(CheckDCSFile(Root(), "launcher.17"));
-    EXPECT_FALSE(CreateDCSFile(Root(), "launcher.40", {"launcher.40\\passwd"}));
+    EXPECT_FALSE(CreateDCSFile(root_, "launcher.40", {"launcher.40\\passwd"}));
     EXPECT_FALSE(fs::exists(outside + "/complete.sign"));
     std::ifstream kept(outside + "/passwd");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");

@@ -17,7 +17,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <tuple>
 
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/session.hpp>
@@ -29,12 +28,12 @@
 #include "agent/SavedTask.h"
 #include "agent/TorrentManager.h"
 #include "core/CompletionMarker.h"
-#include "core/MD5.h"
 #include "core/TextUtils.h"
 #include "core/sigslot.h"
 #include "platform/Paths.h"
 #include "tests/support/LocalSwarm.h"
 #include "tests/support/SessionUsers.h"
+#include "tests/support/TreeSnapshot.h"
 #include "tests/torrent/HeldFlushDiskIo.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
@@ -71,7 +70,7 @@ public:
     void OnItemChanged(TorrentManager::ItemPtr item)
     {
         finished.push_back(item);
-        CreateDCSFile(item->targetPath, item->GetName(), item->GetFilePaths());
+        CreateDCSFile(item->savePath, item->GetName(), item->GetFilePaths());
     }
     void OnItemsChanged()
     {
@@ -533,7 +532,6 @@ TEST_F(TorrentManagerFlushTest, MarkerWaitsForTheFlushOfTheFinishedData)
 class TorrentManagerElevatedTest : public TorrentManagerTest {
 protected:
     static constexpr uid_t kAnother = 65533;
-    using Entry = std::tuple<uid_t, mode_t, std::string>;
 
     static void SetUpTestSuite() { StartSwarm(); }
     void SetUp() override
@@ -546,19 +544,6 @@ protected:
     {
         TorrentManagerTest::TearDown();
         AgentFlags::Reset();
-    }
-
-    // Owner, mode and content (its digest) of everything below a folder, links
-    // not followed.
-    static std::map<std::string, Entry> Snapshot(const std::string& folder)
-    {
-        std::map<std::string, Entry> entries;
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-            struct stat st;
-            if (::lstat(e.path().c_str(), &st) != 0) continue;
-            entries[e.path()] = Entry(st.st_uid, st.st_mode, S_ISREG(st.st_mode) ? MD5().Hash(ReadAll(e.path())) : "");
-        }
-        return entries;
     }
 
     // The first of the torrent's files with bytes (no pad file).
@@ -607,6 +592,19 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
         fs::create_directories(target + "/game");
         std::ofstream(target + "/game/core.exe") << "game";
     };
+    // The target is the game's folder that holds the executable ("Game").
+    const auto beTheGamesInnerFolder = [](const std::string& target) {
+        ::chown(target.c_str(), 0, 0);
+        std::ofstream(target + "/core.exe") << "game";
+    };
+    // The game's folder is looked at without following a link.
+    const auto holdTheGameThroughALink = [](const std::string& target) {
+        ::chown(target.c_str(), 0, 0);
+        const std::string elsewhere = fs::path(target).parent_path().string() + "/elsewhere";
+        fs::create_directories(elsewhere);
+        std::ofstream(elsewhere + "/core.exe") << "game";
+        fs::create_directory_symlink(elsewhere, target + "/game");
+    };
     const struct {
         const char* name;
         std::function<void(const std::string& target)> plant;  // in a target of the user's
@@ -615,6 +613,8 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
     } cases[] = {
         {"UsersTarget", [](const std::string&) {}, 0, nullptr},
         {"TheGamesFolderOfRoot", holdTheGame, 0, nullptr},
+        {"TheGamesInnerFolderOfRoot", beTheGamesInnerFolder, 0, nullptr},
+        {"TheGamesFolderThroughALink", holdTheGameThroughALink, EACCES, notTheUsers},
         {"RootsOwnFolder", [](const std::string& target) { ::chown(target.c_str(), 0, 0); }, EACCES, notTheUsers},
         {"LinkToAFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + file); }, ELOOP,
          notWritten},
@@ -637,7 +637,7 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
         fs::create_directories(target);
         ::chown(target.c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
         c.plant(target);
-        const std::map<std::string, Entry> before = Snapshot(outside);
+        const std::map<std::string, qvtest::TreeEntry> before = qvtest::SnapshotTree(outside);
 
         TorrentManager::ItemPtr item = manager_->add(t.url, Windows(std::string(c.name) + "/Game"), 3);
         EXPECT_EQ(manager_->GetLastError().value(), c.error);
@@ -657,7 +657,7 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
             manager_->RemoveItem(item);
         }
         EXPECT_TRUE(manager_->GetItems().empty());
-        EXPECT_EQ(Snapshot(outside), before);
+        EXPECT_EQ(qvtest::SnapshotTree(outside), before);
     }
 }
 
