@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,20 @@ bool Contains(const std::vector<int>& states, int state)
 }
 
 double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The second the launcher logged its first line containing text ("yy/mm/dd
+// hh:mm:ss: " leads each line); -1 when there is none.
+int64_t LoggedSecondOf(const LauncherWorld& world, const std::string& text)
+{
+    for (const std::string& line : world.LogLines()) {
+        if (line.find(text) == std::string::npos) continue;
+        std::tm logged{};
+        std::istringstream in(line);
+        in >> std::get_time(&logged, "%y/%m/%d %H:%M:%S");
+        return in.fail() ? -1 : static_cast<int64_t>(timegm(&logged));
+    }
+    return -1;
+}
 
 constexpr char kSeeded[] = "MainScreen: the download has seeds: ";
 constexpr char kSeedless[] = "MainScreen: the download has no seed";
@@ -65,7 +82,7 @@ TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandO
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.front(), 0);
     EXPECT_EQ(first.back(), 5);
-    EXPECT_TRUE(world.WaitForLog("Own version: 17", 60));
+    EXPECT_TRUE(world.WaitForLog("Own version: 17"));
     EXPECT_EQ(world.CountInLog("Tools::GetGameFolder: resolved folder from GameDir key: "), 1);
     ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
     // Play ends the newer one (not this test's child: its record tells).
@@ -88,6 +105,7 @@ TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
     qvtest::LocalSwarm& swarm = world.StartServer(16, false);
     const std::string record = world.UseGameRecord();
 
+    const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(17), 240));
     // Further statuses keep it there; the marker is asked once a minute at most.
@@ -101,7 +119,12 @@ TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
     EXPECT_TRUE(agenttest::WaitFor([&] { return world.States().back() == 17; }));
     EXPECT_FALSE(qvtest::FileExists(record));
     EXPECT_TRUE(launcher->Running());
-    EXPECT_EQ(swarm.Server().RequestsTo("/static/build/agv2.success").size(), 1u);
+    // Once, and again only where this test took more than a minute since
+    // before the first ask.
+    const size_t allowed = 1 + static_cast<size_t>(SecondsSince(start) / 60.0);
+    const size_t asked = swarm.Server().RequestsTo("/static/build/agv2.success").size();
+    EXPECT_GE(asked, 1u);
+    EXPECT_LE(asked, allowed);
 }
 
 TEST(LauncherScenarioE2E, WithTheServerDownTheSavedPostsShowAndTheCheckFails)
@@ -133,7 +156,8 @@ TEST(LauncherScenarioE2E, AnAgentThatComesLateIsWaitedForAndThenUsed)
     auto guard = std::make_unique<SingleInstanceGuard>(Constants::kAgentTitle);
     const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
-    ASSERT_TRUE(world.WaitForLog(StateLine(1), 120));
+    // The minute the launcher waits for an agent, and its start-up on top.
+    ASSERT_TRUE(world.WaitForLog(StateLine(1), 240));
     EXPECT_GT(SecondsSince(start), 60.0);
     EXPECT_EQ(world.CountInLog("* Agent already launched"), 1);
 
@@ -162,10 +186,12 @@ TEST(LauncherScenarioE2E, ASilentListenerOnTheAgentPortEndsInTheErrorState)
     ASSERT_EQ(listen(listener, 16), 0);
 
     auto launcher = world.StartLauncher();
-    ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
-    const Clock::time_point checking = Clock::now();
-    ASSERT_TRUE(world.WaitForLog(StateLine(6), 120));
-    EXPECT_GT(SecondsSince(checking), 59.0);
+    ASSERT_TRUE(world.WaitForLog(StateLine(6), 240));
+    // The minute counts from the check's start in the launcher, which this
+    // test sees only later: the launcher's own times of the two states tell.
+    const int64_t checking = LoggedSecondOf(world, StateLine(2));
+    ASSERT_GE(checking, 0);
+    EXPECT_GE(LoggedSecondOf(world, StateLine(6)) - checking, 60);
     EXPECT_FALSE(Contains(world.States(), 3));
     close(listener);
 }
@@ -174,15 +200,19 @@ TEST(LauncherScenarioE2E, AnAgentKilledWhileDownloadingIsRestartedAndResumes)
 {
     LauncherWorld world("agent_killed");
     world.MakeInstall();
-    qvtest::LocalSwarm& swarm = world.StartServer();
+    // The kill must fall into the data download however far this test lags
+    // behind the launcher, and the seeder's limit is not held exactly on
+    // loopback (a few MiB may come at once): the data is large, the pace set
+    // in bytes, and the kill comes halfway, well before the end.
+    constexpr int64_t kSlowPace = 1 << 20;
+    qvtest::LocalSwarm& swarm = world.StartServer(16, true, 48 << 20);
     const std::string record = world.UseGameRecord();
     const int64_t total = swarm.Torrent("data").totalSize;
-    // Slow enough that the kill falls into the download.
-    swarm.SetSeederUploadLimit(total / 8);
+    swarm.SetSeederUploadLimit(kSlowPace);
 
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
-    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()["data"] > total / 4; }));
+    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()["data"] > total / 2; }, 240));
     world.Agent().KillInstalledAgents();
     const int64_t sentBeforeKill = swarm.SeederUploaded()["data"];
     swarm.SetSeederUploadLimit(0);
