@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <cstdlib>
 #include <filesystem>
-#include <iomanip>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,16 +37,15 @@ bool Contains(const std::vector<int>& states, int state)
 
 double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The second the launcher logged its first line containing text ("yy/mm/dd
-// hh:mm:ss: " leads each line); -1 when there is none.
-int64_t LoggedSecondOf(const LauncherWorld& world, const std::string& text)
+// How long the launcher said it heard nothing of its download when it gave
+// up waiting ("... for N ms"); -1 when it did not say so.
+int64_t SilenceLoggedMs(const LauncherWorld& world)
 {
+    const std::string said = "MainScreen: no status of ";
     for (const std::string& line : world.LogLines()) {
-        if (line.find(text) == std::string::npos) continue;
-        std::tm logged{};
-        std::istringstream in(line);
-        in >> std::get_time(&logged, "%y/%m/%d %H:%M:%S");
-        return in.fail() ? -1 : static_cast<int64_t>(timegm(&logged));
+        if (line.find(said) == std::string::npos) continue;
+        const size_t number = line.rfind(" for ");
+        return number == std::string::npos ? -1 : std::atoll(line.c_str() + number + 5);
     }
     return -1;
 }
@@ -185,13 +182,16 @@ TEST(LauncherScenarioE2E, ASilentListenerOnTheAgentPortEndsInTheErrorState)
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 16), 0);
 
+    const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
+    ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
     ASSERT_TRUE(world.WaitForLog(StateLine(6), 240));
-    // The minute counts from the check's start in the launcher, which this
-    // test sees only later: the launcher's own times of the two states tell.
-    const int64_t checking = LoggedSecondOf(world, StateLine(2));
-    ASSERT_GE(checking, 0);
-    EXPECT_GE(LoggedSecondOf(world, StateLine(6)) - checking, 60);
+    // The minute counts from the check's start, which this test sees only
+    // later (and its log lines tell whole seconds only): the launcher says
+    // how long it heard nothing, and this test's clock, started before the
+    // launcher, holds at least that minute.
+    EXPECT_GT(SilenceLoggedMs(world), 60000);
+    EXPECT_GT(SecondsSince(start), 60.0);
     EXPECT_FALSE(Contains(world.States(), 3));
     close(listener);
 }
