@@ -170,7 +170,8 @@ TEST_P(IdleConnectionsTest, MoreThanTheAgentHasDescriptorsLeaveRoomForTheLaunche
 {
     const CrowdCase& c = GetParam();
     StartAgent(c.descriptors);
-    IdleConnections idle([&] { return static_cast<size_t>(sandbox.CountInLog("AcceptConnection: Client connected: ")); });
+    IdleConnections idle(
+        [&] { return static_cast<size_t>(sandbox.CountInLog("AcceptConnection: Client connected: ")); });
     ASSERT_EQ(idle.Open(c.connections), c.connections) << sandbox.ReadLog();
     const std::string limit = "SocketServer::AcceptConnection: client limit reached: " + std::to_string(c.clientLimit);
     ASSERT_TRUE(WaitFor([&] { return sandbox.LogHas(limit); })) << sandbox.ReadLog();
