@@ -274,7 +274,9 @@ class AgentStoppedMidDownload : public AgentDownload, public ::testing::WithPara
 TEST_P(AgentStoppedMidDownload, ResumesWhereItStopped)
 {
     const qvtest::SwarmTorrent& data = swarm.Torrent("data");
-    swarm.SetSeederUploadLimit(1 << 20);
+    // Slow enough that a status shows the download partway however late the
+    // agent sends it (the limit is not held exactly: a few MiB may come at once).
+    swarm.SetSeederUploadLimit(1 << 18);
     StartAgent();
     Launcher launcher(data.url, platform::FromNative(target));
     ASSERT_TRUE(RunLoopUntil([&] {

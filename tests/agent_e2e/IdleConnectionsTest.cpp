@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +33,15 @@ using agenttest::WaitFor;
 namespace {
 
 // Connections that never send a byte. Each is opened once the one before is
-// established (the agent's accept queue holds 20), and the opening stops at
-// one that is not established within a few seconds (nobody takes them).
+// established and the agent took all but a few of those before it: its
+// accept queue holds 20, and a connection the full queue turns away is tried
+// again only a second later, which on a slow machine could stretch the crowd
+// beyond the 20 s a silent connection is kept. The opening stops at one that
+// is not established within a few seconds (nobody takes them).
 class IdleConnections {
 public:
+    // accepted: how many connections the agent has taken so far.
+    explicit IdleConnections(std::function<size_t()> accepted) : accepted_(std::move(accepted)) {}
     ~IdleConnections()
     {
         for (int s : sockets_) ::close(s);
@@ -60,11 +66,14 @@ public:
             if (::poll(&fd, 1, 5000) != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error)
                 break;
             ++established;
+            if (!WaitFor([&] { return accepted_() + kUntaken >= established; })) break;
         }
         return established;
     }
 
 private:
+    static constexpr size_t kUntaken = 8;
+    std::function<size_t()> accepted_;
     std::vector<int> sockets_;
 };
 
@@ -161,7 +170,8 @@ TEST_P(IdleConnectionsTest, MoreThanTheAgentHasDescriptorsLeaveRoomForTheLaunche
 {
     const CrowdCase& c = GetParam();
     StartAgent(c.descriptors);
-    IdleConnections idle;
+    IdleConnections idle(
+        [&] { return static_cast<size_t>(sandbox.CountInLog("AcceptConnection: Client connected: ")); });
     ASSERT_EQ(idle.Open(c.connections), c.connections) << sandbox.ReadLog();
     const std::string limit = "SocketServer::AcceptConnection: client limit reached: " + std::to_string(c.clientLimit);
     ASSERT_TRUE(WaitFor([&] { return sandbox.LogHas(limit); })) << sandbox.ReadLog();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,19 @@ bool Contains(const std::vector<int>& states, int state)
 }
 
 double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// How long the launcher said it heard nothing of its download when it gave
+// up waiting ("... for N ms"); -1 when it did not say so.
+int64_t SilenceLoggedMs(const LauncherWorld& world)
+{
+    const std::string said = "MainScreen: no status of ";
+    for (const std::string& line : world.LogLines()) {
+        if (line.find(said) == std::string::npos) continue;
+        const size_t number = line.rfind(" for ");
+        return number == std::string::npos ? -1 : std::atoll(line.c_str() + number + 5);
+    }
+    return -1;
+}
 
 constexpr char kSeeded[] = "MainScreen: the download has seeds: ";
 constexpr char kSeedless[] = "MainScreen: the download has no seed";
@@ -65,7 +79,7 @@ TEST(LauncherScenarioE2E, ANewerLauncherInTheTorrentTakesOverAndLaterStartsHandO
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.front(), 0);
     EXPECT_EQ(first.back(), 5);
-    EXPECT_TRUE(world.WaitForLog("Own version: 17", 60));
+    EXPECT_TRUE(world.WaitForLog("Own version: 17"));
     EXPECT_EQ(world.CountInLog("Tools::GetGameFolder: resolved folder from GameDir key: "), 1);
     ASSERT_TRUE(world.WaitForLog(StateLine(15), 240));
     // Play ends the newer one (not this test's child: its record tells).
@@ -88,6 +102,7 @@ TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
     qvtest::LocalSwarm& swarm = world.StartServer(16, false);
     const std::string record = world.UseGameRecord();
 
+    const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(17), 240));
     // Further statuses keep it there; the marker is asked once a minute at most.
@@ -101,7 +116,12 @@ TEST(LauncherScenarioE2E, MaintenanceKeepsPlayDisabled)
     EXPECT_TRUE(agenttest::WaitFor([&] { return world.States().back() == 17; }));
     EXPECT_FALSE(qvtest::FileExists(record));
     EXPECT_TRUE(launcher->Running());
-    EXPECT_EQ(swarm.Server().RequestsTo("/static/build/agv2.success").size(), 1u);
+    // Once, and again only where this test took more than a minute since
+    // before the first ask.
+    const size_t allowed = 1 + static_cast<size_t>(SecondsSince(start) / 60.0);
+    const size_t asked = swarm.Server().RequestsTo("/static/build/agv2.success").size();
+    EXPECT_GE(asked, 1u);
+    EXPECT_LE(asked, allowed);
 }
 
 TEST(LauncherScenarioE2E, WithTheServerDownTheSavedPostsShowAndTheCheckFails)
@@ -133,7 +153,8 @@ TEST(LauncherScenarioE2E, AnAgentThatComesLateIsWaitedForAndThenUsed)
     auto guard = std::make_unique<SingleInstanceGuard>(Constants::kAgentTitle);
     const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
-    ASSERT_TRUE(world.WaitForLog(StateLine(1), 120));
+    // The minute the launcher waits for an agent, and its start-up on top.
+    ASSERT_TRUE(world.WaitForLog(StateLine(1), 240));
     EXPECT_GT(SecondsSince(start), 60.0);
     EXPECT_EQ(world.CountInLog("* Agent already launched"), 1);
 
@@ -161,11 +182,16 @@ TEST(LauncherScenarioE2E, ASilentListenerOnTheAgentPortEndsInTheErrorState)
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 16), 0);
 
+    const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(2), 120));
-    const Clock::time_point checking = Clock::now();
-    ASSERT_TRUE(world.WaitForLog(StateLine(6), 120));
-    EXPECT_GT(SecondsSince(checking), 59.0);
+    ASSERT_TRUE(world.WaitForLog(StateLine(6), 240));
+    // The minute counts from the check's start, which this test sees only
+    // later (and its log lines tell whole seconds only): the launcher says
+    // how long it heard nothing, and this test's clock, started before the
+    // launcher, holds at least that minute.
+    EXPECT_GT(SilenceLoggedMs(world), 60000);
+    EXPECT_GT(SecondsSince(start), 60.0);
     EXPECT_FALSE(Contains(world.States(), 3));
     close(listener);
 }
@@ -174,15 +200,19 @@ TEST(LauncherScenarioE2E, AnAgentKilledWhileDownloadingIsRestartedAndResumes)
 {
     LauncherWorld world("agent_killed");
     world.MakeInstall();
-    qvtest::LocalSwarm& swarm = world.StartServer();
+    // The kill must fall into the data download however far this test lags
+    // behind the launcher, and the seeder's limit is not held exactly on
+    // loopback (a few MiB may come at once): the data is large, the pace set
+    // in bytes, and the kill comes halfway, well before the end.
+    constexpr int64_t kSlowPace = 1 << 20;
+    qvtest::LocalSwarm& swarm = world.StartServer(16, true, 48 << 20);
     const std::string record = world.UseGameRecord();
     const int64_t total = swarm.Torrent("data").totalSize;
-    // Slow enough that the kill falls into the download.
-    swarm.SetSeederUploadLimit(total / 8);
+    swarm.SetSeederUploadLimit(kSlowPace);
 
     auto launcher = world.StartLauncher();
     ASSERT_TRUE(world.WaitForLog(StateLine(14), 240));
-    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()["data"] > total / 4; }));
+    ASSERT_TRUE(agenttest::WaitFor([&] { return swarm.SeederUploaded()["data"] > total / 2; }, 240));
     world.Agent().KillInstalledAgents();
     const int64_t sentBeforeKill = swarm.SeederUploaded()["data"];
     swarm.SetSeederUploadLimit(0);

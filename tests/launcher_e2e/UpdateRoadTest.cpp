@@ -70,7 +70,8 @@ std::string PlayAndGetRecord(LauncherWorld& world, LauncherProcess& launcher, co
     // that fell before is repeated.
     world.PressPlay(record, &launcher);
     EXPECT_EQ(launcher.WaitForExit(), 0);
-    agenttest::WaitFor([&] { return qvtest::FileExists(record); }, 30);
+    // The game writes it as it starts, which a loaded machine may hold back.
+    agenttest::WaitFor([&] { return qvtest::FileExists(record); }, 120);
     return qvtest::FileExists(record) ? qvtest::ReadFile(record) : std::string();
 }
 
