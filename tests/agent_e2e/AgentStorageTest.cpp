@@ -38,6 +38,17 @@ bool Serving(const AgentSandbox& sandbox)
     return sandbox.LogHas("CommandServer started") && agenttest::AgentPortOpen();
 }
 
+// The agent serves from the sandbox's own storage folder without starting
+// anything, and ends cleanly; the planted agent never ran.
+void ExpectServedFromItsOwnStorage(const AgentSandbox& sandbox, qvtest::ChildProcess& agent, const std::string& ran)
+{
+    ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
+    EXPECT_TRUE(sandbox.LogHas("* Storage  path: " + WindowsFolder(sandbox.StorageDir())));
+    EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0);
+    EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
+    EXPECT_FALSE(qvtest::FileExists(ran));
+}
+
 // Another account's stand-in for the agent: it records who ran it.
 void PlantAgent(const std::string& folder, const std::string& record)
 {
@@ -156,11 +167,7 @@ TEST(AgentStorage, WithEveryTempNameTakenNothingBelowThemIsUsedOrStarted)
     ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
     qvtest::ChildProcess agent({sandbox.InstalledExe()});
     agent.CloseOutput();
-    ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
-    EXPECT_TRUE(sandbox.LogHas("* Storage  path: " + WindowsFolder(sandbox.StorageDir())));
-    EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0);
-    EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
-    EXPECT_FALSE(qvtest::FileExists(ran));
+    ExpectServedFromItsOwnStorage(sandbox, agent, ran);
     EXPECT_EQ(taken.Contents(), before);
 }
 
@@ -200,11 +207,7 @@ TEST_P(SharedCommonFolder, AnotherAccountsLevelsAreNeitherUsedNorStarted)
     const std::vector<std::string> argv = {sandbox.InstalledExe()};
     qvtest::ChildProcess agent(c.elevated ? argv : agenttest::AsOrdinaryUser(argv));
     agent.CloseOutput();
-    ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
-    EXPECT_TRUE(sandbox.LogHas("* Storage  path: " + WindowsFolder(sandbox.StorageDir())));
-    EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0);
-    EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
-    EXPECT_FALSE(qvtest::FileExists(ran));
+    ExpectServedFromItsOwnStorage(sandbox, agent, ran);
     EXPECT_EQ(Contents(common), before);
 }
 
