@@ -44,10 +44,11 @@ void CreateLevels(const std::string& base, const std::string& folder)
     }
 }
 
-// The folder for all users holds the levels that every account's programs
-// made there. A storage folder in it counts only when no account but root and
-// the session user can change it or any folder on the way, links included:
-// another account could otherwise replace what the programs keep and run.
+// A storage folder counts only when no account but root and the session user
+// can change it or any folder on the way, links included: another account
+// could otherwise replace what the programs keep and run. The folder for all
+// users holds the levels that every account's programs made there, and any
+// other candidate may lie where others can rename it away.
 bool OnlyRootAndUserCanChange(const std::string& folder)
 {
     return platform::Files().CheckPrivateFolder(platform::ToNative(folder)) == platform::kErrorSuccess;
@@ -89,12 +90,11 @@ std::string GetStoragePath(const std::string& maker, const std::string& sub)
         const std::string base = GetSpecialFolderPath(id);
         if (base.empty()) continue;  // the user has no folder of this kind
         const std::string folder = FolderBelow(base, relative);
-        const bool shared = id == platform::CSIDL_COMMON_APPDATA;
         // Judged before its levels are made too: nothing is made in a folder
         // of another account's.
-        if (shared && !OnlyRootAndUserCanChange(folder)) continue;
+        if (!OnlyRootAndUserCanChange(folder)) continue;
         CreateLevels(base, folder);
-        if (shared && !OnlyRootAndUserCanChange(folder)) continue;
+        if (!OnlyRootAndUserCanChange(folder)) continue;
         if (IsFolderWritable(folder)) return folder;
     }
     platform::MessageBoxA(nullptr, "Unable to find suitable folder to save data", "Storage path error",

@@ -18,9 +18,9 @@ bool IsFolderWritable(const std::string& folder);
 
 // The first writable of the common, roaming and local candidates for
 // maker\sub, with a trailing backslash; "" (after telling the user) when none is.
-// A kind of folder the user has none of is no candidate. The common folder is
-// shared by all accounts: its candidate counts only when no other account can
-// change it or a folder on the way to it.
+// A kind of folder the user has none of is no candidate, and neither is a
+// folder that an account other than root and the user can change, or a folder
+// on the way to it.
 std::string GetStoragePath(const std::string& maker, const std::string& sub);
 
 // The agent's storage folder, or with the flag the path of its installed

@@ -3,7 +3,8 @@
 //     security (modes and owner), the walk below a root folder that follows
 //     no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow,
 //     StatBelow), and the walk that tells whether only root and the session
-//     user can change a folder (KeepsEntry, CheckPrivateChain).
+//     user can change a folder, links judged along their text (KeepsEntry,
+//     ReadLinkNames, CheckPrivateChain).
 //   Opening by CreateFile's creation modes (OpenByCreation).
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
 //     folders, deleting, moving and copying; the file security; below a root
@@ -21,8 +22,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/Paths.h"
 #include "platform/SessionUser.h"
@@ -92,6 +95,7 @@ class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() { Reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     Descriptor& operator=(Descriptor&& other) noexcept
@@ -221,48 +225,103 @@ uint32_t StatBelow(const std::string& root, const std::string& relative, struct 
 // sticky bit and the entry is theirs too.
 bool KeepsEntry(const struct stat& folder, const struct stat& entry, const SessionUserInfo& user)
 {
-    if (OnlyRootAndUserCanWrite(folder.st_uid, folder.st_mode, user)) return true;
+    if (OnlyRootAndUserCanWrite(folder, user)) return true;
     const auto theirs = [&user](uid_t owner) { return owner == 0 || owner == user.uid; };
     return theirs(folder.st_uid) && (folder.st_mode & S_ISVTX) != 0 && theirs(entry.st_uid);
 }
 
 constexpr int kMostLinksOnTheWay = 16;
 
-// CheckPrivateFolder's walk from the file system's root; each link on the way
-// starts it again from where the link leads.
-uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& user, int links)
+// A name still to walk; fromLink when it came from a link's text.
+struct PendingName {
+    std::string name;
+    bool fromLink;
+};
+
+// A link's text as names, "." and ".." kept; false when it cannot be read.
+bool ReadLinkNames(int folder, const std::string& name, std::string& text, std::vector<PendingName>& names)
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return false;
+    text.assign(buffer.data(), static_cast<size_t>(length));
+    std::string part;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '/') {
+            part += text[i];
+            continue;
+        }
+        if (!part.empty()) names.push_back({part, true});
+        part.clear();
+    }
+    return true;
+}
+
+// CheckPrivateFolder's walk from the file system's root. A link on the way is
+// judged along its own text, name by name with the same rule, as the system
+// follows it: where it ends says nothing of the links it passed through, and
+// another account's link among them could be repointed later.
+uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& user)
 {
     if (native.empty() || native[0] != '/') return kErrorInvalidName;
     std::vector<std::string> parts;
     if (!SplitRelative(native, parts) && native.find_first_not_of('/') != std::string::npos) return kErrorInvalidName;
-    Descriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat here;
-    if (!current.Valid() || ::fstat(current.Get(), &here) != 0) return LastError();
-    std::string prefix;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        struct stat next;
-        if (::fstatat(current.Get(), parts[i].c_str(), &next, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) break;
-            return LastError();
+    std::deque<PendingName> pending;
+    for (const std::string& part : parts) pending.push_back({part, false});
+    // The folders walked to, from the root: none of them a link.
+    std::vector<Descriptor> folders;
+    std::vector<struct stat> stats;
+    const auto enterRoot = [&folders, &stats]() {
+        folders.clear();
+        stats.clear();
+        Descriptor root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (!root.Valid() || ::fstat(root.Get(), &st) != 0) return false;
+        folders.push_back(std::move(root));
+        stats.push_back(st);
+        return true;
+    };
+    if (!enterRoot()) return LastError();
+    int links = 0;
+    while (!pending.empty()) {
+        const PendingName part = pending.front();
+        pending.pop_front();
+        if (part.name == ".") continue;
+        if (part.name == "..") {
+            if (folders.size() > 1) {
+                folders.pop_back();
+                stats.pop_back();
+            }
+            continue;
         }
-        prefix += "/" + parts[i];
-        if (!KeepsEntry(here, next, user)) return kErrorAccessDenied;
+        struct stat next;
+        if (::fstatat(folders.back().Get(), part.name.c_str(), &next, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return LastError();
+            // A link that leads nowhere yet: what would be made through it is
+            // not judged here.
+            if (part.fromLink) return kErrorCantResolveFilename;
+            break;
+        }
+        if (!KeepsEntry(stats.back(), next, user)) return kErrorAccessDenied;
         if (S_ISLNK(next.st_mode)) {
-            if (links >= kMostLinksOnTheWay) return kErrorCantResolveFilename;
-            char* resolved = ::realpath(prefix.c_str(), nullptr);
-            if (!resolved) return kErrorCantResolveFilename;  // leads nowhere yet
-            std::string rest = resolved;
-            ::free(resolved);
-            for (size_t j = i + 1; j < parts.size(); ++j) rest += "/" + parts[j];
-            return CheckPrivateChain(rest, user, links + 1);
+            if (++links > kMostLinksOnTheWay) return kErrorCantResolveFilename;
+            std::string text;
+            std::vector<PendingName> names;
+            if (!ReadLinkNames(folders.back().Get(), part.name, text, names)) return kErrorCantResolveFilename;
+            if (text[0] == '/' && !enterRoot()) return LastError();
+            pending.insert(pending.begin(), names.begin(), names.end());
+            continue;
         }
         if (!S_ISDIR(next.st_mode)) return kErrorDirectory;
-        Descriptor folder(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.Valid() || ::fstat(folder.Get(), &here) != 0) return LastError();
-        current = std::move(folder);
+        Descriptor folder(
+            ::openat(folders.back().Get(), part.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!folder.Valid() || ::fstat(folder.Get(), &st) != 0) return LastError();
+        folders.push_back(std::move(folder));
+        stats.push_back(st);
     }
     // New names are made in the last folder there is.
-    return OnlyRootAndUserCanWrite(here.st_uid, here.st_mode, user) ? kErrorSuccess : kErrorAccessDenied;
+    return OnlyRootAndUserCanWrite(stats.back(), user) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 bool ValidCreation(uint32_t creation) { return creation >= kCreateNew && creation <= kTruncateExisting; }
@@ -741,7 +800,7 @@ public:
         SessionUserInfo user;
         uint32_t error = kErrorSuccess;
         if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
-        return CheckPrivateChain(folder, user, 0);
+        return CheckPrivateChain(folder, user);
     }
 
     uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) override
@@ -765,7 +824,7 @@ public:
                 const bool theirs = st.st_uid == 0 || st.st_uid == user.uid;
                 return theirs && st.st_nlink == 1 ? kErrorSuccess : kErrorAccessDenied;
             }
-            if (!S_ISDIR(st.st_mode) || !OnlyRootAndUserCanWrite(st.st_uid, st.st_mode, user))
+            if (!S_ISDIR(st.st_mode) || !OnlyRootAndUserCanWrite(st, user))
                 return kErrorAccessDenied;
             if (last) break;
             Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

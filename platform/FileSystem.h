@@ -175,12 +175,14 @@ public:
     // For a program that writes as root on the session user's behalf: no
     // account but root and the session user can change the folder, a folder
     // above it, or what stands in their place. Each is one of theirs and
-    // writable by no group or other account; a shared folder with the sticky
-    // bit (such as /tmp) may lie above, since only they can rename what they
-    // own there, but not where new names will be made (the folder itself, or
-    // the last existing one when it is missing). A link on the way counts
-    // when it is theirs and where it leads passes the same check. 5 when
-    // another account could change something, 123 for a relative path.
+    // writable by no other account, nor by a group that another account
+    // belongs to; a shared folder with the sticky bit (such as /tmp) may lie
+    // above, since only they can rename what they own there, but not where
+    // new names will be made (the folder itself, or the last existing one
+    // when it is missing). A link on the way counts when it is theirs and
+    // every name of its text, links in it too, passes the same check; 1921
+    // when it leads nowhere. 5 when another account could change something,
+    // 123 for a relative path.
     virtual uint32_t CheckPrivateFolder(const std::string& folder) = 0;
     // The same below a root folder (the root itself not judged), for the
     // existing parts of a relative path: a link is refused (1921), a folder

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ElevationContract.h"
+#include "platform/GroupMembers.h"
 #include "platform/WinError.h"
 
 namespace platform {
@@ -118,10 +119,11 @@ bool HandToSessionUser(const std::string& nativePath)
     return ::lchown(nativePath.c_str(), user.uid, user.gid) == 0;
 }
 
-bool OnlyRootAndUserCanWrite(uid_t owner, mode_t mode, const SessionUserInfo& user)
+bool OnlyRootAndUserCanWrite(const struct stat& st, const SessionUserInfo& user)
 {
-    if (owner != 0 && owner != user.uid) return false;
-    return (mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (st.st_uid != 0 && st.st_uid != user.uid) return false;
+    if (st.st_mode & S_IWOTH) return false;
+    return (st.st_mode & S_IWGRP) == 0 || !Seam<GroupMembers>::Get().HasOtherMember(st.st_gid, user.uid);
 }
 
 }  // namespace platform

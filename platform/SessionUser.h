@@ -2,6 +2,7 @@
 // The account whose files the programs create: the real user of the process by
 // default. A program started elevated for someone else puts that user in place,
 // so that folders, settings and file owners stay that user's.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -45,9 +46,9 @@ bool ReadElevatedForUid(uid_t& uid);
 // can still change it. False when that was needed and failed.
 bool HandToSessionUser(const std::string& nativePath);
 
-// Only root and the user can write a file or folder of this owner and mode
-// (st_uid, st_mode): it is one of theirs, and neither its group nor other
-// accounts may write it.
-bool OnlyRootAndUserCanWrite(uid_t owner, mode_t mode, const SessionUserInfo& user);
+// Only root and the user can write a file or folder with this status: it is
+// one of theirs, other accounts may not write it, and its group may not
+// either unless no other account belongs to that group (GroupMembers.h).
+bool OnlyRootAndUserCanWrite(const struct stat& st, const SessionUserInfo& user);
 
 }  // namespace platform

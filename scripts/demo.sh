@@ -48,6 +48,10 @@ if [ "${1:-}" != "--run" ]; then
   fi
 fi
 
+# Every folder the demo and its programs make is writable by its owner alone,
+# whatever the caller's umask: the programs use no storage folder on a way
+# that another account (or a group with other members) could change.
+umask 022
 DEMO=$(mktemp -d /tmp/qv-demo.XXXXXX)
 pids=()
 # The processes the demo started and those running from its folders (the agent

@@ -1,7 +1,7 @@
 // Where the real agent finds its storage folder, and what it starts from
 // there: a folder reached through a link, an account without a home whose
-// folder names below /tmp another account took, and another account's levels
-// in the folder for all users.
+// folder names below /tmp another account took, another account's levels in
+// the folder for all users, and a data folder that others could replace.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -214,5 +214,68 @@ TEST_P(SharedCommonFolder, AnotherAccountsLevelsAreNeitherUsedNorStarted)
 INSTANTIATE_TEST_SUITE_P(Cases, SharedCommonFolder,
                          ::testing::Values(SharedLevelsCase{"Elevated", true}, SharedLevelsCase{"OrdinaryUser", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Root runs the agent for an account without a home (each case its own, as
+// the cases may run side by side), whose group is then its own alone. The
+// common folder is not set, so the data folder stands in for it; the agent
+// must serve from the candidate named, and make nothing in one passed over.
+struct CandidateCase {
+    const char* name;
+    uid_t uid;
+    const char* data;        // XDG_DATA_HOME below the sandbox
+    mode_t dataMode;         // given to the data folder, owned by the user and its group
+    const char* storedBelow;  // the candidate that must be used
+};
+
+void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.name; }
+
+class StorageCandidates : public ::testing::TestWithParam<CandidateCase> {};
+
+TEST_P(StorageCandidates, OnlyOneNoOtherAccountCanChangeIsUsed)
+{
+    const CandidateCase& c = GetParam();
+    GuardFolderOf guards(c.uid);
+    AgentSandbox sandbox(c.storedBelow);
+    // A folder open to all, not sticky: another account could rename what
+    // lies in it and put its own in its place.
+    const std::string open = sandbox.Root() + "/open";
+    fs::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    const std::string data = sandbox.Root() + "/" + c.data;
+    fs::create_directories(data);
+    ::chown(data.c_str(), c.uid, c.uid);
+    ::chmod(data.c_str(), c.dataMode);
+    ScopedEnv noCommon(platform::kCommonAppDataVariable, std::nullopt);
+    ScopedEnv dataHome("XDG_DATA_HOME", data);
+    sandbox.InstallAgent();
+
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(c.uid));
+    qvtest::ChildProcess agent({sandbox.InstalledExe()});
+    agent.CloseOutput();
+    ExpectServedFromItsOwnStorage(sandbox, agent, sandbox.Root() + "/nothing-planted");
+    if (data != sandbox.Root() + "/" + c.storedBelow) {
+        EXPECT_FALSE(fs::exists(data + "/Quarvel"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageCandidates,
+    ::testing::Values(CandidateCase{"DataFolderInAFolderOpenToAll", 54327, "open/data", 0755, "state"},
+                      CandidateCase{"SoundDataFolder", 54328, "data", 0755, "data"},
+                      CandidateCase{"DataFolderOfTheUsersPrivateGroup", 54329, "data", 0775, "data"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sound common folder, for the same kind of user.
+TEST(AgentStorage, SoundCommonFolderIsUsed)
+{
+    const uid_t uid = 54330;
+    GuardFolderOf guards(uid);
+    AgentSandbox sandbox("common");
+    sandbox.InstallAgent();
+    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
+    qvtest::ChildProcess agent({sandbox.InstalledExe()});
+    agent.CloseOutput();
+    ExpectServedFromItsOwnStorage(sandbox, agent, sandbox.Root() + "/nothing-planted");
+}
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Whether only root and the session user can change a folder and what lies
 // below it: what an elevated program asks before it writes there. As root,
-// with "nobody" as the session user and another account beside it. The
-// folders are native paths, judged as they are spelled.
+// with "nobody" as the session user, whose group is private here, and another
+// account beside it. The folders are native paths, judged as they are spelled.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ using platform::kErrorCantResolveFilename;
 
 constexpr uid_t kUser = qvtest::NobodyUser::kId;
 constexpr uid_t kAnother = 65533;
+constexpr gid_t kUsersGroup = kUser;
 
 class PrivateFolderTest : public ::testing::Test {
 protected:
@@ -41,30 +42,49 @@ protected:
         Link("pub/own", "private/topub");
         Link("nowhere", "private/dangling");
     }
-    void Folder(const std::string& relative, mode_t mode, uid_t owner = 0)
+    void Folder(const std::string& relative, mode_t mode, uid_t owner = 0) { Folder(relative, mode, owner, owner); }
+    void Folder(const std::string& relative, mode_t mode, uid_t owner, gid_t group)
     {
         ASSERT_EQ(::mkdir(Native(relative).c_str(), 0700), 0) << relative;
         ASSERT_EQ(::chmod(Native(relative).c_str(), mode), 0);
-        ASSERT_EQ(::chown(Native(relative).c_str(), owner, owner), 0);
+        ASSERT_EQ(::chown(Native(relative).c_str(), owner, group), 0);
     }
     void File(const std::string& relative, uid_t owner = 0)
     {
         std::ofstream(Native(relative)) << "x";
         ASSERT_EQ(::chown(Native(relative).c_str(), owner, owner), 0);
     }
-    void Link(const std::string& to, const std::string& relative)
+    void Link(const std::string& to, const std::string& relative, uid_t owner = 0)
     {
-        ASSERT_EQ(::symlink(Native(to).c_str(), Native(relative).c_str()), 0) << relative;
+        LinkText(Native(to), relative, owner);
+    }
+    void LinkText(const std::string& text, const std::string& relative, uid_t owner = 0)
+    {
+        ASSERT_EQ(::symlink(text.c_str(), Native(relative).c_str()), 0) << relative;
+        ASSERT_EQ(::lchown(Native(relative).c_str(), owner, owner), 0);
     }
     std::string Native(const std::string& relative) const { return folder_.path() + "/" + relative; }
 
     qvtest::TempDir folder_{"qv-private"};
     qvtest::NobodyUser nobody_;
     platform::ScopedSeam<platform::SessionUser> user_{nobody_};
+    qvtest::PrivateGroups groups_{{kUsersGroup}};
+    platform::ScopedSeam<platform::GroupMembers> groupSeam_{groups_};
 };
 
 TEST_F(PrivateFolderTest, FolderAndEverythingAboveItBelongToRootAndTheUser)
 {
+    Folder("private/tree/grouped", 0775, kUser);
+    Folder("private/usersgroup", 0770, 0, kUsersGroup);
+    Folder("private/othergroup", 0775, kUser, kAnother);
+    // Links in the sticky folder, each its owner's to repoint.
+    Link("private/tree", "shared/otherlink", kAnother);
+    Link("private/tree", "shared/userlink", kUser);
+    Link("shared/otherlink", "private/viaotherlink");
+    Link("shared/userlink", "private/viauserlink");
+    LinkText("../private/tree", "private/up");
+    LinkText("../pub/own", "private/uptopub");
+    LinkText("loop", "private/loop");
     const struct {
         const char* relative;
         uint32_t error;
@@ -78,12 +98,23 @@ TEST_F(PrivateFolderTest, FolderAndEverythingAboveItBelongToRootAndTheUser)
         {"shared/user", 0},               // the sticky bit keeps the user's name the user's
         {"shared/other", kErrorAccessDenied},
         {"shared/missing", kErrorAccessDenied},  // would be made where others make names
-        {"group", kErrorAccessDenied},
+        {"group", kErrorAccessDenied},  // a group with other members
+        {"private/othergroup", kErrorAccessDenied},
+        {"private/tree/grouped", 0},  // the user's private group, as under a umask of 002
+        {"private/usersgroup", 0},
         {"theirs", kErrorAccessDenied},
         {"private/tolink", 0},
         {"private/tolink/missing", 0},
         {"private/topub", kErrorAccessDenied},  // where the link leads counts
         {"private/dangling", kErrorCantResolveFilename},
+        // Judged along the link's text: its owner can repoint another
+        // account's link, though where it leads now is the user's.
+        {"private/viaotherlink", kErrorAccessDenied},
+        {"private/viaotherlink/missing", kErrorAccessDenied},
+        {"private/viauserlink", 0},
+        {"private/up", 0},
+        {"private/uptopub", kErrorAccessDenied},
+        {"private/loop", kErrorCantResolveFilename},
         {"Pub", 0},  // a folder yet to be made beside "pub", not "pub"
     };
     for (const auto& c : cases) EXPECT_EQ(Files().CheckPrivateFolder(Native(c.relative)), c.error) << c.relative;

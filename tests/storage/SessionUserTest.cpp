@@ -1,7 +1,13 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/ElevationContract.h"
+#include "platform/GroupMembers.h"
 #include "platform/SessionUser.h"
 #include "tests/storage/TestFolders.h"
 #include "tests/support/TempDir.h"
@@ -75,6 +81,62 @@ TEST(SessionUser, HandsCreatedFilesToTheAskingUser)
     qvtest::WriteFile(other, "x");
     EXPECT_TRUE(platform::HandToSessionUser(other));
     EXPECT_EQ(testing_support::StatOf(other).st_uid, 0u);
+}
+
+// The account database's groups: members by primary group and by listing.
+// Read through the system's own calls, to find cases this machine has.
+struct AccountOf {
+    uid_t uid;
+    gid_t gid;
+};
+
+std::optional<AccountOf> AccountOtherThanRoot()
+{
+    const passwd* entry = ::getpwnam("nobody");
+    if (!entry) return std::nullopt;
+    return AccountOf{entry->pw_uid, entry->pw_gid};
+}
+
+bool SomeAccountsPrimaryGroup(gid_t gid)
+{
+    bool used = false;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) used = used || entry->pw_gid == gid;
+    ::endpwent();
+    return used;
+}
+
+gid_t GroupNoOneHas()
+{
+    gid_t gid = 54390;
+    while (::getgrgid(gid) || SomeAccountsPrimaryGroup(gid)) ++gid;
+    return gid;
+}
+
+// A group that lists an account other than root.
+std::optional<gid_t> GroupListingAnotherAccount()
+{
+    std::optional<gid_t> found;
+    ::setgrent();
+    while (const struct group* entry = ::getgrent())
+        for (char** member = entry->gr_mem; member && *member && !found; ++member)
+            if (std::string(*member) != "root") found = entry->gr_gid;
+    ::endgrent();
+    return found;
+}
+
+TEST(GroupMembers, AGroupIsPrivateOnlyWithoutAnotherAccountInIt)
+{
+    platform::GroupMembers& groups = platform::Seam<platform::GroupMembers>::Default();
+    constexpr uid_t kUser = 54391;  // no account entry
+    EXPECT_FALSE(groups.HasOtherMember(GroupNoOneHas(), kUser)) << "a group of no one's";
+    const std::optional<AccountOf> other = AccountOtherThanRoot();
+    ASSERT_TRUE(other) << "this machine has no account \"nobody\"";
+    EXPECT_TRUE(groups.HasOtherMember(other->gid, kUser)) << "another account's primary group";
+    const std::optional<gid_t> listing = GroupListingAnotherAccount();
+    if (listing) {
+        EXPECT_TRUE(groups.HasOtherMember(*listing, kUser)) << "a group that lists another account";
+    }
 }
 
 }  // namespace

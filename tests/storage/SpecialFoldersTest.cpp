@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "platform/ElevationContract.h"
+#include "platform/GroupMembers.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::IsFolder;
@@ -64,14 +66,23 @@ TEST_F(SpecialFoldersTest, NeverEmptyForTheThreeIdsAndEmptyForOthers)
     EXPECT_EQ(Folder(0x05), "");  // CSIDL_PERSONAL: not a folder this system has
 }
 
+// The user's private group; every other group has members besides root and
+// the user.
+constexpr gid_t kPrivateGroup = 54392;
+
 struct CommonCase {
     const char* name;
     mode_t mode;
     uid_t owner;
     bool used;
+    int group = -1;  // the owner's number unless given
 };
 
-class ConfiguredCommonFolder : public SpecialFoldersTest, public ::testing::WithParamInterface<CommonCase> {};
+class ConfiguredCommonFolder : public SpecialFoldersTest, public ::testing::WithParamInterface<CommonCase> {
+protected:
+    qvtest::PrivateGroups groups{{kPrivateGroup}};
+    platform::ScopedSeam<platform::GroupMembers> groupSeam{groups};
+};
 
 TEST_P(ConfiguredCommonFolder, UsedOnlyWhenNoOtherAccountCanWriteToIt)
 {
@@ -79,7 +90,7 @@ TEST_P(ConfiguredCommonFolder, UsedOnlyWhenNoOtherAccountCanWriteToIt)
     std::string configured = temp / c.name;
     ASSERT_EQ(::mkdir(configured.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(configured.c_str(), c.mode), 0);
-    ASSERT_EQ(::chown(configured.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown(configured.c_str(), c.owner, c.group < 0 ? c.owner : static_cast<gid_t>(c.group)), 0);
     ScopedEnv common(platform::kCommonAppDataVariable, configured);
     std::string expected = platform::FromNative(c.used ? configured : temp / "data");
     EXPECT_EQ(Folder(platform::CSIDL_COMMON_APPDATA), expected);
@@ -91,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfiguredCommonFolder,
                                            CommonCase{"everyone", 0777, 0, false},
                                            CommonCase{"sticky", 01777, 0, false},
                                            CommonCase{"group", 0770, 0, false},
+                                           CommonCase{"privategroup", 0770, 0, true, kPrivateGroup},
                                            CommonCase{"stranger", 0700, 65534, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 
 #include <boost/filesystem.hpp>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,11 +12,13 @@
 #include "core/CompletionMarker.h"
 #include "core/StoragePath.h"
 #include "platform/ElevationContract.h"
+#include "platform/GroupMembers.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "tests/storage/TestFolders.h"
 #include "tests/support/FakeMessageBoxes.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::IsFolder;
@@ -219,6 +222,90 @@ INSTANTIATE_TEST_SUITE_P(
         SharedLevelCase{"LevelsOfTheAskingUser", "common/Quarvel/Update", kAskingUser, 0755, false, "common"},
         SharedLevelCase{"LevelsOfRoot", "common/Quarvel/Update", 0, 0755, false, "common"},
         SharedLevelCase{"MakerFolderLeadsToRootsFolder", "common/Quarvel", 0, 0755, true, "common"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every candidate, not only the common one, counts only when no account but
+// root and the user can change it or a folder on the way: in a folder open to
+// all (not sticky), another account can rename it away and put its own in its
+// place. The asking user's own group is private, another account's is not.
+struct CandidateCase {
+    const char* name;
+    const char* sub;
+    bool elevated;       // root for the asking user, else for itself
+    const char* common;  // QV_COMMON_APPDATA below the fixture's folder; "" for none (the data folder)
+    const char* data;
+    const char* local;
+    const char* chosen;  // "" for none
+};
+
+void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryCandidate : public StoragePathTest, public ::testing::WithParamInterface<CandidateCase> {
+protected:
+    qvtest::PrivateGroups groups{{kAskingUser}};
+    platform::ScopedSeam<platform::GroupMembers> groupSeam{groups};
+
+    void Folder(const std::string& relative, mode_t mode, uid_t owner, gid_t group) const
+    {
+        std::filesystem::create_directories(temp / relative);
+        ASSERT_EQ(::chmod((temp / relative).c_str(), mode), 0);
+        ASSERT_EQ(::chown((temp / relative).c_str(), owner, group), 0);
+    }
+};
+
+TEST_P(EveryCandidate, CountsOnlyWhenNoOtherAccountCanChangeIt)
+{
+    const CandidateCase& c = GetParam();
+    ASSERT_EQ(::geteuid(), 0u) << "these cases need root";
+    Folder("open", 0777, 0, 0);
+    Folder("grouped", 0770, kAskingUser, kAskingUser);
+    Folder("othergroup", 0770, kAskingUser, kOtherAccount);
+    qvtest::WriteFile(temp / "afile", "not a folder");
+    ScopedEnv commonFolder(platform::kCommonAppDataVariable,
+                           *c.common ? std::optional<std::string>(temp / c.common) : std::nullopt);
+    ScopedEnv dataFolder("XDG_DATA_HOME", temp / c.data);
+    ScopedEnv localFolder("XDG_STATE_HOME", temp / c.local);
+    std::optional<ScopedEnv> elevatedFor;
+    if (c.elevated) elevatedFor.emplace(platform::kElevatedForUidVariable, std::to_string(kAskingUser));
+
+    const std::string folder = GetStoragePath("Quarvel", c.sub);
+    if (*c.chosen) {
+        EXPECT_EQ(folder, Candidate(c.chosen, std::string("Quarvel\\") + c.sub + "\\"));
+        EXPECT_TRUE(boxes.shown.empty());
+    } else {
+        EXPECT_EQ(folder, "");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Unable to find suitable folder to save data");
+        EXPECT_EQ(boxes.shown[0].caption, "Storage path error");
+    }
+    // Nothing was made in a candidate passed over.
+    for (const char* candidate : {c.common, c.data, c.local}) {
+        if (*candidate && std::string(candidate) != c.chosen) {
+            EXPECT_FALSE(std::filesystem::exists(temp / (std::string(candidate) + "/Quarvel"))) << candidate;
+        }
+    }
+}
+
+constexpr char kAgent[] = "Update";
+constexpr char kLauncher[] = "Ashgrove 2\\Launcher";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EveryCandidate,
+    ::testing::Values(
+        CandidateCase{"DataFolderInAFolderOpenToAll", kAgent, true, "", "open/data", "local", "local"},
+        CandidateCase{"LaunchersDataFolderInAFolderOpenToAll", kLauncher, true, "", "open/data", "local", "local"},
+        CandidateCase{"DataFolderInAFolderOpenToAllNotElevated", kAgent, false, "", "open/data", "local", "local"},
+        CandidateCase{"CommonAndDataFolderInAFolderOpenToAll", kAgent, true, "open/common", "open/data", "local",
+                      "local"},
+        CandidateCase{"LocalFolderInAFolderOpenToAll", kAgent, true, "", "afile/data", "open/local", ""},
+        CandidateCase{"EveryCandidateInAFolderOpenToAll", kLauncher, true, "", "open/data", "open/local", ""},
+        CandidateCase{"DataFolderOfAGroupWithOtherMembers", kAgent, true, "", "othergroup", "local", "local"},
+        CandidateCase{"SoundCommonFolder", kAgent, true, "common", "roaming", "local", "common"},
+        CandidateCase{"SoundDataFolder", kAgent, true, "", "roaming", "local", "roaming"},
+        CandidateCase{"DataFolderOfTheUsersPrivateGroup", kAgent, true, "", "grouped", "local", "grouped"},
+        CandidateCase{"CommonFolderOfTheUsersPrivateGroup", kAgent, true, "grouped", "roaming", "local", "grouped"},
+        CandidateCase{"LaunchersDataFolderOfTheUsersPrivateGroup", kLauncher, true, "", "grouped", "local",
+                      "grouped"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An account without a home, whose every name below /tmp another account

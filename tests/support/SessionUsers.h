@@ -1,6 +1,10 @@
 #pragma once
 // Session users for tests of file ownership: another account ("nobody"), so
 // that a test run as root sees files handed over, and one that cannot be told.
+#include <set>
+#include <utility>
+
+#include "platform/GroupMembers.h"
 #include "platform/SessionUser.h"
 #include "platform/WinError.h"
 
@@ -16,6 +20,17 @@ public:
         info->name = "nobody";
         return true;
     }
+};
+
+// The groups named are the user's private ones; every other group has other
+// members.
+class PrivateGroups : public platform::GroupMembers {
+public:
+    explicit PrivateGroups(std::set<gid_t> groups) : groups_(std::move(groups)) {}
+    bool HasOtherMember(gid_t group, uid_t) override { return groups_.count(group) == 0; }
+
+private:
+    std::set<gid_t> groups_;
 };
 
 class UnknownUser : public platform::SessionUser {
