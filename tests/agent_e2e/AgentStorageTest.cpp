@@ -217,14 +217,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedCommonFolder,
 
 // Root runs the agent for an account without a home (each case its own, as
 // the cases may run side by side), whose group is then its own alone. The
-// common folder is not set, so the data folder stands in for it; the agent
-// must serve from the candidate named, and make nothing in one passed over.
+// agent must serve from the candidate named, and make nothing in a data
+// folder passed over.
 struct CandidateCase {
     const char* name;
     uid_t uid;
-    const char* data;        // XDG_DATA_HOME below the sandbox
-    mode_t dataMode;         // given to the data folder, owned by the user and its group
+    bool common;              // QV_COMMON_APPDATA names the sandbox's; else the data folder stands in
+    const char* data;         // XDG_DATA_HOME below the sandbox
     const char* storedBelow;  // the candidate that must be used
+    bool groupWritable;       // that candidate is the user's, writable by the user's group
 };
 
 void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.name; }
@@ -243,9 +244,13 @@ TEST_P(StorageCandidates, OnlyOneNoOtherAccountCanChangeIsUsed)
     ::chmod(open.c_str(), 0777);
     const std::string data = sandbox.Root() + "/" + c.data;
     fs::create_directories(data);
-    ::chown(data.c_str(), c.uid, c.uid);
-    ::chmod(data.c_str(), c.dataMode);
-    ScopedEnv noCommon(platform::kCommonAppDataVariable, std::nullopt);
+    if (c.groupWritable) {
+        const std::string used = sandbox.Root() + "/" + c.storedBelow;
+        ::chown(used.c_str(), c.uid, c.uid);
+        ::chmod(used.c_str(), 0775);
+    }
+    std::optional<ScopedEnv> noCommon;
+    if (!c.common) noCommon.emplace(platform::kCommonAppDataVariable, std::nullopt);
     ScopedEnv dataHome("XDG_DATA_HOME", data);
     sandbox.InstallAgent();
 
@@ -260,22 +265,11 @@ TEST_P(StorageCandidates, OnlyOneNoOtherAccountCanChangeIsUsed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StorageCandidates,
-    ::testing::Values(CandidateCase{"DataFolderInAFolderOpenToAll", 54327, "open/data", 0755, "state"},
-                      CandidateCase{"SoundDataFolder", 54328, "data", 0755, "data"},
-                      CandidateCase{"DataFolderOfTheUsersPrivateGroup", 54329, "data", 0775, "data"}),
+    ::testing::Values(CandidateCase{"DataFolderInAFolderOpenToAll", 54327, false, "open/data", "state", false},
+                      CandidateCase{"SoundDataFolder", 54328, false, "data", "data", false},
+                      CandidateCase{"DataFolderOfTheUsersPrivateGroup", 54329, false, "data", "data", true},
+                      CandidateCase{"SoundCommonFolder", 54330, true, "data", "common", false},
+                      CandidateCase{"CommonFolderOfTheUsersPrivateGroup", 54331, true, "data", "common", true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The sound common folder, for the same kind of user.
-TEST(AgentStorage, SoundCommonFolderIsUsed)
-{
-    const uid_t uid = 54330;
-    GuardFolderOf guards(uid);
-    AgentSandbox sandbox("common");
-    sandbox.InstallAgent();
-    ScopedEnv elevatedFor(platform::kElevatedForUidVariable, std::to_string(uid));
-    qvtest::ChildProcess agent({sandbox.InstalledExe()});
-    agent.CloseOutput();
-    ExpectServedFromItsOwnStorage(sandbox, agent, sandbox.Root() + "/nothing-planted");
-}
 
 }  // namespace
