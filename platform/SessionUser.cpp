@@ -118,6 +118,14 @@ bool HandToSessionUser(const std::string& nativePath)
     return ::lchown(nativePath.c_str(), user.uid, user.gid) == 0;
 }
 
+bool HandOpenFileToSessionUser(int fd)
+{
+    if (::geteuid() != 0) return true;
+    SessionUserInfo user = GetSessionUser();
+    if (user.uid == 0) return true;
+    return ::fchown(fd, user.uid, user.gid) == 0;
+}
+
 bool OnlyRootAndUserCanWrite(uid_t owner, mode_t mode, const SessionUserInfo& user)
 {
     if (owner != 0 && owner != user.uid) return false;
