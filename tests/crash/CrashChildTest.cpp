@@ -165,7 +165,7 @@ TEST_F(CrashChildTest, ElevatedCrashFollowsNoLinkOfTheUsers)
 
     struct stat st {};
     ASSERT_EQ(::stat(roots.c_str(), &st), 0);
-    EXPECT_EQ(qvtest::ReadFile(roots), rootsBytes);
+    EXPECT_TRUE(qvtest::ReadFile(roots) == rootsBytes) << "root's file was written";
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_uid, 0u);
 

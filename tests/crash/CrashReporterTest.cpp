@@ -246,7 +246,7 @@ TEST_P(PlantedLinks, LeadNothingOfRootsIntoTheReport)
 
     struct stat roots {};
     ASSERT_EQ(::stat(rootsFile.c_str(), &roots), 0);
-    EXPECT_EQ(qvtest::ReadFile(rootsFile), kRootsBytes);
+    EXPECT_TRUE(qvtest::ReadFile(rootsFile) == kRootsBytes) << "root's file was written";
     EXPECT_EQ(roots.st_mode & 07777, 0600u);
     EXPECT_EQ(roots.st_uid, 0u);
 
