@@ -45,7 +45,7 @@ bool Write(const std::string& path, const std::vector<SavedTask>& tasks)
         platform::Files().DeleteFile(fresh);
         return false;
     }
-    ApplyFileSecurity(path);
+    // The security came with the file, given on it before the rename.
     return true;
 }
 

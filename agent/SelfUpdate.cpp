@@ -105,14 +105,15 @@ bool GivenUp(Fetched fetched)
 
 std::string MD5Of(const std::string& content) { return MD5().Hash(content); }
 
-// Keeps the run bit (and the rest of the mode) of the file being replaced, so
-// the agent's new executable can still be started.
-void CopyMode(const std::string& from, const std::string& to)
+// The new file keeps the run bit of the one it replaces, so the agent's new
+// executable can still be started. The name is looked at, not followed.
+bool WasRunnable(const std::string& path)
 {
+    namespace fs = boost::filesystem;
     boost::system::error_code error;
-    boost::filesystem::file_status status = boost::filesystem::status(platform::ToNative(from), error);
-    if (error || !boost::filesystem::is_regular_file(status)) return;
-    boost::filesystem::permissions(platform::ToNative(to), status.permissions(), error);
+    const fs::file_status status = fs::symlink_status(platform::ToNative(path), error);
+    return !error && fs::is_regular_file(status) &&
+           (status.permissions() & (fs::owner_exe | fs::group_exe | fs::others_exe)) != 0;
 }
 
 }  // namespace
@@ -291,14 +292,12 @@ void Server::check_self_update()
     for (const auto& entry : loaded) {
         const std::string path = folder + entry.first;
         LOG_INFO << "Self-Update: replacing file: " << LoggedText(path, kLoggedPathBound);
-        if (!WriteWholeFile(path + ".new", entry.second)) {
+        if (!WriteWholeFile(path + ".new", entry.second, WasRunnable(path))) {
             LOG_ERROR << "Self-Update: unable to write file: " << LoggedText(path + ".new", kLoggedPathBound);
             for (const std::string& done : written) files.DeleteFile(done + ".new");
             LOG_WARNING << "Self-Update failed: files not written, nothing replaced";
             return;
         }
-        ApplyFileSecurity(path + ".new");
-        CopyMode(path, path + ".new");
         written.push_back(path);
     }
 

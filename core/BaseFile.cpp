@@ -77,6 +77,9 @@ bool File::Open(const std::string& name, int32_t mode)
     } else if (mode == kWriteInto) {
         access = platform::kGenericWrite;
         creation = platform::kOpenAlways;
+    } else if (mode == kWriteFresh) {
+        access = platform::kGenericWrite;
+        creation = platform::kCreateNew;
     }
 
     platform::FileSystem& files = platform::Files();
@@ -86,6 +89,16 @@ bool File::Open(const std::string& name, int32_t mode)
         // existing one is never emptied by the retry.
         platform::FileOpenResult retry = files.Open(path_, access, platform::kCreateNew);
         if (retry.handle != platform::kNoFile || retry.error != platform::kErrorFileExists) opened = retry;
+    }
+    // A taken name is removed and made again; bounded, so that a name put back
+    // as fast as it goes ends in an error.
+    for (int attempt = 0; mode == kWriteFresh && opened.error == platform::kErrorFileExists && attempt < 2; ++attempt) {
+        const uint32_t removed = files.DeleteFile(path_);
+        if (removed != platform::kErrorSuccess && removed != platform::kErrorFileNotFound) {
+            opened.error = removed;
+            break;
+        }
+        opened = files.Open(path_, access, creation);
     }
     if (opened.handle == platform::kNoFile) {
         LOG_ERROR << "Unable to open file \"" << path_ << "\" " << Win32Error(opened.error);
@@ -127,6 +140,15 @@ bool File::Flush()
     uint32_t error = platform::Files().Flush(handle_);
     if (error == platform::kErrorSuccess) return true;
     LOG_ERROR << "File::Flush failed: \"" << path_ << "\" " << Win32Error(error);
+    return false;
+}
+
+bool File::ApplySecurity(bool runnable)
+{
+    if (!opened_) return false;
+    uint32_t error = platform::Files().ApplySecurityToOpen(handle_, runnable);
+    if (error == platform::kErrorSuccess) return true;
+    LOG_ERROR << "Unable to apply the file security to \"" << path_ << "\" " << Win32Error(error);
     return false;
 }
 
@@ -423,18 +445,19 @@ bool ApplyFileSecurity(const std::string& path)
     return false;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes)
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool runnable)
 {
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
     bool written = false;
     {
         File file;
-        if (!file.Open(path, File::kWriteNew)) return false;  // nothing was made
+        if (!file.Open(path, File::kWriteFresh)) return false;  // nothing was made
         const auto size = static_cast<int32_t>(bytes.size());
         const int32_t got = file.Write(bytes.data(), size);
         written = got == size;
         if (!written)
             LOG_ERROR << "Unable to write file \"" << file.GetPath() << "\": " << got << " of " << size << " bytes written";
+        file.ApplySecurity(runnable);
         written = written && file.Flush();
         written = file.Close() && written;
     }

@@ -58,6 +58,10 @@ public:
         kRead = 0,         // an existing file
         kWriteNew = 1,     // created or emptied
         kWriteInto = 2,    // created when missing, kept otherwise; position 0
+        // Made new by this open: what stood at the name is removed first (a
+        // link's own name, never what it leads to), so no link is followed and
+        // no other file is emptied.
+        kWriteFresh = 3,
     };
 
     File() = default;
@@ -73,6 +77,9 @@ public:
     bool Open(const std::string& name, int32_t mode);
     // Hands what was written to the disk; false (with an error line) when it fails.
     bool Flush();
+    // The programs' file security on the open file itself, the run bits given
+    // too when asked; false (with an error line) when it fails.
+    bool ApplySecurity(bool runnable);
     std::string GetPath() const { return path_; }
 
 private:
@@ -157,8 +164,10 @@ std::string NormalizePath(const std::string& name);
 // returns false when that fails.
 bool ApplyFileSecurity(const std::string& path);
 
-// Creates (or empties) path and writes all of bytes into it, flushed to the
-// disk and closed. A failed open, a short write (a full disk), a failed flush
-// or close removes what was made and gives false: no caller ever takes half a
-// file for the whole.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// Makes path a new file (File::kWriteFresh: no link followed) and writes all
+// of bytes into it, gives it the programs' file security (with the run bits
+// when asked), flushed to the disk and closed: the open file itself is
+// written and secured, whatever its name becomes meanwhile. A failed open, a
+// short write (a full disk), a failed flush or close removes what was made and
+// gives false: no caller ever takes half a file for the whole.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool runnable = false);

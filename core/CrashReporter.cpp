@@ -1,7 +1,5 @@
 #include "core/CrashReporter.h"
 
-#include <unzip.h>
-
 #include <boost/filesystem.hpp>
 
 #include "core/Core.h"
@@ -21,6 +19,8 @@ namespace {
 
 constexpr int64_t kFileTimeTicksPerSecond = 10000000;
 constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600LL;
+// Names tried for the dump: the plain one, then "-1" to "-9" before ".dmp".
+constexpr int kMostDumpNames = 10;
 
 // "%02u%02u%02u%s%02u%02u%02u" of the UTC calendar fields, without allocating.
 void AppendFileTime(platform::SignalSafeText& out, uint64_t fileTime, const char* separator)
@@ -35,15 +35,6 @@ std::string FileNamePart(const std::string& path)
 {
     size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool ArchiveHolds(const std::string& archivePath, const std::string& entryName)
-{
-    unzFile archive = unzOpen(platform::ToNative(archivePath).c_str());
-    if (!archive) return false;
-    bool found = unzLocateFile(archive, entryName.c_str(), 1) == UNZ_OK;
-    unzClose(archive);
-    return found;
 }
 
 bool IsCrashKind(uint32_t code)
@@ -91,25 +82,40 @@ int32_t CrashReporter::HandleCrash(const char* crashText, platform::ExceptionPoi
     AppendFileTime(timeText, GetUtcFileTime(), "-");
     char nativeBuffer[4608];
     platform::SignalSafeText nativeDump(nativeBuffer, sizeof nativeBuffer);
-    nativeDump.Add(nativeFolder_.c_str()).Add(reportName.c_str()).Add('-').Add(timeBuffer).Add(".dmp");
-    bool dumpCreated = false;
+    char suffixBuffer[16];
+    platform::SignalSafeText suffix(suffixBuffer, sizeof suffixBuffer);
+    const auto nameDump = [&](int attempt) {
+        suffix.Clear();
+        if (attempt > 0) suffix.Add('-').Decimal(attempt);
+        nativeDump.Clear();
+        nativeDump.Add(nativeFolder_.c_str()).Add(reportName.c_str()).Add('-').Add(timeBuffer);
+        nativeDump.Add(suffixBuffer).Add(".dmp");
+    };
+    int file = -1;
     if (pointers) {
-        int file = platform::CreateCrashFile(nativeBuffer);
-        dumpCreated = file >= 0;
-        if (dumpCreated) {
-            WriteMiniDump(file, pointers);
-            platform::CloseCrashFile(file);
+        // A taken name (a link the session user put there, say) is never
+        // opened: the next numbered name is tried.
+        for (int attempt = 0; attempt < kMostDumpNames && file < 0; ++attempt) {
+            nameDump(attempt);
+            bool taken = false;
+            file = platform::CreateCrashFile(nativeBuffer, &taken);
+            if (!taken) break;
         }
+        if (file >= 0) WriteMiniDump(file, pointers);
+        else nameDump(0);  // none made: the plain name stands for the dump
     }
 
     // Then, as far as the process still allows, the log lines and the report.
     std::string text = crashText ? crashText : "";
     LOG_FATAL << "##ExeCrashAt[" << text << "]";
-    std::string dumpPath = storageFolder_ + reportName + "-" + timeBuffer + ".dmp";
+    std::string dumpPath = storageFolder_ + reportName + "-" + timeBuffer + suffixBuffer + ".dmp";
     std::string reportPath;
     if (pointers) {
         LOG_FATAL << "Dump File: " << dumpPath;
-        if (dumpCreated) platform::HandToSessionUser(nativeBuffer);
+        if (file >= 0) {
+            platform::HandOpenFileToSessionUser(file);
+            platform::CloseCrashFile(file);
+        }
         reportPath = dumpPath;
     }
     if (mode >= kDumpAndReport) {
@@ -139,10 +145,9 @@ std::string CrashReporter::ZipReport(const std::string& dumpPath)
     for (const std::string& attachment : attachments) archive.AddFile(folder + attachment, "");
     archive.ZipIt();
 
-    if (ArchiveHolds(zipPath, FileNamePart(dumpPath))) {
+    if (ZipArchive::Holds(zipPath, FileNamePart(dumpPath))) {
         boost::system::error_code ec;
         boost::filesystem::remove(platform::ToNative(dumpPath), ec);
-        platform::HandToSessionUser(platform::ToNative(zipPath));
         return zipPath;
     }
     return dumpPath;

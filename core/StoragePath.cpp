@@ -73,7 +73,8 @@ bool IsFolderWritable(const std::string& folder)
     bool writable = false;
     {
         File file;
-        if (file.Open(path, File::kWriteNew)) {
+        // Made new: a link the session user put at the name is not followed.
+        if (file.Open(path, File::kWriteFresh)) {
             static const char kProbe[5] = {'t', 'e', 's', 't', '!'};
             writable = file.Write(kProbe, sizeof kProbe) == static_cast<int32_t>(sizeof kProbe);
             file.Close();

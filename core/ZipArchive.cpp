@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "core/TextUtils.h"
 #include "platform/CrashHandler.h"
 #include "platform/Paths.h"
+#include "platform/SessionUser.h"
 
 namespace {
 
@@ -42,6 +44,49 @@ std::string FileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// minizip opens its file by name, which would follow a link put there; these
+// hooks hand it a descriptor opened here instead, through stdio as minizip's
+// own functions expect.
+struct OpenedFile {
+    int fd;
+    const char* mode;
+};
+
+voidpf ZCALLBACK OpenDescriptor(voidpf opaque, const void*, int)
+{
+    auto* opened = static_cast<OpenedFile*>(opaque);
+    if (opened->fd < 0) return nullptr;
+    FILE* file = ::fdopen(opened->fd, opened->mode);
+    if (!file) ::close(opened->fd);
+    opened->fd = -1;  // stdio's now, or closed
+    return file;
+}
+
+zlib_filefunc64_def FunctionsOn(OpenedFile& opened)
+{
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = OpenDescriptor;
+    functions.opaque = &opened;
+    return functions;
+}
+
+void CloseUnused(OpenedFile& opened)
+{
+    if (opened.fd >= 0) ::close(opened.fd);
+    opened.fd = -1;
+}
+
+// A file to pack, opened following no link.
+FILE* OpenSource(const std::string& native)
+{
+    const int fd = platform::OpenCrashFileForReading(native.c_str());
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(const std::string& archivePath)
@@ -63,14 +108,16 @@ bool ZipArchive::ZipIt()
 {
     if (files_.empty()) return false;
     const std::string native = platform::ToNative(archivePath_);
-    // The archive carries a dump of the process's memory: it is made owner-only
-    // before minizip opens it (its own open would give it the default mode, and
-    // reopening an existing file keeps the mode it has).
-    const int created = platform::CreateCrashFile(native.c_str());
-    if (created < 0) return false;
-    platform::CloseCrashFile(created);
-    zipFile archive = zipOpen(native.c_str(), APPEND_STATUS_CREATE);
+    // The archive carries a dump of the process's memory: it is made new,
+    // owner-only and following no link, and handed to minizip open. Like every
+    // file the programs make, it belongs to the session user.
+    OpenedFile opened{platform::RecreateCrashFile(native.c_str()), "wb"};
+    if (opened.fd < 0) return false;
+    platform::HandOpenFileToSessionUser(opened.fd);
+    zlib_filefunc64_def functions = FunctionsOn(opened);
+    zipFile archive = zipOpen2_64(native.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     if (!archive) {
+        CloseUnused(opened);
         ::unlink(native.c_str());
         return false;
     }
@@ -80,7 +127,7 @@ bool ZipArchive::ZipIt()
         const std::string& source = entry.second.first;
         std::string name = entry.second.second.empty() ? FileNamePart(source) : entry.second.second;
         lastAdded = false;
-        FILE* file = std::fopen(platform::ToNative(source).c_str(), "rb");
+        FILE* file = OpenSource(platform::ToNative(source));
         if (!file) {
             LOG_ERROR << "ZipArchive::ZipIt" << ": fopen failed for: " << source;
             continue;
@@ -108,4 +155,18 @@ bool ZipArchive::ZipIt()
     }
     zipClose(archive, nullptr);
     return lastAdded;
+}
+
+bool ZipArchive::Holds(const std::string& archivePath, const std::string& entryName)
+{
+    const std::string native = platform::ToNative(archivePath);
+    OpenedFile opened{platform::OpenCrashFileForReading(native.c_str()), "rb"};
+    if (opened.fd < 0) return false;
+    zlib_filefunc64_def functions = FunctionsOn(opened);
+    unzFile archive = unzOpen2_64(native.c_str(), &functions);
+    CloseUnused(opened);
+    if (!archive) return false;
+    const bool found = unzLocateFile(archive, entryName.c_str(), 1) == UNZ_OK;
+    unzClose(archive);
+    return found;
 }

@@ -19,6 +19,9 @@ public:
     // source paths) went in.
     bool ZipIt();
 
+    // Whether the archive at the path (reached by no link) holds the entry.
+    static bool Holds(const std::string& archivePath, const std::string& entryName);
+
 private:
     // lower-cased source -> (source, name in the archive)
     std::map<std::string, std::pair<std::string, std::string>> files_;

@@ -358,14 +358,48 @@ bool PrepareThreadForCrashes()
     return true;
 }
 
-int CreateCrashFile(const char* nativePath)
+int CreateCrashFile(const char* nativePath, bool* nameTaken)
 {
-    // Owner-only: a dump holds the process's memory. An existing file keeps its
-    // mode through O_TRUNC, so it is set again.
+    if (nameTaken) *nameTaken = false;
     for (;;) {
-        int fd = ::open(nativePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) ::fchmod(fd, 0600);
-        if (fd >= 0 || errno != EINTR) return fd;
+        // An exclusive create never follows a link, nor opens what is there.
+        int fd = ::open(nativePath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);  // whatever the umask took away from the owner
+            return fd;
+        }
+        if (errno == EINTR) continue;
+        if (nameTaken) *nameTaken = errno == EEXIST;
+        return -1;
+    }
+}
+
+int RecreateCrashFile(const char* nativePath)
+{
+    // Bounded: a name put back as fast as it is removed gives no file.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool taken = false;
+        int fd = CreateCrashFile(nativePath, &taken);
+        if (fd >= 0 || !taken) return fd;
+        if (::unlink(nativePath) != 0 && errno != ENOENT) return -1;
+    }
+    return -1;
+}
+
+int OpenCrashFileForReading(const char* nativePath)
+{
+    for (;;) {
+        // Non-blocking, so that a pipe put there cannot hold the open up.
+        int fd = ::open(nativePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == EINTR) continue;
+        if (fd < 0) return -1;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            ::close(fd);
+            errno = EACCES;
+            return -1;
+        }
+        return fd;
     }
 }
 

@@ -94,9 +94,20 @@ bool PrepareThreadForCrashes();
 // The exception code of a fault signal (exposed for tests).
 uint32_t ExceptionCodeOf(int signal, int signalCode, uintptr_t faultAddress, uintptr_t stackPointer);
 
-// Signal-safe file calls for the crash path: create (owner-only) or empty a
-// file, write all of a buffer, close. -1 / false on failure.
-int CreateCrashFile(const char* nativePath);
+// Signal-safe file calls for the crash path: create, write all of a buffer,
+// close. -1 / false on failure.
+//
+// The storage folder is the session user's, who may put a link into it while
+// the program runs as root, so the report's files follow no link. A crash
+// file is made new at its name, owner-only from the start: a name that is
+// taken (a link included) is not opened, and nameTaken tells so.
+int CreateCrashFile(const char* nativePath, bool* nameTaken = nullptr);
+// The same where an older file may hold the name: what stands there is
+// removed first (a link's own name, never what it leads to).
+int RecreateCrashFile(const char* nativePath);
+// A file of the report opened for reading: a plain file, reached by no link
+// and with no second name elsewhere (a hard link could name anyone's file).
+int OpenCrashFileForReading(const char* nativePath);
 bool WriteCrashFile(int fd, const void* data, uint64_t size);
 void CloseCrashFile(int fd);
 

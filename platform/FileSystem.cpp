@@ -7,7 +7,8 @@
 //     ReadLinkNames, CheckPrivateChain).
 //   Opening by CreateFile's creation modes (OpenByCreation).
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
-//     folders, deleting, moving and copying; the file security; below a root
+//     folders, deleting, moving and copying; the file security (by name and
+//     on an open file); below a root
 //     (a native path, taken as it is): attributes, the file security, files
 //     opened, whole files written and files deleted; who may change a folder
 //     and what lies below it, and whose a folder is (native paths too).
@@ -688,6 +689,18 @@ public:
         Descriptor folder(::open(ParentOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder.Valid()) return ErrorFor(native, errno);
         return SecureEntryAt(folder.Get(), name, false);
+    }
+
+    uint32_t ApplySecurityToOpen(FileHandle handle, bool runnable) override
+    {
+        SessionUserInfo user;
+        uint32_t error = kErrorSuccess;
+        if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
+        struct stat st;
+        if (::fstat(handle, &st) != 0) return LastError();
+        if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+        if (runnable) st.st_mode |= S_IXUSR;  // the secure mode then carries the run bits
+        return SecureDescriptor(handle, st, user);
     }
 
     uint32_t GetAttributesBelow(const std::string& root, const std::string& relative, uint32_t* error) override

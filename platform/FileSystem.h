@@ -138,6 +138,9 @@ public:
     // read (and run, for folders and executables) for other accounts. The run
     // bit of an executable is kept. A link is refused (1921), never followed.
     virtual uint32_t ApplySecurity(const std::string& path) = 0;
+    // The same for a file held open, with the run bits given too when asked:
+    // it acts on the file that was opened, whatever its name has become since.
+    virtual uint32_t ApplySecurityToOpen(FileHandle handle, bool runnable) = 0;
 
     // Below a root folder, a path relative to it, "\\" or "/" between its
     // parts. The root is a native absolute path, used exactly as given: it is
@@ -248,6 +251,10 @@ public:
         return real().CopyFile(from, to, failIfExists);
     }
     uint32_t ApplySecurity(const std::string& path) override { return real().ApplySecurity(path); }
+    uint32_t ApplySecurityToOpen(FileHandle handle, bool runnable) override
+    {
+        return real().ApplySecurityToOpen(handle, runnable);
+    }
     uint32_t GetAttributesBelow(const std::string& root, const std::string& relative, uint32_t* error) override
     {
         return real().GetAttributesBelow(root, relative, error);

@@ -119,6 +119,14 @@ bool HandToSessionUser(const std::string& nativePath)
     return ::lchown(nativePath.c_str(), user.uid, user.gid) == 0;
 }
 
+bool HandOpenFileToSessionUser(int fd)
+{
+    if (::geteuid() != 0) return true;
+    SessionUserInfo user = GetSessionUser();
+    if (user.uid == 0) return true;
+    return ::fchown(fd, user.uid, user.gid) == 0;
+}
+
 bool OnlyRootAndUserCanWrite(const struct stat& st, const SessionUserInfo& user)
 {
     if (st.st_uid != 0 && st.st_uid != user.uid) return false;

@@ -45,6 +45,9 @@ bool ReadElevatedForUid(uid_t& uid);
 // process runs as root for someone else, so the same program without elevation
 // can still change it. False when that was needed and failed.
 bool HandToSessionUser(const std::string& nativePath);
+// The same for a file the program holds open: the file it made, whatever its
+// name has become since.
+bool HandOpenFileToSessionUser(int fd);
 
 // Only root and the user can write a file or folder with this status: it is
 // one of theirs, other accounts may not write it, and its group may not

@@ -1,11 +1,13 @@
 // The agent's self-update against the local update server, in-process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "agent/AgentFlags.h"
@@ -22,6 +24,7 @@
 #include "platform/WinError.h"
 #include "tests/protocol/ProtocolSupport.h"
 #include "tests/support/LocalUpdateServer.h"
+#include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -347,8 +350,11 @@ public:
     }
     platform::FileIoResult Write(platform::FileHandle handle, const void* buffer, uint32_t count) override
     {
-        if (handle != victim_ || fault_ != DiskFault::kShortWrite) return real().Write(handle, buffer, count);
-        platform::FileIoResult result = real().Write(handle, buffer, count / 2);
+        if (handle != victim_ || (fault_ != DiskFault::kShortWrite && fault_ != DiskFault::kDiskFull))
+            return real().Write(handle, buffer, count);
+        // A full disk takes no byte; a filling one takes half.
+        platform::FileIoResult result =
+            fault_ == DiskFault::kDiskFull ? platform::FileIoResult{} : real().Write(handle, buffer, count / 2);
         result.error = platform::kErrorDiskFull;
         return result;
     }
@@ -382,7 +388,6 @@ TEST_P(SelfUpdateOnAFailingDisk, KeepsEveryOldFileAndCountsAsFailed)
     qvtest::LocalUpdateServer server(www, 12180);
     const std::string victim = agentDir + "/lang.xml.new";
     if (fault == DiskFault::kOpenFails) fs::create_directories(victim + "/in-the-way");
-    if (fault == DiskFault::kDiskFull) fs::create_symlink("/dev/full", victim);  // every write: ENOSPC
     FailingFile disk("lang.xml.new", fault);
     platform::ScopedSeam<platform::FileSystem> seam(disk);
     AgentFlags::isAdmin = true;
@@ -408,6 +413,79 @@ INSTANTIATE_TEST_SUITE_P(Faults, SelfUpdateOnAFailingDisk,
                                            DiskFaultCase{"ShortWrite", DiskFault::kShortWrite},
                                            DiskFaultCase{"FlushFails", DiskFault::kFlushFails}),
                          [](const ::testing::TestParamInfo<DiskFaultCase>& info) { return info.param.name; });
+
+// As root for a session user, whose storage folder it is: a link the user puts
+// at a new file's name, before it is opened or while it is written, leads
+// nothing to a file of root's, neither the bytes nor the mode of the file the
+// new one replaces.
+class LinkOnceOpen : public platform::FileSystemPassThrough {
+public:
+    LinkOnceOpen(std::string native, std::string to) : native_(std::move(native)), to_(std::move(to)) {}
+    platform::FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) override
+    {
+        platform::FileOpenResult opened = real().Open(path, access, creation);
+        if (ToLowerAscii(path).find("agent.exe.new") != std::string::npos) victim_ = opened.handle;
+        return opened;
+    }
+    platform::FileIoResult Write(platform::FileHandle handle, const void* buffer, uint32_t count) override
+    {
+        if (handle == victim_ && !planted_) {
+            planted_ = true;
+            fs::rename(native_, native_ + "-moved");
+            fs::create_symlink(to_, native_);
+        }
+        return real().Write(handle, buffer, count);
+    }
+
+private:
+    std::string native_, to_;
+    platform::FileHandle victim_ = platform::kNoFile;
+    bool planted_ = false;
+};
+
+class SelfUpdatePlantedLink : public SelfUpdateFolders, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SelfUpdatePlantedLink, LeavesRootsFileAsItWas)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
+    const bool whileWritten = GetParam();
+    qvtest::NobodyUser nobody;
+    platform::ScopedSeam<platform::SessionUser> userSeam(nobody);
+    fs::create_directories(agentDir);
+    ASSERT_EQ(::chown(agentDir.c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId), 0);
+    qvtest::WriteFile(agentDir + "/agent.exe", kOld);
+    ASSERT_EQ(::chmod((agentDir + "/agent.exe").c_str(), 0755), 0);
+    const std::string roots = root / "roots-file";
+    qvtest::WriteFile(roots, "root's own bytes\n");
+    ASSERT_EQ(::chmod(roots.c_str(), 0600), 0);
+    const std::string fresh = agentDir + "/agent.exe.new";
+    if (!whileWritten) fs::create_symlink(roots, fresh);
+    qvtest::WriteFile(www + "/static/build/agent/agent.exe", kNew);
+    qvtest::WriteFile(www + "/static/build/agent/files", "agent.exe=" + Md5(kNew) + "\n");
+    qvtest::LocalUpdateServer server(www, 12180);
+    LinkOnceOpen linking(fresh, roots);
+    std::optional<platform::ScopedSeam<platform::FileSystem>> filesSeam;
+    if (whileWritten) filesSeam.emplace(linking);
+    AgentFlags::isAdmin = true;
+
+    Server::check_self_update();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(roots.c_str(), &st), 0);
+    EXPECT_EQ(qvtest::ReadFile(roots), "root's own bytes\n");
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    if (whileWritten) return;  // what the user's link stands for is the user's
+    ASSERT_EQ(::lstat((agentDir + "/agent.exe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(qvtest::ReadFile(agentDir + "/agent.exe"), kNew);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId);
+    EXPECT_TRUE(AgentFlags::wasCopied);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, SelfUpdatePlantedLink, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WhileWritten" : "BeforeTheOpen"; });
 
 // Without a storage folder there is no installed copy: nothing is fetched, and
 // the line says why.

@@ -5,6 +5,8 @@
 // The question's answer: yes and no replace the message box and print each box
 // shown as a line "box: <caption>" on standard output; unattended keeps the
 // program's own default. Prints "ready <storage folder>" before it crashes.
+// With QV_TEST_CRASH_TIME set (Unix seconds), the calendar clock stands at
+// that time, so that the test knows the dump's name.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -26,6 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "tests/support/FakeMessageBoxes.h"
+#include "tests/support/FakeWallClock.h"
 
 namespace {
 
@@ -68,6 +71,12 @@ int main(int argc, char** argv)
 {
     if (argc != 3) return 2;
     std::string kind = argv[1], answer = argv[2];
+
+    if (const char* at = std::getenv("QV_TEST_CRASH_TIME")) {
+        const int64_t seconds = std::strtoll(at, nullptr, 10);
+        static qvtest::FakeWallClock clock(static_cast<uint64_t>((seconds + 11644473600LL) * 10000000LL));
+        platform::Seam<platform::WallClock>::Replace(&clock);
+    }
 
     Core& core = *Singleton<Core>::Instance();
     core.storagePath = GetStoragePath(Constants::kMaker, std::string(Constants::kGameTitle) + "\\Launcher");

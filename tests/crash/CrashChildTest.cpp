@@ -1,7 +1,9 @@
 // A real program crashes on purpose with the reporter installed.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <regex>
@@ -133,6 +135,50 @@ TEST_F(CrashChildTest, CrashOnAnotherThreadIsReportedFromThatThread)
     ASSERT_TRUE(std::regex_search(dump, thread, std::regex("\nthread (\\d+)\n")));
     EXPECT_NE(process[1].str(), thread[1].str());
     EXPECT_NE(dump.find("exception C0000005"), std::string::npos);
+}
+
+// The crash of a program running as root for a session user, whose storage
+// folder holds links to a file of root's at the dump's name and at the log's:
+// the dump takes the next name, the log is left out, root's file is untouched.
+TEST_F(CrashChildTest, ElevatedCrashFollowsNoLinkOfTheUsers)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
+    constexpr uid_t kUser = 65534;
+    testing_support::ScopedEnv elevated(platform::kElevatedForUidVariable, std::to_string(kUser));
+    testing_support::ScopedEnv at("QV_TEST_CRASH_TIME", std::string("1550585109"));  // 2019-02-19 14:05:09
+    std::string level = folders.temp.path();
+    for (const char* part : {"common", "Quarvel", "Ashgrove 2", "Launcher"}) {
+        level += std::string("/") + part;
+        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0) << level;
+        ASSERT_EQ(::chown(level.c_str(), kUser, kUser), 0);
+    }
+    const std::string roots = folders.temp / "roots-file";
+    const std::string rootsBytes = "root's own bytes\n";
+    qvtest::WriteFile(roots, rootsBytes);
+    ASSERT_EQ(::chmod(roots.c_str(), 0600), 0);
+    for (const char* name : {"crash-launcher-20190219-140509.dmp", "log.txt"})
+        ASSERT_EQ(::symlink(roots.c_str(), folders.Launcher(name).c_str()), 0) << name;
+
+    Crash crash = Run("null-write", "no");
+    ASSERT_TRUE(WIFSIGNALED(crash.status)) << crash.status;
+    EXPECT_EQ(WTERMSIG(crash.status), SIGSEGV);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(roots.c_str(), &st), 0);
+    EXPECT_TRUE(qvtest::ReadFile(roots) == rootsBytes) << "root's file was written";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+
+    const std::string zip = folders.Launcher("crash-launcher-20190219-140509-1.zip");
+    ASSERT_EQ(::lstat(zip.c_str(), &st), 0) << "no report at the next name";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, kUser);
+    auto entries = crashtest::ReadZip(zip);
+    EXPECT_NE(entries["crash-launcher-20190219-140509-1.dmp"].find("exception C0000005"), std::string::npos);
+    EXPECT_NE(entries["log_engine.txt"].find("engine started"), std::string::npos);
+    EXPECT_EQ(entries.count("log.txt"), 0u);
+    for (const auto& entry : entries) EXPECT_EQ(entry.second.find(rootsBytes), std::string::npos) << entry.first;
 }
 
 struct OtherCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <regex>
@@ -19,6 +21,7 @@
 #include "tests/support/FakeWallClock.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SessionUsers.h"
 
 namespace fs = boost::filesystem;
 using qvtest::WriteFile;
@@ -181,6 +184,107 @@ TEST_F(CrashReporterTest, OnlyTheSixCrashKindsAreReported)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "log_engine.txt"}));
 }
+
+// As root for a session user whose storage folder it is: the user may put
+// links there, and none of them leads the report to a file of root's.
+struct PlantedCase {
+    const char* name;
+    std::vector<std::string> linked;  // names made links to root's file
+    const char* hardLinked;           // a name made a second name of it, or ""
+    const char* dump;                 // the dump's name that is written, "" for none
+    bool logPacked;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> EveryDumpName()
+{
+    std::vector<std::string> names{"crash-launcher-20190219-140509.dmp"};
+    for (int i = 1; i < 10; ++i) names.push_back("crash-launcher-20190219-140509-" + std::to_string(i) + ".dmp");
+    return names;
+}
+
+class PlantedLinks : public CrashReporterTest, public ::testing::WithParamInterface<PlantedCase> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
+        CrashReporterTest::SetUp();
+        WriteFile(rootsFile, kRootsBytes);
+        ASSERT_EQ(::chmod(rootsFile.c_str(), 0600), 0);
+    }
+
+    static constexpr const char* kRootsBytes = "root's own bytes\n";
+    qvtest::NobodyUser nobody;
+    platform::ScopedSeam<platform::SessionUser> userSeam{nobody};
+    std::string rootsFile = folders.temp / "roots-file";
+};
+
+TEST_P(PlantedLinks, LeadNothingOfRootsIntoTheReport)
+{
+    const PlantedCase& c = GetParam();
+    struct stat folder {};
+    ASSERT_EQ(::stat(folders.Launcher().c_str(), &folder), 0);
+    ASSERT_EQ(folder.st_uid, qvtest::NobodyUser::kId) << "the storage folder is the session user's";
+    for (const std::string& name : c.linked) {
+        fs::remove(folders.Launcher(name));
+        ASSERT_EQ(::symlink(rootsFile.c_str(), folders.Launcher(name).c_str()), 0) << name;
+    }
+    if (*c.hardLinked) {
+        fs::remove(folders.Launcher(c.hardLinked));
+        ASSERT_EQ(::link(rootsFile.c_str(), folders.Launcher(c.hardLinked).c_str()), 0);
+    }
+    static std::string reported;
+    reported.clear();
+    reporter.mode = CrashReporter::kDumpAndReport;
+    reporter.callback = [](const std::string&, const std::string& report) -> int32_t {
+        reported = report;
+        return 0;
+    };
+    platform::ExceptionPointers pointers = Pointers();
+    reporter.HandleCrash("x", &pointers);
+
+    struct stat roots {};
+    ASSERT_EQ(::stat(rootsFile.c_str(), &roots), 0);
+    EXPECT_TRUE(qvtest::ReadFile(rootsFile) == kRootsBytes) << "root's file was written";
+    EXPECT_EQ(roots.st_mode & 07777, 0600u);
+    EXPECT_EQ(roots.st_uid, 0u);
+
+    const std::string plainDump = "crash-launcher-20190219-140509.dmp";
+    if (!*c.dump) {
+        EXPECT_TRUE(log.Contains("Dump File: " + Storage() + plainDump));
+        EXPECT_EQ(reported, Storage() + plainDump);
+        return;
+    }
+    const std::string dump = c.dump;
+    const std::string zip = dump.substr(0, dump.size() - 4) + ".zip";
+    EXPECT_TRUE(log.Contains("Dump File: " + Storage() + dump));
+    EXPECT_EQ(reported, Storage() + zip);
+    struct stat report {};
+    ASSERT_EQ(::lstat(folders.Launcher(zip).c_str(), &report), 0);
+    EXPECT_TRUE(S_ISREG(report.st_mode));
+    EXPECT_EQ(report.st_mode & 07777, 0600u);
+    EXPECT_EQ(report.st_uid, qvtest::NobodyUser::kId);
+    auto entries = crashtest::ReadZip(folders.Launcher(zip));
+    EXPECT_NE(entries[dump].find("exception C0000094"), std::string::npos);
+    EXPECT_EQ(entries.count("log.txt"), c.logPacked ? 1u : 0u);
+    if (!c.logPacked) {
+        EXPECT_TRUE(log.Contains("ZipArchive::ZipIt: fopen failed for: " + Storage() + "log.txt"));
+    }
+    for (const auto& entry : entries) EXPECT_EQ(entry.second.find(kRootsBytes), std::string::npos) << entry.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLinks,
+    ::testing::Values(
+        PlantedCase{"LinkAtTheDumpsName", {"crash-launcher-20190219-140509.dmp"}, "",
+                    "crash-launcher-20190219-140509-1.dmp", true},
+        PlantedCase{"EveryDumpNameTaken", EveryDumpName(), "", "", true},
+        PlantedCase{"LinkAtTheReportsName", {"crash-launcher-20190219-140509.zip"}, "",
+                    "crash-launcher-20190219-140509.dmp", true},
+        PlantedCase{"LinkAtTheLog", {"log.txt"}, "", "crash-launcher-20190219-140509.dmp", false},
+        PlantedCase{"SecondNameAtTheLog", {}, "log.txt", "crash-launcher-20190219-140509.dmp", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZipArchive, QueueRefusesEmptyAndRepeatedSources)
 {

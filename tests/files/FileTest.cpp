@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/BaseFile.h"
+#include "core/StoragePath.h"
 #include "platform/WinError.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SessionUsers.h"
@@ -267,6 +268,63 @@ TEST_F(FileTest, CreatedFilesAndAppliedSecurityBelongToTheSessionUser)
         EXPECT_EQ(now.st_mode & 07777, c.after) << c.name;
     }
 }
+
+// As root for a session user, into the user's folder: what the user put at the
+// name of a file that is written whole, or of the write test, leads the write
+// to no file of root's. The write still lands, in a file of its own.
+struct PlantedAtTheNameCase {
+    const char* name;
+    const char* written;  // the name written in the user's folder
+    bool writeTest;       // IsFolderWritable's file, else a whole-file write
+    bool hardLink;        // a second name of root's file, else a link to it
+};
+
+class PlantedAtTheName : public FileTest, public ::testing::WithParamInterface<PlantedAtTheNameCase> {};
+
+TEST_P(PlantedAtTheName, LeavesRootsFileAsItWas)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
+    const PlantedAtTheNameCase& c = GetParam();
+    qvtest::NobodyUser nobody;
+    platform::ScopedSeam<platform::SessionUser> seam(nobody);
+    const std::string users = folder / "user";
+    ASSERT_EQ(::mkdir(users.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(users.c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId), 0);
+    const std::string roots = folder / "roots-file";
+    WriteFile(roots, "root's own bytes\n");
+    ASSERT_EQ(::chmod(roots.c_str(), 0600), 0);
+    const std::string planted = users + "/" + c.written;
+    ASSERT_EQ(c.hardLink ? ::link(roots.c_str(), planted.c_str()) : ::symlink(roots.c_str(), planted.c_str()), 0);
+
+    if (c.writeTest) {
+        EXPECT_TRUE(IsFolderWritable(folder.WindowsPath("user") + "\\"));
+    } else {
+        EXPECT_TRUE(WriteWholeFile(folder.WindowsPath("user/") + c.written, "the new list"));
+    }
+
+    struct stat st {};
+    ASSERT_EQ(::stat(roots.c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(roots), "root's own bytes\n");
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_nlink, 1u) << "the planted name is gone";
+    if (c.writeTest) {
+        EXPECT_NE(::lstat(planted.c_str(), &st), 0) << "the test file is removed";
+        return;
+    }
+    ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(planted), "the new list");
+    EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedAtTheName,
+                         ::testing::Values(PlantedAtTheNameCase{"WriteTestAtALink", "writetest.dat", true, false},
+                                           PlantedAtTheNameCase{"WriteTestAtASecondName", "writetest.dat", true, true},
+                                           PlantedAtTheNameCase{"WholeFileAtALink", ".tasks.new", false, false},
+                                           PlantedAtTheNameCase{"WholeFileAtASecondName", ".tasks.new", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileTest, SecurityThatCannotBeBuiltFailsApplyButNotCreation)
 {

@@ -2,6 +2,7 @@
 // the old list by a complete new one only.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Seam.h"
+#include "tests/support/SessionUsers.h"
+#include "tests/support/TempDir.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +119,33 @@ TEST_F(TaskListFileTest, FailedWriteKeepsTheOldList)
     std::vector<SavedTask> read;
     TaskListFile::Read(Windows(".tasks"), read);
     EXPECT_EQ(old, read);
+}
+
+// As root for a session user, whose storage folder it is: a link the user put
+// at the new list's name leads the list to no file of root's.
+TEST_F(TaskListFileTest, LinkAtTheNewListsNameLeadsNowhere)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
+    qvtest::NobodyUser nobody;
+    platform::ScopedSeam<platform::SessionUser> seam(nobody);
+    ASSERT_EQ(::chown(temp_.path().c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId), 0);
+    qvtest::TempDir outside{"qv-roots"};
+    const std::string roots = outside / "roots-file";
+    std::ofstream(roots) << "root's own bytes\n";
+    ASSERT_EQ(::chmod(roots.c_str(), 0600), 0);
+    fs::create_symlink(roots, Native(".tasks.new"));
+    const std::vector<SavedTask> tasks = {SavedTask("u", "t", 3, true)};
+
+    ASSERT_TRUE(TaskListFile::Write(Windows(".tasks"), tasks));
+
+    EXPECT_EQ(ReadAll(roots), "root's own bytes\n");
+    EXPECT_EQ(fs::status(roots).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Native(".tasks"))));
+    EXPECT_EQ(TaskListFile::Encode(tasks), ReadAll(Native(".tasks")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Native(".tasks.new"))));
+    struct stat st {};
+    ASSERT_EQ(::stat(Native(".tasks").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId);
 }
 
 // Writes block after the first few bytes, so the writer can be killed in the
