@@ -24,10 +24,11 @@ using Clock = std::chrono::steady_clock;
 // The end of the post build: its last step shows the first post.
 constexpr char kPostsShown[] = "MainScreen::SwitchToPost: 0";
 // A safety limit, not a speed measure: a start with two posts takes a few
-// seconds even in the sanitizer build on a busy machine.
-constexpr int kMainScreenSeconds = 120;
+// seconds in the sanitizer build, half a minute on a machine under load.
+constexpr int kMainScreenSeconds = 240;
 // Far above what a 2.9 MB feed needs held a few times over and its screenful
-// of posts built, far below the 3 GB the whole feed built into widgets took.
+// of posts built (a few MB), far below the 3.7 GB and more that the whole feed
+// built into widgets took in the sanitizer build.
 constexpr long kExtraPeakKb = 256 * 1024;
 
 // The process's peak resident size (VmHWM) in kB; -1 when it cannot be read.
