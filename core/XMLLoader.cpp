@@ -17,6 +17,8 @@ struct XMLParseContext {
     int32_t depth = 0;
     bool convert = false;  // set at the first element when a code page is given
     bool stop = false;     // set at the end of the first "hierarchy" element
+    int32_t skipped = 0;   // above 0 inside an element the filter refused: the open elements there
+    const XMLLoader::ElementFilter* filter = nullptr;
     XML_Parser parser = nullptr;
     IntrusivePtr<XMLElement> root{new XMLElement};
     XMLElement* current = nullptr;
@@ -27,6 +29,10 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
     auto& context = *static_cast<XMLParseContext*>(data);
     if (context.stop) return;
     if (context.codePage != 0) context.convert = true;
+    if (context.skipped > 0 || (*context.filter && !(*context.filter)(*context.current, name, context.depth + 1))) {
+        ++context.skipped;
+        return;
+    }
     IntrusivePtr<XMLElement> element(new XMLElement);
     context.current->AddChild(name, element);
     element->SetAttributes(attributes);
@@ -44,6 +50,10 @@ void XMLCALL OnEndElement(void* data, const XML_Char* name)
         context.stop = true;
         XML_StopParser(context.parser, XML_FALSE);
     }
+    if (context.skipped > 0) {
+        --context.skipped;
+        return;
+    }
     if (context.current != context.root.get()) {
         context.current = context.current->GetParent();
         --context.depth;
@@ -53,7 +63,8 @@ void XMLCALL OnEndElement(void* data, const XML_Char* name)
 void XMLCALL OnCharacterData(void* data, const XML_Char* bytes, int length)
 {
     auto& context = *static_cast<XMLParseContext*>(data);
-    if (context.stop || context.current == context.root.get()) return;  // text between top-level elements
+    if (context.stop || context.skipped > 0) return;
+    if (context.current == context.root.get()) return;  // text between top-level elements
     if (context.convert) {
         const std::string converted = Utf8ToCodePage(bytes, length, context.codePage);
         context.current->AppendText(converted.data(), converted.size());
@@ -91,6 +102,7 @@ IntrusivePtr<XMLElement> XMLLoader::Load(bool replace, bool keepOnError, int32_t
     XMLParseContext context;
     context.codePage = codePage;
     context.current = context.root.get();
+    context.filter = &filter_;
 
     XML_Parser parser = XML_ParserCreate(nullptr);  // the document's declaration or UTF-8 decides
     if (!parser) {

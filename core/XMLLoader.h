@@ -2,7 +2,9 @@
 // Reads an XML document from a stream with the expat parser into a tree of
 // XMLElement objects below a root. Several documents can be merged into one root.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/BaseFile.h"
 #include "core/Counted.h"
@@ -10,6 +12,13 @@
 
 class XMLLoader : public Counted {
 public:
+    // Decides, as an element starts, whether it is built: its parent as built
+    // so far, its name and its depth (1 for a top-level element). A refused
+    // element is never built, nor anything inside it, nor its text, so a
+    // caller that needs a bounded part of a large document holds only that.
+    // The filter may drop children that it built earlier from the parent.
+    using ElementFilter = std::function<bool(XMLElement& parent, const std::string& name, int32_t depth)>;
+
     // The source is the named file, opened for reading; without a root a new empty one is made.
     explicit XMLLoader(const std::string& fileName, const IntrusivePtr<XMLElement>& root = IntrusivePtr<XMLElement>());
     // The source is a stream of the caller's (memory files of downloaded or zipped resources).
@@ -19,6 +28,8 @@ public:
     void SetSource(const IntrusivePtr<BaseFile>& source) { source_ = source; }
     void SetRoot(const IntrusivePtr<XMLElement>& root) { root_ = root; }
     const IntrusivePtr<XMLElement>& GetRoot() const { return root_; }
+    // Without one (the default) every element is built.
+    void SetElementFilter(ElementFilter filter) { filter_ = std::move(filter); }
 
     // Parses the source from its position to its end. The parsed top-level elements
     // replace the root's children (replace set) or replace only the root's first
@@ -34,4 +45,5 @@ private:
 
     IntrusivePtr<BaseFile> source_;
     IntrusivePtr<XMLElement> root_;
+    ElementFilter filter_;
 };

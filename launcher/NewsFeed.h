@@ -3,7 +3,9 @@
 // (exact name); each post holds "background", "title", "summary", "url",
 // "comments" and "when" (names in any case; others ignored; a missing one
 // leaves its field empty). The literal texts "&#160;" and "&nbsp;" in a value
-// are blanks.
+// are blanks. Only the first posts that the switch buttons' row can show are
+// kept; those beyond them are counted, never built.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,13 @@
 // 2 summary, 3 url, 4 comments, 5 when; -1 for any other name.
 int32_t NewsFeedFieldIndex(const std::string& tag);
 
-// The posts of a whole feed document, its texts converted from UTF-8 into the
-// code page; false (posts untouched) when it is not a document with an element.
+// The switch buttons stand 58 apart from the left end of the 890 wide link
+// area on the 945 wide window: 15 of them fit in it.
+constexpr size_t kNewsFeedMaxPosts = 15;
+
+// The first kNewsFeedMaxPosts posts of a whole feed document, its texts
+// converted from UTF-8 into the code page, and the number of posts the feed
+// holds; false (both untouched) when it is not a document with an element.
+bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std::vector<Post>& posts,
+                   size_t& feedPosts);
 bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std::vector<Post>& posts);

@@ -100,12 +100,13 @@ bool PostManager::LoadPosts()
     const std::string cachePath = JoinPath(folder, Constants::kNewsCacheFile);
 
     std::vector<Post> parsed;
+    size_t feedPosts = 0;
     bool haveFeed = false;
     IntrusivePtr<MemoryFile> downloaded(new MemoryFile(0));
     if (DownloadManager::GetUrlFile(settings_.feedUrl, downloaded.get())) {
         LOG_INFO << "* Banner loaded.";
         LOG_INFO << "Banner codepage: " << settings_.codePage;
-        haveFeed = ParseNewsFeed(downloaded, settings_.codePage, parsed);
+        haveFeed = ParseNewsFeed(downloaded, settings_.codePage, parsed, feedPosts);
         if (haveFeed)
             SaveFeed(cachePath, *downloaded);
         else
@@ -115,7 +116,7 @@ bool PostManager::LoadPosts()
         IntrusivePtr<BaseFile> saved = ReadWholeFile(cachePath);
         if (saved) {
             LOG_INFO << "Banner codepage: " << settings_.codePage;
-            haveFeed = ParseNewsFeed(saved, settings_.codePage, parsed);
+            haveFeed = ParseNewsFeed(saved, settings_.codePage, parsed, feedPosts);
         }
     }
     if (!haveFeed) {
@@ -124,6 +125,10 @@ bool PostManager::LoadPosts()
     }
 
     posts_ = std::move(parsed);
+    feedPostCount_ = feedPosts;
+    if (feedPosts > posts_.size())
+        LOG_INFO << "PostManager::LoadPosts: posts left out beyond the first "
+                 << static_cast<uint64_t>(posts_.size()) << ": " << static_cast<uint64_t>(feedPosts - posts_.size());
     imageFiles_.assign(posts_.size(), IntrusivePtr<BaseFile>());
     if (cacheUsable) FetchBackgrounds(folder);
     UpdateLoaded();

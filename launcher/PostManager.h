@@ -4,6 +4,7 @@
 // fails), parsed into posts, and each post's background image fetched into a
 // cache named after the image's URL, fetched again only when the server's copy
 // has another modification time. Loaded once, when the manager is made.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ public:
     // No background download is pending.
     bool IsLoaded() const { return loaded_; }
     void UpdateLoaded();
+    // The feed's first posts (see kNewsFeedMaxPosts).
     const std::vector<Post>& GetPosts() const { return posts_; }
+    // How many posts the feed held, those left out included.
+    size_t GetFeedPostCount() const { return feedPostCount_; }
 
     // 0 background, 1 title, 2 summary, 3 url, 4 comments, 5 when; -1 otherwise.
     static int32_t GetFieldIndex(const std::string& tag);
@@ -59,6 +63,7 @@ private:
     DownloadManager& downloads_;
     Settings settings_;
     std::vector<Post> posts_;
+    size_t feedPostCount_ = 0;
     std::vector<IntrusivePtr<BaseFile>> imageFiles_;  // per post: the cache file being filled
     bool loaded_ = true;
 };

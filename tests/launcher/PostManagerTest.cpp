@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -124,6 +125,58 @@ TEST_F(PostManagerTest, FeedIsSavedAndImagesCached)
         EXPECT_FALSE(posts[index].imagePending);
         EXPECT_EQ(Methods(image), (Strings{"HEAD", "GET"}));  // one HEAD per image
     }
+}
+
+// A feed keeps the posts its switch buttons' row can show: the first ones, in
+// order; those beyond are counted in one line. The saved copy is the whole feed.
+TEST_F(PostManagerTest, AFeedKeepsAScreenfulOfPostsAndSaysHowManyItLeftOut)
+{
+    struct Row {
+        int feedPosts;
+        size_t kept;
+        std::string line;  // "" when nothing is left out
+    };
+    const std::vector<Row> rows = {
+        {0, 0, ""},
+        {1, 1, ""},
+        {15, 15, ""},
+        {16, 15, "PostManager::LoadPosts: posts left out beyond the first 15: 1"},
+        {100000, 15, "PostManager::LoadPosts: posts left out beyond the first 15: 99985"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.feedPosts);
+        std::string xml = "<posts>";
+        for (int i = 0; i < row.feedPosts; ++i) xml += "<post><title>" + std::to_string(i) + "</title></post>";
+        xml += "</posts>";
+        PutFeed(xml);
+        qvtest::LogCapture log;
+        auto manager = Load();
+        const auto& posts = manager->GetPosts();
+        ASSERT_EQ(posts.size(), row.kept);
+        for (size_t i = 0; i < posts.size(); ++i) EXPECT_EQ(posts[i].title, std::to_string(i));
+        EXPECT_EQ(manager->GetFeedPostCount(), static_cast<size_t>(row.feedPosts));
+        Strings leftOut;
+        for (const std::string& text : log.Texts())
+            if (text.find("left out") != std::string::npos) leftOut.push_back(text);
+        EXPECT_EQ(leftOut, row.line.empty() ? Strings{} : Strings{row.line});
+        EXPECT_EQ(Saved(), xml);
+    }
+}
+
+// Only the kept posts' pictures are asked for: one HEAD each, one download
+// for the picture they share.
+TEST_F(PostManagerTest, PostsLeftOutAskForNoPicture)
+{
+    std::string xml = "<posts>";
+    for (int i = 0; i < 40; ++i) xml += "<post><background>/news/img/a.png</background></post>";
+    PutFeed(xml + "</posts>");
+    auto manager = Load();
+    ASSERT_EQ(manager->GetPosts().size(), 15u);
+    Strings expected(15, "HEAD");
+    expected.push_back("GET");
+    Strings methods = Methods("/news/img/a.png");
+    std::sort(methods.begin(), methods.end(), [](const std::string& a, const std::string& b) { return a > b; });
+    EXPECT_EQ(methods, expected);
 }
 
 // A second start with the cache current fetches no image: loaded at once.
@@ -318,7 +371,8 @@ TEST(PostFeed, FieldsAndElementNames)
 {
     IntrusivePtr<MemoryFile> doc(new MemoryFile(0));
     const std::string xml =
-        "<feed><post><TITLE>Upper&amp;nbsp;case</TITLE><Summary>s&amp;#160;t</Summary><other>x</other></post>"
+        "<feed><post><title>earlier</title><TITLE>Upper&amp;nbsp;case</TITLE><Summary>s&amp;#160;t</Summary>"
+        "<other>x</other></post>"
         "<POST><title>not a post</title></POST><post/></feed>";
     doc->Write(xml.data(), static_cast<int32_t>(xml.size()));
     std::vector<Post> posts;

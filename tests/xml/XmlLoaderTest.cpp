@@ -156,6 +156,34 @@ TEST_F(XmlLoaderTest, StopsAfterTheHierarchyElement)
 }
 
 // With a code page the text is converted from UTF-8; attributes never are.
+// A refused element is not built, nor anything inside it, nor its text: the
+// filter is not even asked about what lies inside it. A malformed document
+// still fails after a refusal.
+TEST_F(XmlLoaderTest, AFilterLeavesRefusedElementsUnbuilt)
+{
+    std::vector<std::string> asked;
+    IntrusivePtr<XMLLoader> loader(
+        new XMLLoader(Memory("<list>a<item>1</item>b<skip>c<item>2<deep/></item>d</skip>e<item>3<deep/></item></list>")));
+    loader->SetElementFilter([&](XMLElement& parent, const std::string& name, int32_t depth) {
+        asked.push_back(name + "@" + std::to_string(depth) + "/" + std::to_string(parent.GetChildren().size()));
+        return name != "skip" && depth < 3;
+    });
+    const auto root = loader->Load(true, false, 0);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(asked, (Names{"list@1/0", "item@2/0", "skip@2/1", "item@2/1", "deep@3/0"}));
+    const auto list = root->FindChild("list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ChildNames(*list), (Names{"item", "item"}));
+    EXPECT_EQ(list->GetText(), "abe");
+    EXPECT_EQ(list->GetChildren()[1].second->GetText(), "3");
+    EXPECT_TRUE(list->GetChildren()[1].second->GetChildren().empty());
+
+    IntrusivePtr<XMLLoader> broken(new XMLLoader(Memory("<list><skip><a></b></skip></list>")));
+    broken->SetElementFilter([](XMLElement&, const std::string& name, int32_t) { return name != "skip"; });
+    EXPECT_FALSE(broken->Load(true, false, 0));
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
 TEST_F(XmlLoaderTest, CodePageConvertsTextButNotAttributes)
 {
     const std::string word = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Privet in Cyrillic, UTF-8
