@@ -106,13 +106,18 @@ bool GivenUp(Fetched fetched)
 std::string MD5Of(const std::string& content) { return MD5().Hash(content); }
 
 // Keeps the run bit (and the rest of the mode) of the file being replaced, so
-// the agent's new executable can still be started.
-void CopyMode(const std::string& from, const std::string& to)
+// the agent's new executable can still be started. False when either name may
+// not be resolved.
+bool CopyMode(const std::string& from, const std::string& to)
 {
+    const platform::NativePath source = platform::ResolveNative(from);
+    const platform::NativePath target = platform::ResolveNative(to);
+    if (source.error || target.error) return false;
     boost::system::error_code error;
-    boost::filesystem::file_status status = boost::filesystem::status(platform::ToNative(from), error);
-    if (error || !boost::filesystem::is_regular_file(status)) return;
-    boost::filesystem::permissions(platform::ToNative(to), status.permissions(), error);
+    boost::filesystem::file_status status = boost::filesystem::status(source.path, error);
+    if (error || !boost::filesystem::is_regular_file(status)) return true;
+    boost::filesystem::permissions(target.path, status.permissions(), error);
+    return true;
 }
 
 }  // namespace
@@ -291,14 +296,17 @@ void Server::check_self_update()
     for (const auto& entry : loaded) {
         const std::string path = folder + entry.first;
         LOG_INFO << "Self-Update: replacing file: " << LoggedText(path, kLoggedPathBound);
-        if (!WriteWholeFile(path + ".new", entry.second)) {
+        bool ready = WriteWholeFile(path + ".new", entry.second);
+        if (ready) {
+            ApplyFileSecurity(path + ".new");
+            ready = CopyMode(path, path + ".new");
+        }
+        if (!ready) {
             LOG_ERROR << "Self-Update: unable to write file: " << LoggedText(path + ".new", kLoggedPathBound);
             for (const std::string& done : written) files.DeleteFile(done + ".new");
             LOG_WARNING << "Self-Update failed: files not written, nothing replaced";
             return;
         }
-        ApplyFileSecurity(path + ".new");
-        CopyMode(path, path + ".new");
         written.push_back(path);
     }
 

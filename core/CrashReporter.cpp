@@ -8,11 +8,13 @@
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "core/Win32Error.h"
 #include "core/ZipArchive.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SessionUser.h"
 #include "platform/SignalSafeText.h"
+#include "platform/WinError.h"
 
 // Never destroyed: a crash during exit still finds it.
 CrashReporter& g_crashReporter = *new CrashReporter();
@@ -39,7 +41,9 @@ std::string FileNamePart(const std::string& path)
 
 bool ArchiveHolds(const std::string& archivePath, const std::string& entryName)
 {
-    unzFile archive = unzOpen(platform::ToNative(archivePath).c_str());
+    const platform::NativePath native = platform::ResolveNative(archivePath);
+    if (native.error) return false;
+    unzFile archive = unzOpen(native.path.c_str());
     if (!archive) return false;
     bool found = unzLocateFile(archive, entryName.c_str(), 1) == UNZ_OK;
     unzClose(archive);
@@ -64,7 +68,9 @@ bool IsCrashKind(uint32_t code)
 void CrashReporter::TakeStorageFolder()
 {
     storageFolder_ = Singleton<Core>::Instance()->storagePath;
-    nativeFolder_ = storageFolder_.empty() ? "" : platform::ToNative(storageFolder_);
+    const platform::NativePath native = platform::ResolveNative(storageFolder_);
+    folderRefused_ = !storageFolder_.empty() && native.error != 0;
+    nativeFolder_ = storageFolder_.empty() ? "" : native.path;
     if (!nativeFolder_.empty() && nativeFolder_.back() != '/') nativeFolder_ += '/';
     haveFolder_ = true;
 }
@@ -93,7 +99,7 @@ int32_t CrashReporter::HandleCrash(const char* crashText, platform::ExceptionPoi
     platform::SignalSafeText nativeDump(nativeBuffer, sizeof nativeBuffer);
     nativeDump.Add(nativeFolder_.c_str()).Add(reportName.c_str()).Add('-').Add(timeBuffer).Add(".dmp");
     bool dumpCreated = false;
-    if (pointers) {
+    if (pointers && !folderRefused_) {
         int file = platform::CreateCrashFile(nativeBuffer);
         dumpCreated = file >= 0;
         if (dumpCreated) {
@@ -109,6 +115,7 @@ int32_t CrashReporter::HandleCrash(const char* crashText, platform::ExceptionPoi
     std::string reportPath;
     if (pointers) {
         LOG_FATAL << "Dump File: " << dumpPath;
+        if (folderRefused_) LOG_ERROR << "Unable to open file \"" << dumpPath << "\" " << Win32Error(platform::kErrorAccessDenied);
         if (dumpCreated) platform::HandToSessionUser(nativeBuffer);
         reportPath = dumpPath;
     }
@@ -140,9 +147,12 @@ std::string CrashReporter::ZipReport(const std::string& dumpPath)
     archive.ZipIt();
 
     if (ArchiveHolds(zipPath, FileNamePart(dumpPath))) {
+        // Both resolved as the archive was: the check above read it.
+        const platform::NativePath dump = platform::ResolveNative(dumpPath);
+        const platform::NativePath zip = platform::ResolveNative(zipPath);
         boost::system::error_code ec;
-        boost::filesystem::remove(platform::ToNative(dumpPath), ec);
-        platform::HandToSessionUser(platform::ToNative(zipPath));
+        if (!dump.error) boost::filesystem::remove(dump.path, ec);
+        if (!zip.error) platform::HandToSessionUser(zip.path);
         return zipPath;
     }
     return dumpPath;

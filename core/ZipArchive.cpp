@@ -62,7 +62,12 @@ bool ZipArchive::AddFile(const std::string& source, const std::string& nameInArc
 bool ZipArchive::ZipIt()
 {
     if (files_.empty()) return false;
-    const std::string native = platform::ToNative(archivePath_);
+    const platform::NativePath resolved = platform::ResolveNative(archivePath_);
+    if (resolved.error) {
+        LOG_ERROR << "ZipArchive::ZipIt" << ": unable to create: " << archivePath_;
+        return false;
+    }
+    const std::string& native = resolved.path;
     // The archive carries a dump of the process's memory: it is made owner-only
     // before minizip opens it (its own open would give it the default mode, and
     // reopening an existing file keeps the mode it has).
@@ -80,7 +85,8 @@ bool ZipArchive::ZipIt()
         const std::string& source = entry.second.first;
         std::string name = entry.second.second.empty() ? FileNamePart(source) : entry.second.second;
         lastAdded = false;
-        FILE* file = std::fopen(platform::ToNative(source).c_str(), "rb");
+        const platform::NativePath sourcePath = platform::ResolveNative(source);
+        FILE* file = sourcePath.error ? nullptr : std::fopen(sourcePath.path.c_str(), "rb");
         if (!file) {
             LOG_ERROR << "ZipArchive::ZipIt" << ": fopen failed for: " << source;
             continue;

@@ -79,6 +79,14 @@ public:
         if (error) *error = kErrorSuccess;
         return true;
     }
+
+    // As Get tells it, without the account database.
+    uid_t Id() override
+    {
+        uid_t elevatedFor = 0;
+        if (ReadElevatedForUid(elevatedFor) && elevatedFor != 0) return elevatedFor;
+        return ::getuid();
+    }
 };
 
 }  // namespace
@@ -91,6 +99,15 @@ SessionUser& Seam<SessionUser>::Default()
     static ProcessUser* user = new ProcessUser();
     return *user;
 }
+
+uid_t SessionUser::Id()
+{
+    SessionUserInfo info;
+    uint32_t error = kErrorSuccess;
+    return Get(&info, &error) ? info.uid : ::getuid();
+}
+
+uid_t GetSessionUserId() { return Seam<SessionUser>::Get().Id(); }
 
 SessionUserInfo GetSessionUser()
 {
