@@ -37,15 +37,22 @@ bool HasDrive(const std::string& path)
 
 const char* FolderName(const std::string& native) { return native.empty() ? "." : native.c_str(); }
 
-// Accounts other than root and the session user can add entries to the folder.
-bool OthersCanAddEntries(const struct stat& folder, uid_t user)
+// Accounts other than root and the session user can add entries to the
+// folder. The user is asked for only when the folder is not root's alone.
+template <class SessionUserId>
+bool OthersCanAddEntries(const struct stat& folder, SessionUserId& user)
 {
+    if (folder.st_uid == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return false;
     SessionUserInfo info;
-    info.uid = user;
+    info.uid = user();
     return !OnlyRootAndUserCanWrite(folder.st_uid, folder.st_mode, info);
 }
 
-bool RootOrUsers(const struct stat& entry, uid_t user) { return entry.st_uid == 0 || entry.st_uid == user; }
+template <class SessionUserId>
+bool RootOrUsers(const struct stat& entry, SessionUserId& user)
+{
+    return entry.st_uid == 0 || entry.st_uid == user();
+}
 
 // What changes whenever an entry is added, removed or renamed in a folder. The
 // change time cannot be set by anybody but through the clock, so a folder's
@@ -215,8 +222,9 @@ struct Choice {
     bool refused = false;
 };
 
+template <class SessionUserId>
 Choice Choose(const std::string& folder, const struct stat& st, const std::string& name, const struct stat* exact,
-              uid_t user)
+              SessionUserId& user)
 {
     Choice choice;
     const bool open = OthersCanAddEntries(st, user);
@@ -299,7 +307,7 @@ NativePath ResolveNative(const std::string& windowsPath)
         struct stat entry {};
         if (resolving && name != "." && name != "..") {
             const bool exists = ::lstat((native + name).c_str(), &entry) == 0;
-            if (exists && (entry.st_uid == 0 || entry.st_uid == sessionUser())) {
+            if (exists && RootOrUsers(entry, sessionUser)) {
                 nextKnown = !S_ISLNK(entry.st_mode);
             } else if (!exists && errno != ENOENT) {
                 resolving = false;  // not searchable: what follows is as given
@@ -307,7 +315,7 @@ NativePath ResolveNative(const std::string& windowsPath)
                 if (!folderKnown) folderKnown = ::stat(FolderName(native), &folder) == 0;
                 Choice choice;
                 // Another account's entry in a folder that cannot be judged is not taken.
-                if (folderKnown) choice = Choose(native, folder, name, exists ? &entry : nullptr, sessionUser());
+                if (folderKnown) choice = Choose(native, folder, name, exists ? &entry : nullptr, sessionUser);
                 else choice.refused = exists;
                 if (choice.refused) {
                     result.error = kErrorAccessDenied;

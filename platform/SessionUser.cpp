@@ -83,9 +83,12 @@ public:
     // As Get tells it, without the account database.
     uid_t Id() override
     {
+        const uid_t real = ::getuid();
         uid_t elevatedFor = 0;
-        if (ReadElevatedForUid(elevatedFor) && elevatedFor != 0) return elevatedFor;
-        return ::getuid();
+        if (real == 0 && ::geteuid() == 0 && ParseUid(std::getenv(kElevatedForUidVariable), elevatedFor) &&
+            elevatedFor != 0)
+            return elevatedFor;
+        return real;
     }
 };
 
