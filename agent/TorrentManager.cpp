@@ -251,7 +251,14 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
 
         // The target is looked up once: the folder checked here is the one the
         // session and every later step of the item write into.
-        const std::string savePath = platform::ToNative(targetPath);
+        const platform::NativePath resolved = platform::ResolveNative(targetPath);
+        if (resolved.error) {
+            lastError_ = boost::system::errc::make_error_code(boost::system::errc::permission_denied);
+            LOG_WARNING << "TorrentManager::add" << " refused: " << LoggedText(targetPath, kLoggedPathBound) << ": "
+                        << lastError_.message();
+            return nullptr;
+        }
+        const std::string& savePath = resolved.path;
         // The session makes its folders and empty files when the torrent is added.
         lastError_ = ElevatedWriteRefusal("TorrentManager::add", savePath, FilePathsOf(*info));
         if (lastError_) return nullptr;

@@ -105,7 +105,14 @@ bool SendReport(const std::string& reportPath, const std::string& email, int64_t
     curl_mime* form = curl_mime_init(curl);
     curl_mimepart* part = curl_mime_addpart(form);
     curl_mime_name(part, "dump");
-    curl_mime_filedata(part, platform::ToNative(reportPath).c_str());
+    const platform::NativePath report = platform::ResolveNative(reportPath);
+    if (report.error) {
+        curl_mime_free(form);
+        curl_easy_cleanup(curl);
+        LOG_WARNING << "SendReport failed with code #" << static_cast<int32_t>(CURLE_READ_ERROR) << ": " << reportPath;
+        return false;
+    }
+    curl_mime_filedata(part, report.path.c_str());
     // The server keeps the report under the name the program gave it.
     std::string fileName = reportPath.substr(reportPath.find_last_of('\\') + 1);
     curl_mime_filename(part, fileName.c_str());

@@ -6,11 +6,13 @@
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "core/Win32Error.h"
 #include "core/ZipArchive.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SessionUser.h"
 #include "platform/SignalSafeText.h"
+#include "platform/WinError.h"
 
 // Never destroyed: a crash during exit still finds it.
 CrashReporter& g_crashReporter = *new CrashReporter();
@@ -55,7 +57,9 @@ bool IsCrashKind(uint32_t code)
 void CrashReporter::TakeStorageFolder()
 {
     storageFolder_ = Singleton<Core>::Instance()->storagePath;
-    nativeFolder_ = storageFolder_.empty() ? "" : platform::ToNative(storageFolder_);
+    const platform::NativePath native = platform::ResolveNative(storageFolder_);
+    folderRefused_ = !storageFolder_.empty() && native.error != 0;
+    nativeFolder_ = storageFolder_.empty() ? "" : native.path;
     if (!nativeFolder_.empty() && nativeFolder_.back() != '/') nativeFolder_ += '/';
     haveFolder_ = true;
 }
@@ -95,7 +99,7 @@ int32_t CrashReporter::HandleCrash(const char* crashText, platform::ExceptionPoi
     if (pointers) {
         // A taken name (a link the session user put there, say) is never
         // opened: the next numbered name is tried.
-        for (int attempt = 0; attempt < kMostDumpNames && file < 0; ++attempt) {
+        for (int attempt = 0; !folderRefused_ && attempt < kMostDumpNames && file < 0; ++attempt) {
             nameDump(attempt);
             bool taken = false;
             file = platform::CreateCrashFile(nativeBuffer, &taken);
@@ -112,6 +116,7 @@ int32_t CrashReporter::HandleCrash(const char* crashText, platform::ExceptionPoi
     std::string reportPath;
     if (pointers) {
         LOG_FATAL << "Dump File: " << dumpPath;
+        if (folderRefused_) LOG_ERROR << "Unable to open file \"" << dumpPath << "\" " << Win32Error(platform::kErrorAccessDenied);
         if (file >= 0) {
             platform::HandOpenFileToSessionUser(file);
             platform::CloseCrashFile(file);
@@ -146,8 +151,9 @@ std::string CrashReporter::ZipReport(const std::string& dumpPath)
     archive.ZipIt();
 
     if (ZipArchive::Holds(zipPath, FileNamePart(dumpPath))) {
+        const platform::NativePath dump = platform::ResolveNative(dumpPath);
         boost::system::error_code ec;
-        boost::filesystem::remove(platform::ToNative(dumpPath), ec);
+        if (!dump.error) boost::filesystem::remove(dump.path, ec);
         return zipPath;
     }
     return dumpPath;

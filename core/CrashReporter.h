@@ -47,6 +47,8 @@ private:
     std::string storageFolder_;
     std::string nativeFolder_;
     bool haveFolder_ = false;
+    // The folder's name matches only another account's entries: no dump.
+    bool folderRefused_ = false;
 };
 
 // The one reporter, constructed before main and never destroyed.

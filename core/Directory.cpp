@@ -80,8 +80,10 @@ bool FileExists(const std::string& path)
 
 uint64_t GetFileLength(const std::string& path)
 {
+    const platform::NativePath native = platform::ResolveNative(path);
+    if (native.error) return 0;
     boost::system::error_code ec;
-    const boost::uintmax_t size = boost::filesystem::file_size(platform::ToNative(path), ec);
+    const boost::uintmax_t size = boost::filesystem::file_size(native.path, ec);
     return ec ? 0 : static_cast<uint64_t>(size);
 }
 

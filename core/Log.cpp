@@ -231,7 +231,13 @@ platform::FileOpenResult OpenLogFile(const std::string& path, uint32_t access, u
 {
     // The name as the file system spells it, found without regard to case as
     // every path is; the folder so found is the one opened.
-    const std::string native = platform::ToNative(path);
+    const platform::NativePath resolved = platform::ResolveNative(path);
+    if (resolved.error) {
+        platform::FileOpenResult refused;
+        refused.error = resolved.error;
+        return refused;
+    }
+    const std::string& native = resolved.path;
     const size_t slash = native.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);

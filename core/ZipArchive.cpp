@@ -107,7 +107,12 @@ bool ZipArchive::AddFile(const std::string& source, const std::string& nameInArc
 bool ZipArchive::ZipIt()
 {
     if (files_.empty()) return false;
-    const std::string native = platform::ToNative(archivePath_);
+    const platform::NativePath resolved = platform::ResolveNative(archivePath_);
+    if (resolved.error) {
+        LOG_ERROR << "ZipArchive::ZipIt" << ": unable to create: " << archivePath_;
+        return false;
+    }
+    const std::string& native = resolved.path;
     // The archive carries a dump of the process's memory: it is made new,
     // owner-only and following no link, and handed to minizip open. Like every
     // file the programs make, it belongs to the session user.
@@ -127,7 +132,8 @@ bool ZipArchive::ZipIt()
         const std::string& source = entry.second.first;
         std::string name = entry.second.second.empty() ? FileNamePart(source) : entry.second.second;
         lastAdded = false;
-        FILE* file = OpenSource(platform::ToNative(source));
+        const platform::NativePath sourcePath = platform::ResolveNative(source);
+        FILE* file = sourcePath.error ? nullptr : OpenSource(sourcePath.path);
         if (!file) {
             LOG_ERROR << "ZipArchive::ZipIt" << ": fopen failed for: " << source;
             continue;

@@ -24,7 +24,8 @@ uint8_t* VexaResourceManager::LoadResource(const std::string& name, int32_t& siz
 {
     size = 0;
     const std::string path = NormalizePath(name);
-    SDL_RWops* file = SDL_RWFromFile(platform::ToNative(path).c_str(), "rb");
+    const platform::NativePath native = platform::ResolveNative(path);
+    SDL_RWops* file = native.error ? nullptr : SDL_RWFromFile(native.path.c_str(), "rb");
     if (!file) {
         LOG_ERROR << "VexaResourceManager::LoadResource" << ": not found: " << path;
         return nullptr;

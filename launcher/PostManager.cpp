@@ -34,8 +34,13 @@ bool MakeFolder(const std::string& folder)
 {
     if (folder.empty()) return false;
     if (IsFolder(folder)) return true;
+    const platform::NativePath native = platform::ResolveNative(folder);
+    if (native.error) {
+        LOG_WARNING << "PostManager::LoadPosts: unable to save " << folder;
+        return false;
+    }
     boost::system::error_code ec;
-    boost::filesystem::create_directories(platform::ToNative(folder), ec);
+    boost::filesystem::create_directories(native.path, ec);
     return IsFolder(folder);
 }
 

@@ -392,7 +392,12 @@ public:
     FileOpenResult Open(const std::string& path, uint32_t access, uint32_t creation) override
     {
         FileOpenResult result;
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) {
+            result.error = resolved.error;
+            return result;
+        }
+        const std::string& native = resolved.path;
         if (!ValidCreation(creation)) {
             result.error = kErrorInvalidParameter;
             return result;
@@ -484,7 +489,12 @@ public:
 
     uint32_t GetAttributes(const std::string& path, uint32_t* error) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) {
+            if (error) *error = resolved.error;
+            return kInvalidFileAttributes;
+        }
+        const std::string& native = resolved.path;
         struct stat st;
         if (::stat(native.c_str(), &st) != 0) {
             if (error) *error = ErrorFor(native, errno);
@@ -497,7 +507,12 @@ public:
     FolderListing ListFolder(const std::string& folder) override
     {
         FolderListing listing;
-        const std::string native = ToNative(folder);
+        const NativePath resolved = ResolveNative(folder);
+        if (resolved.error) {
+            listing.error = resolved.error;
+            return listing;
+        }
+        const std::string& native = resolved.path;
         DIR* dir = ::opendir(native.c_str());
         if (!dir) {
             // FindFirstFile names a missing folder a missing path.
@@ -529,7 +544,9 @@ public:
 
     uint32_t GetTimes(const std::string& path, FileTimes* times) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        const std::string& native = resolved.path;
         struct statx sx;
         if (::statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
             return ErrorFor(native, errno);
@@ -539,7 +556,9 @@ public:
 
     uint32_t GetIdentity(const std::string& path, FileIdentity* identity) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        const std::string& native = resolved.path;
         struct stat st {};
         if (::stat(native.c_str(), &st) != 0) return ErrorFor(native, errno);
         identity->volume = static_cast<uint64_t>(st.st_dev);
@@ -549,7 +568,9 @@ public:
 
     uint32_t SetWriteTime(const std::string& path, uint64_t lastWrite) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        const std::string& native = resolved.path;
         const int64_t hundredNs = static_cast<int64_t>(lastWrite) - kUnixEpochInFileTimeSeconds * 10000000LL;
         int64_t seconds = hundredNs / 10000000LL;
         int64_t rest = hundredNs % 10000000LL;
@@ -568,7 +589,9 @@ public:
 
     uint32_t CreateFolder(const std::string& path) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        const std::string& native = resolved.path;
         if (::mkdir(native.c_str(), 0755) != 0) return ErrorFor(native, errno);
         const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
@@ -580,13 +603,17 @@ public:
 
     uint32_t DeleteFile(const std::string& path) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        const std::string& native = resolved.path;
         return ::unlink(native.c_str()) == 0 ? kErrorSuccess : ErrorFor(native, errno);
     }
 
     uint32_t RemoveFolder(const std::string& path) override
     {
-        const std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        const std::string& native = resolved.path;
         if (::rmdir(native.c_str()) == 0) return kErrorSuccess;
         // RemoveDirectory on a file names the name invalid as a folder.
         return errno == ENOTDIR && !IsFolder(native) && ::access(native.c_str(), F_OK) == 0
@@ -596,8 +623,12 @@ public:
 
     uint32_t MoveFile(const std::string& from, const std::string& to, bool replaceExisting) override
     {
-        const std::string source = ToNative(from);
-        const std::string target = ToNative(to);
+        const NativePath resolvedFrom = ResolveNative(from);
+        if (resolvedFrom.error) return resolvedFrom.error;
+        const NativePath resolvedTo = ResolveNative(to);
+        if (resolvedTo.error) return resolvedTo.error;
+        const std::string& source = resolvedFrom.path;
+        const std::string& target = resolvedTo.path;
         struct stat st;
         if (::lstat(source.c_str(), &st) != 0) return ErrorFor(source, errno);
         int err = 0;
@@ -625,8 +656,12 @@ public:
 
     uint32_t CopyFile(const std::string& from, const std::string& to, bool failIfExists) override
     {
-        const std::string source = ToNative(from);
-        const std::string target = ToNative(to);
+        const NativePath resolvedFrom = ResolveNative(from);
+        if (resolvedFrom.error) return resolvedFrom.error;
+        const NativePath resolvedTo = ResolveNative(to);
+        if (resolvedTo.error) return resolvedTo.error;
+        const std::string& source = resolvedFrom.path;
+        const std::string& target = resolvedTo.path;
         const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return ErrorFor(source, errno);
         struct stat st;
@@ -681,7 +716,9 @@ public:
 
     uint32_t ApplySecurity(const std::string& path) override
     {
-        std::string native = ToNative(path);
+        const NativePath resolved = ResolveNative(path);
+        if (resolved.error) return resolved.error;
+        std::string native = resolved.path;
         while (native.size() > 1 && native.back() == '/') native.pop_back();
         const size_t slash = native.rfind('/');
         const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);

@@ -1,12 +1,28 @@
+// The Windows path form and its resolution to native paths.
+//   Helpers: separators, drives, the folder stamp and whose entries count.
+//   FolderIndex: each folder's names by their lower-case form, read again only
+//     when the folder changed.
+//   The choice of one entry for a name in a folder.
+//   FromNative, ResolveNative and ToNative.
 #include "platform/Paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/CharCase.h"
+#include "platform/SessionUser.h"
+#include "platform/WinError.h"
 
 namespace platform {
 namespace {
@@ -19,28 +35,221 @@ bool HasDrive(const std::string& path)
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-bool Exists(const std::string& nativePath)
+const char* FolderName(const std::string& native) { return native.empty() ? "." : native.c_str(); }
+
+// Accounts other than root and the session user can add entries to the
+// folder. The user is asked for only when the folder is not root's alone.
+template <class SessionUserId>
+bool OthersCanAddEntries(const struct stat& folder, SessionUserId& user)
 {
-    struct stat st;
-    return ::lstat(nativePath.empty() ? "." : nativePath.c_str(), &st) == 0;
+    if (folder.st_uid == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return false;
+    SessionUserInfo info;
+    info.uid = user();
+    return !OnlyRootAndUserCanWrite(folder, info);
 }
 
-// The entry of folder whose name equals name without regard to case; "" if none.
-// Of several, the one first in byte order, so that the answer never depends on
-// the order the file system lists them in.
-std::string FindNoCase(const std::string& folder, const std::string& name)
+template <class SessionUserId>
+bool RootOrUsers(const struct stat& entry, SessionUserId& user)
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return "";
-    std::string found;
-    const std::string lowered = CharLower(name);
-    while (dirent* entry = ::readdir(dir)) {
-        std::string candidate = entry->d_name;
-        if (candidate.size() != name.size() || CharLower(candidate) != lowered) continue;
-        if (found.empty() || candidate < found) found = candidate;
+    return entry.st_uid == 0 || entry.st_uid == user();
+}
+
+// What changes whenever an entry is added, removed or renamed in a folder. The
+// change time cannot be set by anybody but through the clock, so a folder's
+// owner cannot hide a change by putting its times back.
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    off_t size = 0;
+
+    explicit FolderStamp(const struct stat& st)
+        : device(st.st_dev), inode(st.st_ino), modified(st.st_mtim), changed(st.st_ctim), size(st.st_size)
+    {
     }
-    ::closedir(dir);
-    return found;
+    bool operator==(const FolderStamp& o) const
+    {
+        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec && size == o.size;
+    }
+};
+
+// A folder's times advance in ticks of the clock (coarser on some file
+// systems): a second change within the tick of the first leaves them as they
+// were. A listing read when the last change is at least this old cannot miss
+// one, since a later change falls into a later tick.
+constexpr time_t kSettledSeconds = 2;
+
+bool SettledAt(const struct timespec& now, const FolderStamp& stamp)
+{
+    const struct timespec& latest =
+        (stamp.changed.tv_sec > stamp.modified.tv_sec ||
+         (stamp.changed.tv_sec == stamp.modified.tv_sec && stamp.changed.tv_nsec > stamp.modified.tv_nsec))
+            ? stamp.changed
+            : stamp.modified;
+    return now.tv_sec - latest.tv_sec > kSettledSeconds;
+}
+
+using NameIndex = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Every name of an open folder, by its lower-case form; each list in byte order.
+void ReadIndex(DIR* dir, NameIndex& index)
+{
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        index[CharLower(name)].push_back(name);
+    }
+    for (auto& names : index) std::sort(names.second.begin(), names.second.end());
+}
+
+// The names of folders that were searched for a name in another case, kept
+// while the folder stays as it was: a folder of thousands of entries (the
+// temporary folder) is read once, not at every path that passes through it.
+class FolderIndex {
+public:
+    // The entries of the folder (native, st its status) that match name without
+    // regard to case, in byte order.
+    std::vector<std::string> Matches(const std::string& folder, const struct stat& st, const std::string& name)
+    {
+        const std::string lowered = CharLower(name);
+        const FolderStamp stamp(st);
+        // A crash handler that interrupts this thread here reads the folder itself.
+        static thread_local bool busy = false;
+        if (busy) return ReadMatches(folder, lowered);
+        busy = true;
+        std::vector<std::string> found;
+        bool hit = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto known = folders_.find({stamp.device, stamp.inode});
+            if (known != folders_.end() && known->second.settled && known->second.stamp == stamp) {
+                known->second.lastUse = ++uses_;
+                auto names = known->second.names.find(lowered);
+                if (names != known->second.names.end()) found = names->second;
+                hit = true;
+            }
+        }
+        if (!hit) found = ReadAndKeep(folder, lowered);
+        busy = false;
+        return found;
+    }
+
+private:
+    struct Entry {
+        explicit Entry(const FolderStamp& folderStamp) : stamp(folderStamp) {}
+        FolderStamp stamp;
+        bool settled = false;
+        NameIndex names;
+        uint64_t lastUse = 0;
+    };
+    static constexpr size_t kMostFolders = 32;
+
+    static std::vector<std::string> ReadMatches(const std::string& folder, const std::string& lowered)
+    {
+        std::vector<std::string> found;
+        DIR* dir = ::opendir(FolderName(folder));
+        if (!dir) return found;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() == lowered.size() && name != "." && name != ".." && CharLower(name) == lowered)
+                found.push_back(name);
+        }
+        ::closedir(dir);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    std::vector<std::string> ReadAndKeep(const std::string& folder, const std::string& lowered)
+    {
+        std::vector<std::string> found;
+        // The time is taken before the folder's status: what the listing
+        // holds is at least as new as both.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const int fd = ::open(FolderName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return found;
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return found;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return found;
+        }
+        Entry entry(FolderStamp{st});
+        ReadIndex(dir, entry.names);
+        ::closedir(dir);
+        entry.settled = SettledAt(now, entry.stamp);
+        auto names = entry.names.find(lowered);
+        if (names != entry.names.end()) found = names->second;
+
+        std::lock_guard<std::mutex> lock(mutex_);
+        entry.lastUse = ++uses_;
+        const std::pair<dev_t, ino_t> key{entry.stamp.device, entry.stamp.inode};
+        if (!folders_.count(key) && folders_.size() >= kMostFolders) {
+            auto oldest = std::min_element(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
+            });
+            folders_.erase(oldest);
+        }
+        folders_.insert_or_assign(key, std::move(entry));
+        return found;
+    }
+
+    std::mutex mutex_;
+    std::map<std::pair<dev_t, ino_t>, Entry> folders_;
+    uint64_t uses_ = 0;
+};
+
+FolderIndex& Index()
+{
+    // Never destroyed: log targets still resolve paths at exit.
+    static FolderIndex* index = new FolderIndex();
+    return *index;
+}
+
+// The entry for name in the folder (native, st its status) when the exact
+// name is missing (exact null) or is another account's. Empty when nothing
+// matches; refused when only another account's entries match in a folder that
+// others can add entries to.
+struct Choice {
+    std::string name;
+    bool refused = false;
+};
+
+template <class SessionUserId>
+Choice Choose(const std::string& folder, const struct stat& st, const std::string& name, const struct stat* exact,
+              SessionUserId& user)
+{
+    Choice choice;
+    const bool open = OthersCanAddEntries(st, user);
+    if (exact && !open) {
+        choice.name = name;
+        return choice;
+    }
+    const std::vector<std::string> matches = Index().Matches(folder, st, name);
+    if (!open) {
+        if (!matches.empty()) choice.name = matches.front();
+        return choice;
+    }
+    bool anotherAccounts = exact != nullptr;
+    for (const std::string& match : matches) {
+        if (match == name) continue;  // the exact name, another account's
+        struct stat entry;
+        if (::lstat((folder + match).c_str(), &entry) != 0) continue;  // gone meanwhile
+        if (RootOrUsers(entry, user)) {
+            choice.name = match;
+            return choice;
+        }
+        anotherAccounts = true;
+    }
+    choice.refused = anotherAccounts;
+    return choice;
 }
 
 }  // namespace
@@ -53,8 +262,9 @@ std::string FromNative(const std::string& nativePath)
     return path;
 }
 
-std::string ToNative(const std::string& windowsPath)
+NativePath ResolveNative(const std::string& windowsPath)
 {
+    NativePath result;
     std::string rest = windowsPath;
     bool absolute = false;
     if (HasDrive(rest)) {
@@ -76,22 +286,59 @@ std::string ToNative(const std::string& windowsPath)
     }
     if (!current.empty()) components.push_back(current);
 
+    // The session user is asked for only when an entry on the way is neither
+    // root's nor a folder's that was already judged.
+    uid_t user = 0;
+    bool userKnown = false;
+    const auto sessionUser = [&]() {
+        if (!userKnown) user = GetSessionUserId();
+        userKnown = true;
+        return user;
+    };
     std::string native = absolute ? "/" : "";
+    // The status of the folder the next name is looked up in, when known: each
+    // name's own lstat serves as it, so a private path costs no more calls.
+    struct stat folder {};
+    bool folderKnown = false;
     bool resolving = true;
     for (size_t i = 0; i < components.size(); ++i) {
         std::string name = components[i];
+        bool nextKnown = false;
+        struct stat entry {};
         if (resolving && name != "." && name != "..") {
-            if (!Exists(native + name)) {
-                std::string match = FindNoCase(native, name);
-                if (match.empty()) resolving = false;  // nothing further down can exist
-                else name = match;
+            const bool exists = ::lstat((native + name).c_str(), &entry) == 0;
+            if (exists && RootOrUsers(entry, sessionUser)) {
+                nextKnown = !S_ISLNK(entry.st_mode);
+            } else if (!exists && errno != ENOENT) {
+                resolving = false;  // not searchable: what follows is as given
+            } else {
+                if (!folderKnown) folderKnown = ::stat(FolderName(native), &folder) == 0;
+                Choice choice;
+                // Another account's entry in a folder that cannot be judged is not taken.
+                if (folderKnown) choice = Choose(native, folder, name, exists ? &entry : nullptr, sessionUser);
+                else choice.refused = exists;
+                if (choice.refused) {
+                    result.error = kErrorAccessDenied;
+                    return result;
+                }
+                if (choice.name.empty()) {
+                    resolving = false;  // nothing further down can exist
+                } else {
+                    nextKnown = choice.name == name && exists && !S_ISLNK(entry.st_mode);
+                    name = choice.name;
+                }
             }
         }
         native += name;
         if (i + 1 < components.size()) native += '/';
+        folderKnown = nextKnown;
+        if (nextKnown) folder = entry;
     }
     if (trailing && !components.empty()) native += '/';
-    return native;
+    result.path = native;
+    return result;
 }
+
+std::string ToNative(const std::string& windowsPath) { return ResolveNative(windowsPath).path; }
 
 }  // namespace platform

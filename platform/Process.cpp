@@ -52,8 +52,8 @@ public:
 
     bool SetWorkingFolder(const std::string& folder) override
     {
-        const std::string native = ToNative(folder);
-        return !native.empty() && ::chdir(native.c_str()) == 0;
+        const NativePath native = ResolveNative(folder);
+        return !native.error && !native.path.empty() && ::chdir(native.path.c_str()) == 0;
     }
 };
 

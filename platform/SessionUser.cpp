@@ -80,6 +80,17 @@ public:
         if (error) *error = kErrorSuccess;
         return true;
     }
+
+    // As Get tells it, without the account database.
+    uid_t Id() override
+    {
+        const uid_t real = ::getuid();
+        uid_t elevatedFor = 0;
+        if (real == 0 && ::geteuid() == 0 && ParseUid(std::getenv(kElevatedForUidVariable), elevatedFor) &&
+            elevatedFor != 0)
+            return elevatedFor;
+        return real;
+    }
 };
 
 }  // namespace
@@ -92,6 +103,15 @@ SessionUser& Seam<SessionUser>::Default()
     static ProcessUser* user = new ProcessUser();
     return *user;
 }
+
+uid_t SessionUser::Id()
+{
+    SessionUserInfo info;
+    uint32_t error = kErrorSuccess;
+    return Get(&info, &error) ? info.uid : ::getuid();
+}
+
+uid_t GetSessionUserId() { return Seam<SessionUser>::Get().Id(); }
 
 SessionUserInfo GetSessionUser()
 {

@@ -28,6 +28,9 @@ public:
     virtual ~SessionUser() = default;
     // False (with a Windows error number) when the account cannot be told.
     virtual bool Get(SessionUserInfo* info, uint32_t* error) = 0;
+    // The account's number alone; by default Get's, or the process's real
+    // user when Get cannot tell.
+    virtual uid_t Id();
 };
 
 template <>
@@ -35,6 +38,10 @@ SessionUser& Seam<SessionUser>::Default();
 
 // The session user, or the process's real user when it cannot be told.
 SessionUserInfo GetSessionUser();
+
+// The session user's number alone: GetSessionUser().uid without the account
+// database, for callers that ask at every path they resolve.
+uid_t GetSessionUserId();
 
 // The user named by the elevation helper (ElevationContract.h) when the process
 // really runs as root; false otherwise. A process that is not root ignores the

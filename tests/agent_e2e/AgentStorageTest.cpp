@@ -1,7 +1,8 @@
 // Where the real agent finds its storage folder, and what it starts from
 // there: a folder reached through a link, an account without a home whose
 // folder names below /tmp another account took, another account's levels in
-// the folder for all users, and a data folder that others could replace.
+// the folder for all users, a data folder that others could replace, and
+// another account's twin of the storage folder's name in another case.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +271,82 @@ INSTANTIATE_TEST_SUITE_P(
                       CandidateCase{"DataFolderOfTheUsersPrivateGroup", 54329, false, "data", "data", true},
                       CandidateCase{"SoundCommonFolder", 54330, true, "data", "common", false},
                       CandidateCase{"CommonFolderOfTheUsersPrivateGroup", 54331, true, "data", "common", true}),
+struct TwinCase {
+    const char* name;
+    const char* variable;    // names the user's folder "<sticky>/<folder>"
+    const char* folder;      // with capitals: the agent's later uses lower them
+    uid_t elevatedFor;       // root for this account without a home; 0: the ordinary user runs it
+    bool startedElsewhere;   // else from the installed copy
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+class StorageFolderTwin : public ::testing::TestWithParam<TwinCase> {};
+
+// The user's folder lies in a shared folder with the sticky bit; another
+// account made the lower-case twin of its whole storage path there, holding
+// its own "agent" and task list. Every use lands in the folder that was judged.
+TEST_P(StorageFolderTwin, TheJudgedFolderServesAndNothingOfTheTwinIsUsed)
+{
+    const TwinCase& c = GetParam();
+    const bool elevated = c.elevatedFor != 0;
+    const uid_t uid = elevated ? c.elevatedFor : agenttest::kOrdinaryUid;
+    std::optional<GuardFolderOf> guards;
+    if (elevated) guards.emplace(uid);
+    const std::string below = std::string("sticky/") + c.folder;
+    AgentSandbox sandbox(below);
+    const std::string sticky = sandbox.Root() + "/sticky";
+    fs::create_directories(sticky + "/" + c.folder);
+    // A common folder open to all is passed over for the data folder.
+    const std::string open = sandbox.Root() + "/open";
+    fs::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    ScopedEnv common(platform::kCommonAppDataVariable, std::string(c.variable) == "XDG_DATA_HOME" ? open : sticky + "/" + c.folder);
+    ScopedEnv data("XDG_DATA_HOME", std::string(c.variable) == "XDG_DATA_HOME" ? sticky + "/" + c.folder : sandbox.Root() + "/data");
+    if (!c.startedElsewhere) sandbox.InstallAgent();
+    const std::string elsewhere = c.startedElsewhere ? sandbox.CopyAgentElsewhere() : "";
+    if (elevated) GiveTree(sticky + "/" + c.folder, uid);
+    else sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+    ::chown(sticky.c_str(), 0, 0);
+    ::chmod(sticky.c_str(), 01777);
+
+    const std::string twin = sticky + "/" + ToLower(c.folder) + "/quarvel/update";
+    const std::string ran = sandbox.Root() + "/planted-agent-ran";
+    fs::create_directories(twin);
+    PlantAgent(twin, ran);
+    qvtest::WriteFile(twin + "/quarvel update agent.exe", "#!/bin/sh\nid -u > '" + ran + "'\n");
+    ::chmod((twin + "/quarvel update agent.exe").c_str(), 0755);
+    GiveTree(sticky + "/" + ToLower(c.folder), kOtherAccount);
+    const std::set<std::string> before = Contents(sticky + "/" + ToLower(c.folder));
+
+    std::optional<ScopedEnv> elevatedFor;
+    if (elevated) elevatedFor.emplace(platform::kElevatedForUidVariable, std::to_string(uid));
+    const std::vector<std::string> argv = {c.startedElsewhere ? elsewhere : sandbox.InstalledExe()};
+    if (c.startedElsewhere) {
+        EXPECT_EQ(agenttest::RunToEnd(elevated ? argv : agenttest::AsOrdinaryUser(argv)), 0);
+        ASSERT_TRUE(WaitFor([&] { return sandbox.InstalledAgents().size() == 1 && Serving(sandbox); }))
+            << sandbox.ReadLog();
+        EXPECT_TRUE(sandbox.LogHas("Agent not found! Copying...")) << sandbox.ReadLog();
+        sandbox.StopInstalledAgents();
+    } else {
+        qvtest::ChildProcess agent(elevated ? argv : agenttest::AsOrdinaryUser(argv));
+        agent.CloseOutput();
+        ASSERT_TRUE(WaitFor([&] { return Serving(sandbox); })) << sandbox.ReadLog();
+        EXPECT_EQ(sandbox.CountInLog("Trying launch "), 0) << sandbox.ReadLog();
+        EXPECT_EQ(sandbox.InstalledAgents(), std::vector<pid_t>{agent.pid()});
+        EXPECT_EQ(ExitCodeOf(agent.Stop()), 0);
+    }
+    EXPECT_FALSE(qvtest::FileExists(ran));
+    EXPECT_EQ(Contents(sticky + "/" + ToLower(c.folder)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageFolderTwin,
+    ::testing::Values(TwinCase{"CommonFolderTwin", platform::kCommonAppDataVariable, "Common", 54351, true},
+                      TwinCase{"CommonFolderTwinFromTheInstalledCopy", platform::kCommonAppDataVariable, "Common", 54352,
+                               false},
+                      TwinCase{"DataFolderTwin", "XDG_DATA_HOME", "Data", 54353, true},
+                      TwinCase{"UsersOwnAgentWithADataFolderTwin", "XDG_DATA_HOME", "Data", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
