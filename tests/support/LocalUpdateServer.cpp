@@ -95,6 +95,7 @@ std::string ServerRule::ToJson() const {
   if (trickleBytesPerSecond) out << ",\"trickle_bytes_per_second\":" << trickleBytesPerSecond;
   if (endless) out << ",\"endless\":true";
   if (body) out << ",\"body\":" << JsonValue::Quote(*body);
+  if (repeat != 1) out << ",\"repeat\":" << repeat;
   if (times >= 0) out << ",\"times\":" << times;
   out << "}";
   return out.str();
