@@ -6,6 +6,7 @@
 #include "BuildSettings.h"
 #include "core/Constants.h"
 #include "core/CrashReporter.h"
+#include "core/CurlOptions.h"
 #include "core/DownloadManager.h"
 #include "core/Log.h"
 #include "core/ServerEndpoints.h"
@@ -19,6 +20,16 @@ namespace {
 
 // The user id reports carry when the player's cannot be told.
 constexpr int64_t kDefaultUserId = 44991;
+
+// The whole upload, answer included: the program's own bound on a blocking
+// exchange where it has one (the launcher's), else two minutes, time enough
+// for a report of a few megabytes on a slow line.
+constexpr long kUploadSeconds = 120;
+
+long UploadSeconds(const HttpStallLimits& bounds)
+{
+    return bounds.totalTimeoutSeconds > 0 ? bounds.totalTimeoutSeconds : kUploadSeconds;
+}
 
 bool ClearTextLogin(const std::string& storedLogin, const std::string& storedId, std::string& login,
                     std::string& accountId)
@@ -124,16 +135,15 @@ bool SendReport(const std::string& reportPath, const std::string& email, int64_t
     std::string id = ToString(userId);
     curl_mime_data(part, id.c_str(), CURL_ZERO_TERMINATED);
 
-    // A crashed program waits for the upload: a server that stalls must not
-    // keep it alive.
+    // A crashed program waits for the upload: a server that stalls, or
+    // trickles just fast enough for the stall limits, must not keep it alive.
     const DownloadManager::StallLimits bounds = DownloadManager::GetStallLimits();
-    curl_easy_setopt(curl, CURLOPT_URL, ServerEndpoints::kCrashReport);
+    ApplyCommonCurlOptions(curl, ServerEndpoints::kCrashReport, bounds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, UploadSeconds(bounds));
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds);
+    // The answer is not examined; without a write function of ours libcurl
+    // would print it on the standard output.
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::DiscardWriteCallback);
     // The crash handler may run on any thread: no signals for name look-ups.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     CURLcode result = curl_easy_perform(curl);

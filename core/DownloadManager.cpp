@@ -17,9 +17,6 @@ namespace {
 std::mutex limitsLock;
 DownloadManager::StallLimits limits;
 
-// Header requests: every byte is accepted and dropped.
-size_t DiscardWriteCallback(char*, size_t size, size_t count, void*) { return size * count; }
-
 // One easy handle for one call; cleaned up on every way out.
 class EasyHandle {
 public:
@@ -80,7 +77,7 @@ CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, cons
     ApplyCommonCurlOptions(curl, url, DownloadManager::GetStallLimits());
     curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardWriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::DiscardWriteCallback);
     if (wantFileTime) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
     deadline.Apply(curl);
     CURLcode result = curl_easy_perform(curl);
@@ -110,6 +107,8 @@ void DownloadManager::SetStallLimits(const StallLimits& newLimits)
     std::lock_guard<std::mutex> lock(limitsLock);
     limits = newLimits;
 }
+
+size_t DownloadManager::DiscardWriteCallback(char*, size_t size, size_t count, void*) { return size * count; }
 
 size_t DownloadManager::MemoryWriteCallback(char* bytes, size_t size, size_t count, void* userdata)
 {

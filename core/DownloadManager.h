@@ -57,6 +57,9 @@ public:
     // libcurl's write function of the GET: stores the bytes in the target stream
     // (userdata). Without a target it refuses them, which aborts the transfer.
     static size_t MemoryWriteCallback(char* bytes, size_t size, size_t count, void* userdata);
+    // libcurl's write function for answers nobody reads: accepts every byte and
+    // keeps none (without one, libcurl writes them to the standard output).
+    static size_t DiscardWriteCallback(char* bytes, size_t size, size_t count, void* userdata);
 
     // --- the download queue ---------------------------------------------------
 

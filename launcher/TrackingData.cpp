@@ -1,6 +1,7 @@
 #include "launcher/TrackingData.h"
 
 #include "core/Constants.h"
+#include "core/CountingSink.h"
 #include "core/DownloadManager.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -106,8 +107,12 @@ bool TrackingData::send_state(int32_t state)
     const std::string url = GetTrackingUrl(state);
     LOG_INFO << "TrackingData::send_state: url: " << url;
     if (!IsDefaultPart(0)) {
-        IntrusivePtr<MemoryFile> answer(new MemoryFile(0));
-        if (!DownloadManager::GetUrlFile(url, answer.get())) return false;
+        // The answer is never read: its bytes are counted and dropped, so a
+        // long one costs time (within the request's bounds), never memory.
+        IntrusivePtr<CountingSink> answer(new CountingSink);
+        const bool fetched = DownloadManager::GetUrlFile(url, answer.get());
+        lastAnswerBytes_ = answer->GetCounted();
+        if (!fetched) return false;
     }
     return StoreState(state);
 }

@@ -37,6 +37,8 @@ public:
     // The site, "/visit/track-brief/", the first and second parts (percent-
     // encoded) and the state's name, each followed by "/"; then the referrer.
     std::string GetTrackingUrl(int32_t state) const;
+    // How long the last hit's answer was; its bytes were dropped as they came.
+    int64_t GetLastAnswerBytes() const { return lastAnswerBytes_; }
 
 private:
     void ReadInstallerName();
@@ -45,4 +47,5 @@ private:
     std::string gameName_;
     std::string siteUrl_;
     std::string parts_[3];
+    int64_t lastAnswerBytes_ = 0;
 };

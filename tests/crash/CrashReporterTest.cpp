@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdio>
 #include <regex>
 #include <vector>
 
 #include "BuildSettings.h"
 #include "core/Core.h"
 #include "core/CrashReporter.h"
+#include "core/DownloadManager.h"
 #include "core/Singleton.h"
 #include "core/StoragePath.h"
 #include "core/ZipArchive.h"
@@ -418,6 +420,46 @@ TEST_F(ReportUpload, DecoderOfTheGameTurnsStoredValuesIntoLoginAndId)
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].Part("email")->value, "decoded@mail.test");
     EXPECT_EQ(uploads[0].Part("user_id")->value, "77");
+}
+
+// The server's answer is not examined: it is dropped, not printed.
+TEST_F(ReportUpload, AnswerGoesNowhere)
+{
+    qvtest::ServerRule answer;
+    answer.path = "/bugs/crash/";
+    answer.body = "the server's answer to the report\n";
+    server->SetRules({answer});
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    const bool sent = SendReport(Report(), "a@b", 1);
+    std::fflush(stdout);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(Uploads().size(), 1u);
+    EXPECT_EQ(printed.find("the server's answer"), std::string::npos) << printed;
+}
+
+// An answer trickled just fast enough for the stall limits ends with the
+// upload's own bound, far before its last byte would come.
+TEST_F(ReportUpload, TrickledAnswerEndsWithinTheBound)
+{
+    struct LimitsBack {
+        ~LimitsBack() { DownloadManager::SetStallLimits(DownloadManager::StallLimits()); }
+    } limitsBack;
+    DownloadManager::StallLimits limits;
+    limits.lowSpeedSeconds = 3600;  // only the bound on the whole time can end it
+    limits.totalTimeoutSeconds = 2;
+    DownloadManager::SetStallLimits(limits);
+    qvtest::ServerRule trickled;
+    trickled.path = "/bugs/crash/";
+    trickled.body = std::string(3600, 'a');  // an hour at a byte a second
+    trickled.trickleBytesPerSecond = 1;
+    server->SetRules({trickled});
+
+    // Code 28: the bound ended it.
+    EXPECT_FALSE(SendReport(Report(), "a@b", 1));
+    EXPECT_TRUE(log.Contains("SendReport failed with code #28")) << log.Text();
+    EXPECT_EQ(Uploads().size(), 1u);
 }
 
 TEST_F(ReportUpload, ServerAwayIsAWarning)

@@ -129,6 +129,32 @@ TEST_F(TrackingTest, FailedHitIsTriedAgain)
     EXPECT_EQ(tracking.GetStoredState(), TrackingData::kLoader);
 }
 
+// The answer is never read: a long one is counted as it streams in and
+// dropped, with its length announced or not.
+TEST_F(TrackingTest, LongAnswerIsCountedNotKept)
+{
+    const std::string path = "/visit/track-brief/12/34/loader/";
+    const std::string block = "sixteen bytes..\n";
+    const int64_t length = int64_t{8} << 20;
+    ServerRule announced;
+    announced.path = path;
+    announced.body = block;
+    announced.repeat = length / static_cast<int64_t>(block.size());
+    ServerRule streamed = announced;
+    streamed.noContentLength = true;
+    for (const auto& [name, rule] : {std::pair{"with its length", announced}, std::pair{"streamed", streamed}}) {
+        SCOPED_TRACE(name);
+        launchertest::PrivateSession fresh;
+        SetInstallerName("inst=12=34.exe");
+        server_.SetRules({rule});
+        TrackingData tracking("Ashgrove 2", server_.BaseUrl());
+        EXPECT_TRUE(tracking.send_state(TrackingData::kLoader));
+        EXPECT_EQ(tracking.GetLastAnswerBytes(), length);
+        EXPECT_EQ(tracking.GetStoredState(), TrackingData::kLoader);
+    }
+    server_.ClearRules();
+}
+
 TEST_F(TrackingTest, StateNames)
 {
     const std::vector<std::pair<std::string, int32_t>> cases = {

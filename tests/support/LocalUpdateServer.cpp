@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -94,6 +95,7 @@ std::string ServerRule::ToJson() const {
   if (trickleBytesPerSecond) out << ",\"trickle_bytes_per_second\":" << trickleBytesPerSecond;
   if (endless) out << ",\"endless\":true";
   if (body) out << ",\"body\":" << JsonValue::Quote(*body);
+  if (repeat != 1) out << ",\"repeat\":" << repeat;
   if (times >= 0) out << ",\"times\":" << times;
   out << "}";
   return out.str();
@@ -164,11 +166,15 @@ void LocalUpdateServer::SetRules(const std::vector<ServerRule>& rules) {
 
 std::vector<RecordedRequest> LocalUpdateServer::ReadLog() const {
   std::vector<RecordedRequest> out;
-  std::ifstream in(stateDir_ + "/requests.jsonl");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    RecordedRequest r = FromJson(JsonValue::Parse(line));
+  std::ifstream in(stateDir_ + "/requests.jsonl", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only whole lines: the server may be writing a record this moment (a
+  // tracker announce), and a reader can see the first part of it. That
+  // request is still unanswered, so leaving it out loses nothing.
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (end == start) continue;
+    RecordedRequest r = FromJson(JsonValue::Parse(text.substr(start, end - start)));
     if (r.seq > clearedUpTo_) out.push_back(std::move(r));
   }
   return out;

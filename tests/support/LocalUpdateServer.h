@@ -28,6 +28,7 @@ struct ServerRule {
   int trickleBytesPerSecond = 0;  // the body this many bytes a second (0: at once)
   bool endless = false;           // the body without Content-Length, repeated until the client closes
   std::optional<std::string> body;  // answer with this body instead of the file
+  int64_t repeat = 1;               // the body this many times over
   int times = -1;                   // apply to this many requests only; -1 for all
 
   static ServerRule Status(const std::string& path, int status);

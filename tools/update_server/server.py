@@ -273,8 +273,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                        rule, extra_headers=rule.get("headers"))
             return
         if rule and "body" in rule:
-            self._send(int(rule.get("status", 200)), rule["body"].encode("utf-8"), rule,
-                       extra_headers=rule.get("headers"))
+            body = rule["body"].encode("utf-8") * max(1, int(rule.get("repeat", 1)))
+            self._send(int(rule.get("status", 200)), body, rule, extra_headers=rule.get("headers"))
             return
 
         if path == CRASH_PATH and self.command == "POST":
