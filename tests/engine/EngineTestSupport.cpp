@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +89,48 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
     PutLE32(out, 88, rgbBitCount);
     std::copy(data.begin(), data.end(), out.begin() + 128);
     return out;
+}
+
+namespace {
+
+void PutBE32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    PutBE32(out, static_cast<uint32_t>(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBE32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeClaimingPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    PutBE32(ihdr, width);
+    PutBE32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    PutPngChunk(out, "IHDR", ihdr);
+    const std::vector<uint8_t> row(1 + static_cast<size_t>(width) * 4, 0);  // filter byte, then pixels
+    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, row.data(), static_cast<uLong>(row.size()), Z_BEST_COMPRESSION);
+    packed.resize(packedSize);
+    PutPngChunk(out, "IDAT", packed);
+    PutPngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<uint8_t> MakeClaimingJpeg(uint16_t width, uint16_t height)
+{
+    return {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+            static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0, 0xFF, 0xD9};
 }
 
 uint16_t Rgb565(uint32_t r5, uint32_t g6, uint32_t b5) { return static_cast<uint16_t>((r5 << 11) | (g6 << 5) | b5); }
