@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,18 +94,21 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
 
 namespace {
 
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
+void PutBE32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+// Sized up front, as MakeDds: growing by insert trips GCC 12's bounds warning at -O3.
 void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
 {
-    PutBE32(out, static_cast<uint32_t>(data.size()));
-    const size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBE32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
+    const size_t at = out.size();
+    out.resize(at + 12 + data.size());
+    PutBE32(out, at, static_cast<uint32_t>(data.size()));
+    std::copy(type, type + 4, out.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    PutBE32(out, at + 8 + data.size(),
+            static_cast<uint32_t>(crc32(0, out.data() + at + 4, static_cast<uInt>(4 + data.size()))));
 }
 
 }  // namespace
@@ -112,10 +116,11 @@ void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
 std::vector<uint8_t> MakeClaimingPng(uint32_t width, uint32_t height)
 {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    PutBE32(ihdr, width);
-    PutBE32(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    std::vector<uint8_t> ihdr(13, 0);
+    PutBE32(ihdr, 0, width);
+    PutBE32(ihdr, 4, height);
+    ihdr[8] = 8;  // 8 bits, RGBA (6), deflate, no filter, no interlace
+    ihdr[9] = 6;
     PutPngChunk(out, "IHDR", ihdr);
     const std::vector<uint8_t> row(1 + static_cast<size_t>(width) * 4, 0);  // filter byte, then pixels
     uLongf packedSize = compressBound(static_cast<uLong>(row.size()));

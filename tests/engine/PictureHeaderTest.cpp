@@ -3,6 +3,8 @@
 // launcher's bound of 4096 pixels a side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +32,14 @@ Bytes Cut(Bytes bytes, size_t size)
 // A JPEG segment: marker, length (counting itself), payload.
 Bytes Segment(uint8_t marker, const Bytes& payload)
 {
+    // Sized whole up front: growing it by insert trips GCC 12's bounds warning at -O3.
     const size_t length = payload.size() + 2;
-    Bytes out = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out(2 + length);
+    out[0] = 0xFF;
+    out[1] = marker;
+    out[2] = static_cast<uint8_t>(length >> 8);
+    out[3] = static_cast<uint8_t>(length);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
     return out;
 }
 
@@ -45,8 +52,16 @@ Bytes Frame(uint32_t w, uint32_t h)
 
 Bytes Jpeg(const std::vector<Bytes>& parts)
 {
-    Bytes out = {0xFF, 0xD8};
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    size_t size = 2;
+    for (const Bytes& part : parts) size += part.size();
+    Bytes out(size);
+    out[0] = 0xFF;
+    out[1] = 0xD8;
+    size_t at = 2;
+    for (const Bytes& part : parts) {
+        std::copy(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+        at += part.size();
+    }
     return out;
 }
 
