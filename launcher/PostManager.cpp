@@ -175,7 +175,8 @@ void PostManager::RefuseOversizedCachedPictures()
         if (post.background.empty() || post.imagePending || !FileExists(post.background)) continue;
         // A file still being downloaded is checked once it has arrived.
         bool downloading = false;
-        for (const Post& other : posts_) downloading = downloading || (other.imagePending && other.background == post.background);
+        for (const Post& other : posts_)
+            downloading = downloading || (other.imagePending && other.background == post.background);
         if (!downloading && !IsPictureAcceptable(post.background)) platform::Files().DeleteFile(post.background);
     }
 }
@@ -227,12 +228,12 @@ void PostManager::OnImageDownloaded(DownloadManager::Item& item)
 {
     const int32_t index = EndImageDownload(item);
     if (index < 0) return;
-    // The next start finds the cache current.
     const Post& post = posts_[index];
     if (!IsPictureAcceptable(post.background)) {
         // As a failed download: the post is shown without its picture.
         platform::Files().DeleteFile(post.background);
     } else if (post.imageFileTime >= 0) {
+        // The next start finds the cache current.
         SetCacheFileTime(post.background, post.imageFileTime);
     }
     UpdateLoaded();
