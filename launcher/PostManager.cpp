@@ -13,6 +13,7 @@
 #include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "engine/PictureHeader.h"
 #include "launcher/CacheFileTime.h"
 #include "launcher/NewsFeed.h"
 #include "platform/FileSystem.h"
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr size_t kMaxExtensionLength = 8;
+// A server picture's side beyond this would cost the launcher far more than it
+// weighs: its header decides the surface's size.
+constexpr uint32_t kMaxPictureSide = 4096;
 
 bool IsFolder(const std::string& path)
 {
@@ -135,7 +139,10 @@ bool PostManager::LoadPosts()
         LOG_INFO << "PostManager::LoadPosts: posts left out beyond the first "
                  << static_cast<uint64_t>(posts_.size()) << ": " << static_cast<uint64_t>(feedPosts - posts_.size());
     imageFiles_.assign(posts_.size(), IntrusivePtr<BaseFile>());
-    if (cacheUsable) FetchBackgrounds(folder);
+    if (cacheUsable) {
+        FetchBackgrounds(folder);
+        RefuseOversizedCachedPictures();
+    }
     UpdateLoaded();
     return true;
 }
@@ -172,6 +179,35 @@ void PostManager::FetchBackgrounds(const std::string& folder)
     }
 }
 
+void PostManager::RefuseOversizedCachedPictures()
+{
+    for (const Post& post : posts_) {
+        if (post.background.empty() || post.imagePending || !FileExists(post.background)) continue;
+        // A file still being downloaded is checked once it has arrived.
+        bool downloading = false;
+        for (const Post& other : posts_)
+            downloading = downloading || (other.imagePending && other.background == post.background);
+        if (!downloading && !IsPictureAcceptable(post.background)) platform::Files().DeleteFile(post.background);
+    }
+}
+
+bool PostManager::IsPictureAcceptable(const std::string& path)
+{
+    File file;
+    PictureHeader header;
+    if (file.Open(path, File::kRead)) header = PictureHeader::Read(file);
+    if (header.FitsWithin(kMaxPictureSide)) return true;
+    if (header.kind == PictureHeader::Kind::kUnreadable)
+        LOG_WARNING << "PostManager: picture refused, no header that can be read: " << path;
+    else if (header.width > kMaxPictureSide || header.height > kMaxPictureSide)
+        LOG_WARNING << "PostManager: picture refused, it claims " << header.width << " x " << header.height
+                    << " pixels (at most " << kMaxPictureSide << " a side): " << path;
+    else
+        LOG_WARNING << "PostManager: picture refused, it claims " << header.width << " x " << header.height
+                    << " pixels but holds less data: " << path;
+    return false;
+}
+
 void PostManager::UpdateLoaded()
 {
     loaded_ = true;
@@ -202,9 +238,14 @@ void PostManager::OnImageDownloaded(DownloadManager::Item& item)
 {
     const int32_t index = EndImageDownload(item);
     if (index < 0) return;
-    // The next start finds the cache current.
     const Post& post = posts_[index];
-    if (post.imageFileTime >= 0) SetCacheFileTime(post.background, post.imageFileTime);
+    if (!IsPictureAcceptable(post.background)) {
+        // As a failed download: the post is shown without its picture.
+        platform::Files().DeleteFile(post.background);
+    } else if (post.imageFileTime >= 0) {
+        // The next start finds the cache current.
+        SetCacheFileTime(post.background, post.imageFileTime);
+    }
     UpdateLoaded();
 }
 

@@ -55,6 +55,10 @@ public:
 
 private:
     void FetchBackgrounds(const std::string& folder);
+    // A server picture is refused (its file deleted, as after a failed
+    // download) when its header cannot be read or claims too large a size.
+    void RefuseOversizedCachedPictures();
+    static bool IsPictureAcceptable(const std::string& path);
     // The post whose pending background download this is, or -1.
     int32_t PendingPostOf(const DownloadManager::Item& item) const;
     // Closes the post's cache file at the end of its download; the post, or -1.

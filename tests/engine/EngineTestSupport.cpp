@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,52 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
     PutLE32(out, 88, rgbBitCount);
     std::copy(data.begin(), data.end(), out.begin() + 128);
     return out;
+}
+
+namespace {
+
+void PutBE32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// Sized up front, as MakeDds: growing by insert trips GCC 12's bounds warning at -O3.
+void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    const size_t at = out.size();
+    out.resize(at + 12 + data.size());
+    PutBE32(out, at, static_cast<uint32_t>(data.size()));
+    std::copy(type, type + 4, out.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    PutBE32(out, at + 8 + data.size(),
+            static_cast<uint32_t>(crc32(0, out.data() + at + 4, static_cast<uInt>(4 + data.size()))));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeClaimingPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr(13, 0);
+    PutBE32(ihdr, 0, width);
+    PutBE32(ihdr, 4, height);
+    ihdr[8] = 8;  // 8 bits, RGBA (6), deflate, no filter, no interlace
+    ihdr[9] = 6;
+    PutPngChunk(out, "IHDR", ihdr);
+    const std::vector<uint8_t> row(1 + static_cast<size_t>(width) * 4, 0);  // filter byte, then pixels
+    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, row.data(), static_cast<uLong>(row.size()), Z_BEST_COMPRESSION);
+    packed.resize(packedSize);
+    PutPngChunk(out, "IDAT", packed);
+    PutPngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<uint8_t> MakeClaimingJpeg(uint16_t width, uint16_t height)
+{
+    return {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+            static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0, 0xFF, 0xD9};
 }
 
 uint16_t Rgb565(uint32_t r5, uint32_t g6, uint32_t b5) { return static_cast<uint16_t>((r5 << 11) | (g6 << 5) | b5); }

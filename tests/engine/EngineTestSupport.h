@@ -41,6 +41,12 @@ void WriteBytes(const std::string& nativePath, const std::vector<uint8_t>& bytes
 std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t height,
                              const std::vector<uint8_t>& data, uint32_t mipCount = 1, uint32_t linearSize = 0,
                              uint32_t rgbBitCount = 0);
+// A PNG (8-bit RGBA) whose header claims width x height but whose data holds
+// one row of zeros only: a few dozen bytes that a decoder takes for a picture
+// of that size until its data runs out.
+std::vector<uint8_t> MakeClaimingPng(uint32_t width, uint32_t height);
+// A JPEG of its frame header alone (start, baseline frame of that size, end).
+std::vector<uint8_t> MakeClaimingJpeg(uint16_t width, uint16_t height);
 // An RGB565 value.
 uint16_t Rgb565(uint32_t r5, uint32_t g6, uint32_t b5);
 // A DXT1 colour block: two endpoints and 16 two-bit indices (row-major).

@@ -22,6 +22,7 @@
 #include "launcher/NewsFeed.h"
 #include "launcher/PostManager.h"
 #include "platform/Paths.h"
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
@@ -34,6 +35,13 @@ using qvtest::ServerRule;
 using Strings = std::vector<std::string>;
 
 const long kImageTime = 1700000000;  // the images' modification time on the server
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The feed's two pictures: a picture's header (all the posts read of it) and a
+// text that tells them apart.
+const std::string kPictureA = Text(enginetest::MakeClaimingPng(64, 32)) + "picture a";
+const std::string kPictureB = Text(enginetest::MakeClaimingJpeg(32, 16)) + "picture b";
 
 struct FeedPost {
     std::string background, title, summary, url;
@@ -54,8 +62,8 @@ protected:
     PostManagerTest()
     {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
-        PutImage("/news/img/a.png", "picture a");
-        PutImage("/news/img/b.JPG", "picture b");
+        PutImage("/news/img/a.png", kPictureA);
+        PutImage("/news/img/b.JPG", kPictureB);
         PutFeed(Feed({{"/news/img/a.png", "First&amp;#160;post", "one", "/news/post/1/"},
                       {"news/img/b.JPG", "Second", "two", "http://example.invalid/x"}}));
         server_ = std::make_unique<qvtest::LocalUpdateServer>(www_.path());
@@ -115,8 +123,8 @@ TEST_F(PostManagerTest, FeedIsSavedAndImagesCached)
     EXPECT_EQ(Saved(), qvtest::ReadFile(www_ / "news/xml/index"));
     EXPECT_FALSE(qvtest::FileExists(storage_ / "banner.xml.new"));
 
-    for (const auto& [index, image, bytes] : {std::make_tuple(0, std::string("/news/img/a.png"), "picture a"),
-                                               std::make_tuple(1, std::string("/news/img/b.JPG"), "picture b")}) {
+    for (const auto& [index, image, bytes] : {std::make_tuple(0, std::string("/news/img/a.png"), kPictureA),
+                                               std::make_tuple(1, std::string("/news/img/b.JPG"), kPictureB)}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(platform::ToNative(posts[index].background), CachePath(image));
         EXPECT_EQ(qvtest::ReadFile(CachePath(image)), bytes);
@@ -190,13 +198,13 @@ TEST_F(PostManagerTest, CurrentCacheStartsNoDownload)
     EXPECT_EQ(Methods("/news/img/b.JPG"), Strings{"HEAD"});
 
     // A newer picture on the server is fetched again.
-    PutImage("/news/img/a.png", "picture a, new");
+    PutImage("/news/img/a.png", kPictureA + ", new");
     struct utimbuf times = {kImageTime + 60, kImageTime + 60};
     utime((www_ / "news/img/a.png").c_str(), &times);
     server_->ClearRequests();
     auto third = Load();
     EXPECT_EQ(Methods("/news/img/a.png"), (Strings{"HEAD", "GET"}));
-    EXPECT_EQ(qvtest::ReadFile(CachePath("/news/img/a.png")), "picture a, new");
+    EXPECT_EQ(qvtest::ReadFile(CachePath("/news/img/a.png")), kPictureA + ", new");
 }
 
 struct FeedFailureCase {
@@ -258,8 +266,8 @@ TEST_F(PostManagerTest, ServerDownKeepsCachedImages)
     PostManager offline(downloads_, settings_);
     ASSERT_EQ(offline.GetPosts().size(), 2u);
     EXPECT_TRUE(offline.IsLoaded());
-    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(offline.GetPosts()[0].background)), "picture a");
-    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(offline.GetPosts()[1].background)), "picture b");
+    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(offline.GetPosts()[0].background)), kPictureA);
+    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(offline.GetPosts()[1].background)), kPictureB);
 }
 
 struct ImageFailureCase {
@@ -315,7 +323,7 @@ TEST_F(PostManagerTest, FailedImagesLeaveNoFile)
         ASSERT_EQ(manager->GetPosts().size(), 2u);
         EXPECT_EQ(Methods("/news/img/a.png"), c.methods);
         EXPECT_FALSE(qvtest::FileExists(platform::ToNative(manager->GetPosts()[0].background)));
-        EXPECT_EQ(qvtest::ReadFile(platform::ToNative(manager->GetPosts()[1].background)), "picture b");
+        EXPECT_EQ(qvtest::ReadFile(platform::ToNative(manager->GetPosts()[1].background)), kPictureB);
     }
     DownloadManager::SetStallLimits(DownloadManager::StallLimits());
 }
@@ -328,8 +336,90 @@ TEST_F(PostManagerTest, SharedPictureDownloadedOnce)
     const auto& posts = manager->GetPosts();
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[0].background, posts[1].background);
-    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(posts[1].background)), "picture a");
+    EXPECT_EQ(qvtest::ReadFile(platform::ToNative(posts[1].background)), kPictureA);
     EXPECT_EQ(Methods("/news/img/a.png"), (Strings{"HEAD", "HEAD", "GET"}));
+}
+
+struct PictureCase {
+    const char* name;
+    std::string image;  // the picture's path on the server
+    std::string bytes;
+    std::string refusal;  // the log line's text when refused, "" when kept
+};
+
+const std::vector<PictureCase>& PictureCases()
+{
+    static const std::vector<PictureCase> cases = {
+        {"DDS header of 16384 x 16384, no data", "/news/img/big.dds",
+         Text(enginetest::MakeDds("DXT1", 16384, 16384, {})), "it claims 16384 x 16384 pixels (at most 4096 a side)"},
+        {"DDS of 256 x 256 without its data", "/news/img/short.dds",
+         Text(enginetest::MakeDds("DXT1", 256, 256, {})), "it claims 256 x 256 pixels but holds less data"},
+        {"PNG claiming 20000 x 20000", "/news/img/big.png", Text(enginetest::MakeClaimingPng(20000, 20000)),
+         "it claims 20000 x 20000 pixels (at most 4096 a side)"},
+        {"JPEG claiming 4097 x 100", "/news/img/wide.jpg", Text(enginetest::MakeClaimingJpeg(4097, 100)),
+         "it claims 4097 x 100 pixels (at most 4096 a side)"},
+        {"text named like a picture", "/news/img/text.png", "not a picture", "no header that can be read"},
+        {"PNG of 512 x 512", "/news/img/fine.png", Text(enginetest::MakeClaimingPng(512, 512)), ""},
+        {"DDS of 512 x 512 with its data", "/news/img/fine.dds",
+         Text(enginetest::MakeDds("DXT1", 512, 512, std::vector<uint8_t>(128 * 128 * 8, 0))), ""},
+    };
+    return cases;
+}
+
+// A picture whose header claims too large a size, or cannot be read, goes as
+// a failed download goes: no file left, the post shown without it.
+TEST_F(PostManagerTest, OversizedPicturesAreRefusedLikeFailedDownloads)
+{
+    for (const PictureCase& c : PictureCases()) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir storage;
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(storage.path()) + "\\";
+        PutImage(c.image, c.bytes);
+        PutFeed(Feed({{c.image, "One", "", ""}}));
+        qvtest::LogCapture log;
+        auto manager = Load();
+        ASSERT_EQ(manager->GetPosts().size(), 1u);
+        const std::string cached = platform::ToNative(manager->GetPosts()[0].background);
+        EXPECT_EQ(cached, storage.path() + "/" + ToLower(PostManager::GetImageCacheName(server_->Url(c.image))));
+        if (c.refusal.empty()) {
+            EXPECT_EQ(qvtest::ReadFile(cached), c.bytes);
+            EXPECT_FALSE(log.Contains(LOG_LEVEL_WARNING, "picture refused"));
+        } else {
+            EXPECT_FALSE(qvtest::FileExists(cached));
+            EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "PostManager: picture refused, " + c.refusal + ": " +
+                                                            manager->GetPosts()[0].background));
+        }
+    }
+}
+
+// A picture cached by an earlier start is checked before it is shown, also
+// with the server gone (the saved feed and the cached file bring it back).
+TEST_F(PostManagerTest, OversizedCachedPicturesAreRefusedWithTheServerGone)
+{
+    std::vector<FeedPost> posts;
+    for (const PictureCase& c : PictureCases()) posts.push_back({c.image, c.name, "", ""});
+    qvtest::WriteFile(storage_ / "banner.xml", Feed(posts));
+    for (const PictureCase& c : PictureCases())
+        qvtest::WriteFile(storage_ / ToLower(PostManager::GetImageCacheName(server_->Url(c.image))), c.bytes);
+    server_->Stop();
+
+    qvtest::LogCapture log;
+    PostManager offline(downloads_, settings_);
+    EXPECT_TRUE(offline.IsLoaded());
+    ASSERT_EQ(offline.GetPosts().size(), PictureCases().size());
+    for (size_t i = 0; i < PictureCases().size(); ++i) {
+        const PictureCase& c = PictureCases()[i];
+        SCOPED_TRACE(c.name);
+        const std::string cached = platform::ToNative(offline.GetPosts()[i].background);
+        EXPECT_EQ(offline.GetPosts()[i].title, c.name);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(qvtest::ReadFile(cached), c.bytes);
+        } else {
+            EXPECT_FALSE(qvtest::FileExists(cached));
+            EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "PostManager: picture refused, " + c.refusal + ": " +
+                                                            offline.GetPosts()[i].background));
+        }
+    }
 }
 
 // The queue is shared: another user's download with the same number is not ours.

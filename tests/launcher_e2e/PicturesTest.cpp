@@ -1,0 +1,228 @@
+// The news posts' pictures through the real launcher: pictures whose headers
+// claim a huge size (served, or cached by an earlier start and the server
+// gone) leave the post without its picture and the launcher's peak memory
+// small; sound pictures still show on the screen.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Constants.h"
+#include "core/TextUtils.h"
+#include "launcher/PostManager.h"
+#include "launcher/TrackingData.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/support/PixelProbes.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace launchertest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Far above the launcher's own peak (about 0.3 GB in the sanitizer build,
+// 0.1 GB in Release), far below what a decoded bomb costs (1 GiB and more).
+constexpr int64_t kPeakBound = 768ll << 20;
+
+constexpr char kRefused[] = "PostManager: picture refused, ";
+constexpr char kPostsShown[] = "MainScreen::SwitchToPost: 0";
+constexpr char kStartLine[] = "Current language is: ";
+
+// The pictures' colours: a solid PNG, and a DDS of DXT1 blocks whose two
+// endpoints are both pure cyan in RGB565.
+constexpr uint32_t kPngColour = 0xFF19E6A0u;
+const qvtest::Rgb kDdsColour{0, 255, 255};
+
+std::string PictureUrl(const std::string& path) { return "http://127.0.0.1:12180" + path; }
+
+void ServeFeed(LauncherWorld& world, const std::string& picture)
+{
+    qvtest::WriteFile(world.Swarm().WwwDir() + "/news/xml/index",
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<posts>\n<post><background>" + picture +
+                          "</background><title>Picture</title><summary>s</summary><url>/news/1/</url>"
+                          "<comments>c</comments><when>w</when></post>\n</posts>\n");
+}
+
+void Serve(LauncherWorld& world, const std::string& path, const Bytes& bytes)
+{
+    enginetest::WriteBytes(world.Swarm().WwwDir() + path, bytes);
+    ServeFeed(world, path);
+}
+
+Bytes SolidDds(uint32_t side)
+{
+    const Bytes block = enginetest::Dxt1Block(enginetest::Rgb565(0, 63, 31), enginetest::Rgb565(0, 63, 31),
+                                              {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Bytes blocks;
+    for (uint32_t i = 0; i < side / 4 * (side / 4); ++i) blocks.insert(blocks.end(), block.begin(), block.end());
+    return enginetest::MakeDds("DXT1", side, side, blocks);
+}
+
+// The game has been played once: the main screen shows the posts (a first
+// start shows none).
+void MakeInstallPlayedBefore(LauncherWorld& world)
+{
+    world.MakeInstall();
+    TrackingData(Constants::kGameTitle, Constants::kServerBase).StoreState(TrackingData::kLaunched);
+}
+
+// The log lines of the launcher's n-th start (from 1), as far as written.
+std::vector<std::string> LinesOfStart(const LauncherWorld& world, int n)
+{
+    std::vector<std::string> lines;
+    int starts = 0;
+    for (const std::string& line : world.LogLines()) {
+        if (line.find(kStartLine) != std::string::npos) ++starts;
+        if (starts == n) lines.push_back(line);
+    }
+    return lines;
+}
+
+int CountIn(const std::vector<std::string>& lines, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Waits (bounded) until the n-th start has built its posts and shows the first.
+bool WaitForPosts(LauncherWorld& world, int n)
+{
+    return agenttest::WaitFor([&] {
+        world.ShootNewStates();
+        return CountIn(LinesOfStart(world, n), kPostsShown) > 0;
+    }, 240);
+}
+
+int64_t PeakResidentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+    return -1;
+}
+
+// The X server's screen, read back from a screenshot.
+qvtest::Image Screen(LauncherWorld& world, const std::string& folder)
+{
+    qvtest::Image image;
+    const std::string path = folder + "/screen.png";
+    if (!world.Display().Screenshot(path)) return image;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_FreeSurface(loaded);
+    if (!argb) return image;
+    image.width = argb->w;
+    image.height = argb->h;
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        image.pixels.insert(image.pixels.end(), row, row + argb->w);
+    }
+    SDL_FreeSurface(argb);
+    return image;
+}
+
+// Waits (bounded) until a good part of the post's picture area (890 x 290)
+// shows the colour.
+bool PictureShown(LauncherWorld& world, qvtest::Rgb colour)
+{
+    qvtest::TempDir shots;
+    return agenttest::WaitFor([&] {
+        const qvtest::Image screen = Screen(world, shots.path());
+        const qvtest::AreaProbe all{0, 0, screen.width, screen.height, colour, 0, 0, "picture"};
+        return screen.width > 0 && qvtest::CountPixels(screen, all) > 100000;
+    }, 60);
+}
+
+struct ServedCase {
+    const char* name;
+    std::string path;  // on the server
+    Bytes bytes;
+    std::string refusal;  // "" for a picture that shows
+};
+
+// Each picture served in turn to a start of the launcher.
+TEST(LauncherPicturesE2E, ServedPicturesAreCheckedBeforeTheyAreShown)
+{
+    LauncherWorld world("served_pictures");
+    MakeInstallPlayedBefore(world);
+    world.StartServer();
+    qvtest::TempDir folder;
+    const std::string sound = folder.path() + "/sound.png";
+    ASSERT_TRUE(enginetest::WritePng(sound, 512, 512, std::vector<uint32_t>(512 * 512, kPngColour)));
+    const std::string soundText = qvtest::ReadFile(sound);
+    const std::vector<ServedCase> cases = {
+        {"DDS header of 16384 x 16384, no data", "/news/img/bomb.dds",
+         enginetest::MakeDds("DXT1", 16384, 16384, {}), "it claims 16384 x 16384 pixels"},
+        {"PNG claiming 20000 x 20000", "/news/img/bomb.png", enginetest::MakeClaimingPng(20000, 20000),
+         "it claims 20000 x 20000 pixels"},
+        {"PNG of 512 x 512", "/news/img/sound.png", Bytes(soundText.begin(), soundText.end()), ""},
+    };
+    int start = 0;
+    for (const ServedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(world, c.path, c.bytes);
+        auto launcher = world.StartLauncher();
+        ++start;
+        ASSERT_TRUE(WaitForPosts(world, start));
+        const int64_t peak = PeakResidentBytes(launcher->Pid());
+        std::printf("[ %s ] peak resident memory: %lld kB\n", c.name, static_cast<long long>(peak / 1024));
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, kPeakBound);
+        const std::vector<std::string> lines = LinesOfStart(world, start);
+        EXPECT_EQ(CountIn(lines, "Posts count: 1"), 1);
+        EXPECT_EQ(CountIn(lines, "* is_first_start: false"), 1);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(CountIn(lines, kRefused), 0);
+            EXPECT_TRUE(PictureShown(world, qvtest::RgbOf(kPngColour)));
+        } else {
+            EXPECT_EQ(CountIn(lines, kRefused + c.refusal), 1);
+        }
+    }
+}
+
+// A bomb in the picture cache, the saved feed naming it, the server gone: the
+// post shows without it, and its header is all it costs.
+TEST(LauncherPicturesE2E, ACachedBombWithTheServerGoneIsRefused)
+{
+    LauncherWorld world("cached_bomb");
+    MakeInstallPlayedBefore(world);
+    qvtest::LocalSwarm& swarm = world.StartServer();
+    const std::string path = "/news/img/cached.dds";
+    Serve(world, path, SolidDds(512));
+    {
+        auto first = world.StartLauncher();
+        ASSERT_TRUE(WaitForPosts(world, 1));
+        EXPECT_TRUE(PictureShown(world, kDdsColour));
+    }
+    // As an earlier version left it: the bomb in the cached picture's place.
+    const std::string cached =
+        world.LauncherStorage() + "/" + ToLower(PostManager::GetImageCacheName(PictureUrl(path)));
+    ASSERT_TRUE(fs::exists(cached));
+    enginetest::WriteBytes(cached, enginetest::MakeDds("DXT1", 16384, 16384, {}));
+    swarm.Server().Stop();
+
+    auto again = world.StartLauncher();
+    ASSERT_TRUE(WaitForPosts(world, 2));
+    const int64_t peak = PeakResidentBytes(again->Pid());
+    std::printf("[ cached bomb ] peak resident memory: %lld kB\n", static_cast<long long>(peak / 1024));
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kPeakBound);
+    const std::vector<std::string> lines = LinesOfStart(world, 2);
+    EXPECT_EQ(CountIn(lines, "Posts count: 1"), 1);
+    EXPECT_EQ(CountIn(lines, "* is_first_start: false"), 1);
+    EXPECT_EQ(CountIn(lines, "* Banner loaded."), 0);
+    EXPECT_EQ(CountIn(lines, std::string(kRefused) + "it claims 16384 x 16384 pixels"), 1);
+}
+
+}  // namespace
+}  // namespace launchertest
