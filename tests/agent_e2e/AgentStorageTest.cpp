@@ -271,6 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CandidateCase{"DataFolderOfTheUsersPrivateGroup", 54329, false, "data", "data", true},
                       CandidateCase{"SoundCommonFolder", 54330, true, "data", "common", false},
                       CandidateCase{"CommonFolderOfTheUsersPrivateGroup", 54331, true, "data", "common", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct TwinCase {
     const char* name;
     const char* variable;    // names the user's folder "<sticky>/<folder>"
