@@ -18,8 +18,8 @@
 # display, as under a remote session), the window opens on an X server of its
 # own (Xvfb) and a screenshot is taken whenever the poll sees a new state.
 # Everything after the build runs in a network namespace that holds only the
-# loopback interface (as root through scripts/netns-run.sh, otherwise in a
-# user namespace when the system allows one), so nothing leaves the machine.
+# loopback interface (as root, through scripts/netns-run.sh), so nothing leaves
+# the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -34,18 +34,17 @@ fi
 deadline=$((10#$deadline))
 
 if [ "${1:-}" != "--run" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    # A user namespace would do for the network, but in one the folders above
+    # every storage folder belong to no account the programs know, so none counts.
+    echo "demo: run it as root: it needs a network namespace of its own and the system's owners of /" >&2
+    exit 1
+  fi
   bash scripts/setup.sh
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
   cmake --build "$BUILD" -j "$(nproc)" --target quarvel_agent launcher stand_in_game qv_launcher_data
   export QV_DEMO_BUILD=$BUILD
-  if [ "$(id -u)" -eq 0 ]; then
-    exec scripts/netns-run.sh bash scripts/demo.sh --run
-  elif unshare -rn true 2>/dev/null; then
-    exec unshare -rn bash -c 'ip link set lo up && exec bash scripts/demo.sh --run'
-  else
-    echo "demo: cannot make a loopback-only network namespace here; run it as root" >&2
-    exit 1
-  fi
+  exec scripts/netns-run.sh bash scripts/demo.sh --run
 fi
 
 # Every folder the demo and its programs make is writable by its owner alone,
