@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/GroupMembers.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
 #include "tests/support/SessionUsers.h"
@@ -80,6 +81,10 @@ protected:
     qvtest::TempDir folder_{"qv-twins"};
     qvtest::NobodyUser nobody_;
     platform::ScopedSeam<platform::SessionUser> user_{nobody_};
+    // Every group has other members here, root's too (on a machine where it has
+    // none, a folder its group may write would count as root's alone).
+    qvtest::PrivateGroups groups_{{}};
+    platform::ScopedSeam<platform::GroupMembers> groupSeam_{groups_};
 };
 
 TEST_F(TwinNamesTest, OnlyRootsAndTheUsersEntriesCountWhereOthersAddEntries)
