@@ -2,10 +2,13 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -80,16 +83,85 @@ bool OtherPrimaryMember(gid_t group, uid_t user)
     return other;
 }
 
+bool AskDatabases(gid_t group, uid_t user)
+{
+    std::vector<std::string> names;
+    if (!ListedMembers(group, names)) return true;
+    for (const std::string& name : names)
+        if (!NameIsRootOrUser(name, user)) return true;
+    return OtherPrimaryMember(group, user);
+}
+
+// What the account files were when the answers were found: they are replaced
+// whole (or at least touched) on every change, so a new member shows here.
+struct DatabaseStamp {
+    struct Part {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified {};
+        struct timespec changed {};
+        bool present = false;
+    };
+    Part files[2];
+
+    static DatabaseStamp Now()
+    {
+        DatabaseStamp stamp;
+        const char* const names[2] = {"/etc/passwd", "/etc/group"};
+        for (int i = 0; i < 2; ++i) {
+            struct stat st;
+            Part& part = stamp.files[i];
+            part.present = ::stat(names[i], &st) == 0;
+            if (!part.present) continue;
+            part.device = st.st_dev;
+            part.inode = st.st_ino;
+            part.size = st.st_size;
+            part.modified = st.st_mtim;
+            part.changed = st.st_ctim;
+        }
+        return stamp;
+    }
+    bool operator==(const DatabaseStamp& other) const
+    {
+        for (int i = 0; i < 2; ++i) {
+            const Part& a = files[i];
+            const Part& b = other.files[i];
+            if (a.present != b.present || a.device != b.device || a.inode != b.inode || a.size != b.size ||
+                a.modified.tv_sec != b.modified.tv_sec || a.modified.tv_nsec != b.modified.tv_nsec ||
+                a.changed.tv_sec != b.changed.tv_sec || a.changed.tv_nsec != b.changed.tv_nsec)
+                return false;
+        }
+        return true;
+    }
+};
+
+// A folder that its group may write can lie on the way of every path the
+// programs resolve: the databases are read again only when their files changed.
 class AccountDatabaseGroups : public GroupMembers {
 public:
     bool HasOtherMember(gid_t group, uid_t user) override
     {
-        std::vector<std::string> names;
-        if (!ListedMembers(group, names)) return true;
-        for (const std::string& name : names)
-            if (!NameIsRootOrUser(name, user)) return true;
-        return OtherPrimaryMember(group, user);
+        const DatabaseStamp stamp = DatabaseStamp::Now();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!(stamp == stamp_)) {
+                answers_.clear();
+                stamp_ = stamp;
+            }
+            auto known = answers_.find({group, user});
+            if (known != answers_.end()) return known->second;
+        }
+        const bool other = AskDatabases(group, user);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stamp == stamp_) answers_[{group, user}] = other;
+        return other;
     }
+
+private:
+    std::mutex mutex_;
+    DatabaseStamp stamp_;
+    std::map<std::pair<gid_t, uid_t>, bool> answers_;
 };
 
 }  // namespace
