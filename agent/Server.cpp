@@ -352,6 +352,9 @@ void Server::CollectTaskStatus(std::list<Agent::TaskStatus>& statuses)
     for (const TorrentManager::ItemPtr& item : Singleton<TorrentManager>::Instance()->GetItems()) {
         if (!item->handle.is_valid()) continue;
         lt::torrent_status s = item->handle.status();
+        // A finish is told once its marker step ran; until then the launcher
+        // hears nothing of the torrent.
+        if (!item->TellsState(s.state)) continue;
         Agent::TaskStatus status(item->url, item->targetPath, item->id);
         status.status = StatusOfState(static_cast<int>(s.state));
         status.error_message = s.errc ? s.errc.message() : std::string();

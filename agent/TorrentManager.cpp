@@ -128,16 +128,25 @@ TorrentManager::Item::Item(const std::string& url_, const std::string& targetPat
 void TorrentManager::Item::SetDownloadEnabled(bool enabled)
 {
     if (!handle.is_valid()) return;
-    if (enabled)
+    if (enabled) {
         handle.unset_flags(lt::torrent_flags::upload_mode);
-    else
+        finishAnnounced = false;  // its marker goes: the next finish is a new one
+    } else {
         handle.set_flags(lt::torrent_flags::upload_mode);
+    }
     if (handle.flags() & lt::torrent_flags::paused) handle.resume();
 }
 
 bool TorrentManager::Item::IsDownloadEnabled() const
 {
     return handle.is_valid() && !(handle.flags() & lt::torrent_flags::upload_mode);
+}
+
+bool TorrentManager::Item::TellsState(lt::torrent_status::state_t state)
+{
+    if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) return finishAnnounced;
+    finishAnnounced = false;
+    return true;
 }
 
 std::string TorrentManager::Item::GetName() const
@@ -399,7 +408,9 @@ bool TorrentManager::OnAlert(lt::alert* alert)
     // the torrent is still the item's and still complete (a recheck or a
     // replacement may have come in between).
     if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
-        if (!FindByHandle(finished->handle)) return false;
+        ItemPtr item = FindByHandle(finished->handle);
+        if (!item) return false;
+        item->finishAnnounced = false;
         finished->handle.flush_cache();
         return true;
     }
@@ -407,7 +418,10 @@ bool TorrentManager::OnAlert(lt::alert* alert)
         ItemPtr item = FindByHandle(flushed->handle);
         if (!item) return false;
         const lt::torrent_status::state_t state = item->handle.status().state;
-        if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) itemChanged(item);
+        if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) {
+            item->finishAnnounced = true;
+            itemChanged(item);
+        }
         return true;
     }
     if (auto* failed = lt::alert_cast<lt::hash_failed_alert>(alert)) {

@@ -12,6 +12,7 @@
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
 
 #include "core/Counted.h"
 #include "core/Task.h"
@@ -33,6 +34,11 @@ public:
         // The torrent's files, as paths below the target ("name\sub\file"),
         // pad files left out; none before it is added.
         std::vector<std::string> GetFilePaths() const;
+        // Whether the session's state may be told to a launcher now. Finished
+        // and seeding count only once that finish was announced (its marker
+        // step ran): a launcher told "finished" earlier looks for a marker that
+        // is not written yet. Any other state forgets the announcement.
+        bool TellsState(lt::torrent_status::state_t state);
 
         std::string url;         // lower-cased
         std::string targetPath;  // as requested, Windows form (the saved list and the statuses keep it)
@@ -44,6 +50,8 @@ public:
         std::string savePath;
         int64_t id = 0;          // the game id of the asking launcher
         lt::torrent_handle handle;
+        // itemChanged went out for the torrent's current finish.
+        bool finishAnnounced = false;
     };
     using ItemPtr = IntrusivePtr<Item>;
 

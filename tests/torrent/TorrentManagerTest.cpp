@@ -487,7 +487,8 @@ protected:
 };
 
 // A marker never stands over data that has not been flushed to its files, and
-// only over a torrent that is still the item's once the flush is done.
+// only over a torrent that is still the item's once the flush is done; the
+// finish is told to a launcher only once its marker stands.
 TEST_F(TorrentManagerFlushTest, MarkerWaitsForTheFlushOfTheFinishedData)
 {
     const struct {
@@ -510,6 +511,8 @@ TEST_F(TorrentManagerFlushTest, MarkerWaitsForTheFlushOfTheFinishedData)
         RunLoopUntil([&] { return ++passes > 50; });
         EXPECT_EQ(0u, receiver_->FinishedCount(item));
         EXPECT_FALSE(fs::exists(marker)) << "no marker while the flush is under way";
+        // A launcher told "finished" now would look for the marker and miss it.
+        EXPECT_FALSE(item->TellsState(Status(item).state)) << "the finish is not told before its marker";
 
         if (c.removedWhileHeld) manager_->RemoveItem(item);
         gate_.Release();
@@ -521,6 +524,7 @@ TEST_F(TorrentManagerFlushTest, MarkerWaitsForTheFlushOfTheFinishedData)
         } else {
             ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
             EXPECT_TRUE(CheckDCSFile(target, t.name));
+            EXPECT_TRUE(item->TellsState(Status(item).state)) << "once the marker stands, the finish is told";
             EXPECT_TRUE(SameContent("data", Native(c.name))) << "the marker stands over the whole data";
         }
     }
