@@ -398,12 +398,20 @@ TEST_P(SharedDataFolder, OnlyAFolderNoOtherAccountMayWriteHoldsTheAgent)
     ScopedEnv common(platform::kCommonAppDataVariable, open);
     const std::string data = sandbox.Root() + "/data";
     const std::vector<std::string> argv = {sandbox.CopyAgentElsewhere()};
-    if (elevated) ::chown(data.c_str(), uid, uid);
-    else sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
-    ::chmod(data.c_str(), 0755);
-
     const gid_t withOthers = 65534;  // nogroup: the group of other accounts
     const gid_t ofNoOne = 54399;
+    // The data folder's group is one no one else belongs to, so that its
+    // group bits alone would let no other account write: for the ordinary
+    // user (whose own group has other members) a group of its own, which the
+    // levels made in it take.
+    if (elevated) {
+        ::chown(data.c_str(), uid, uid);
+        ::chmod(data.c_str(), 0755);
+    } else {
+        sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+        ::chown(data.c_str(), uid, ofNoOne);
+        ::chmod(data.c_str(), 02755);
+    }
     std::vector<AccessEntry> named;
     uint16_t mask = 7;
     bool accessList = true;
@@ -433,7 +441,7 @@ TEST_P(SharedDataFolder, OnlyAFolderNoOtherAccountMayWriteHoldsTheAgent)
         // As a program that leaves the rights to the umask makes it: under a
         // default list the umask is not applied.
         ASSERT_EQ(::mkdir((data + "/Quarvel").c_str(), 0777), 0);
-        ::chown((data + "/Quarvel").c_str(), uid, elevated ? uid : agenttest::kOrdinaryGid);
+        ::chown((data + "/Quarvel").c_str(), uid, elevated ? uid : ofNoOne);
     }
 
     std::optional<ScopedEnv> elevatedFor;

@@ -192,24 +192,27 @@ TEST_F(PrivateFolderTest, AccessListEntriesThatMayWriteCount)
         uint16_t mask;
         uint16_t owningGroup;
         uint32_t error;
+        gid_t group = kUsersGroup;  // the folder's
     } cases[] = {
         {"another user", {{AccessEntry::kUser, 7, kAnother}}, 7, 5, kErrorAccessDenied},
         {"another user, write alone", {{AccessEntry::kUser, 2, kAnother}}, 7, 5, kErrorAccessDenied},
         {"a group with others", {{AccessEntry::kGroup, 7, kOthersGroup}}, 7, 5, kErrorAccessDenied},
-        {"the owning group with others", {}, 7, 7, kErrorAccessDenied},
+        {"the owning group with others", {}, 7, 7, kErrorAccessDenied, kOthersGroup},
         {"the user and another", {{AccessEntry::kUser, 7, kAnother}, {AccessEntry::kUser, 7, kUser}}, 7, 5,
          kErrorAccessDenied},
         // Controls: no entry that may write belongs to someone else.
         {"the user alone", {{AccessEntry::kUser, 7, kUser}}, 7, 5, 0},
         {"root", {{AccessEntry::kUser, 7, 0}}, 7, 5, 0},
-        {"a mask without write", {{AccessEntry::kUser, 7, kAnother}, {AccessEntry::kGroup, 7, kOthersGroup}}, 5, 7, 0},
+        {"a mask without write", {{AccessEntry::kUser, 7, kAnother}, {AccessEntry::kGroup, 7, kOthersGroup}}, 5, 7, 0,
+         kOthersGroup},
+        {"the owning group without write", {}, 7, 5, 0, kOthersGroup},
         {"another user, read alone", {{AccessEntry::kUser, 5, kAnother}}, 7, 5, 0},
         {"a group of no one else", {{AccessEntry::kGroup, 7, kLonelyGroup}}, 7, 5, 0},
     };
     int row = 0;
     for (const auto& c : cases) {
         const std::string relative = "private/tree/listed" + std::to_string(row++);
-        Folder(relative, 0755, kUser, kOthersGroup);
+        Folder(relative, 0755, kUser, c.group);
         ASSERT_TRUE(qvtest::SetAccessList(Native(relative), c.named, c.mask, false, c.owningGroup))
             << "the file system of " << Native(relative) << " takes no access list";
         EXPECT_EQ(Files().CheckPrivateFolder(Native(relative)), c.error) << c.name;
