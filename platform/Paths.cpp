@@ -6,7 +6,6 @@
 //   FromNative, ResolveNative and ToNative.
 #include "platform/Paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
