@@ -224,9 +224,9 @@ uint32_t StatBelow(const std::string& root, const std::string& relative, struct 
 // Only root and the session user can rename or replace the entry in its
 // folder: the folder is private, or it is a shared one of theirs with the
 // sticky bit and the entry is theirs too.
-bool KeepsEntry(const struct stat& folder, const struct stat& entry, const SessionUserInfo& user)
+bool KeepsEntry(int folderFd, const struct stat& folder, const struct stat& entry, const SessionUserInfo& user)
 {
-    if (OnlyRootAndUserCanWrite(folder, user)) return true;
+    if (OnlyRootAndUserCanWriteOpen(folderFd, folder, user)) return true;
     const auto theirs = [&user](uid_t owner) { return owner == 0 || owner == user.uid; };
     return theirs(folder.st_uid) && (folder.st_mode & S_ISVTX) != 0 && theirs(entry.st_uid);
 }
@@ -303,7 +303,7 @@ uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& use
             if (part.fromLink) return kErrorCantResolveFilename;
             break;
         }
-        if (!KeepsEntry(stats.back(), next, user)) return kErrorAccessDenied;
+        if (!KeepsEntry(folders.back().Get(), stats.back(), next, user)) return kErrorAccessDenied;
         if (S_ISLNK(next.st_mode)) {
             if (++links > kMostLinksOnTheWay) return kErrorCantResolveFilename;
             std::string text;
@@ -322,7 +322,7 @@ uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& use
         stats.push_back(st);
     }
     // New names are made in the last folder there is.
-    return OnlyRootAndUserCanWrite(stats.back(), user) ? kErrorSuccess : kErrorAccessDenied;
+    return OnlyRootAndUserCanWriteOpen(folders.back().Get(), stats.back(), user) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 bool ValidCreation(uint32_t creation) { return creation >= kCreateNew && creation <= kTruncateExisting; }
@@ -874,11 +874,12 @@ public:
                 const bool theirs = st.st_uid == 0 || st.st_uid == user.uid;
                 return theirs && st.st_nlink == 1 ? kErrorSuccess : kErrorAccessDenied;
             }
-            if (!S_ISDIR(st.st_mode) || !OnlyRootAndUserCanWrite(st, user))
-                return kErrorAccessDenied;
-            if (last) break;
+            if (!S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+            // Judged on the folder opened, its access list included.
             Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!next.Valid()) return LastError();
+            if (!next.Valid() || ::fstat(next.Get(), &st) != 0) return LastError();
+            if (!OnlyRootAndUserCanWriteOpen(next.Get(), st, user)) return kErrorAccessDenied;
+            if (last) break;
             current = std::move(next);
         }
         return kErrorSuccess;

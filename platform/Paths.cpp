@@ -1,12 +1,11 @@
 // The Windows path form and its resolution to native paths.
 //   Helpers: separators, drives, the folder stamp and whose entries count.
 //   FolderIndex: each folder's names by their lower-case form, read again only
-//     when the folder changed.
+//     when the folder changed, and the entry last chosen for each name.
 //   The choice of one entry for a name in a folder.
 //   FromNative, ResolveNative and ToNative.
 #include "platform/Paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,11 +15,13 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/CharCase.h"
+#include "platform/NameListing.h"
 #include "platform/SessionUser.h"
 #include "platform/WinError.h"
 
@@ -40,12 +41,12 @@ const char* FolderName(const std::string& native) { return native.empty() ? "." 
 // Accounts other than root and the session user can add entries to the
 // folder. The user is asked for only when the folder is not root's alone.
 template <class SessionUserId>
-bool OthersCanAddEntries(const struct stat& folder, SessionUserId& user)
+bool OthersCanAddEntries(const std::string& native, const struct stat& folder, SessionUserId& user)
 {
     if (folder.st_uid == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return false;
     SessionUserInfo info;
     info.uid = user();
-    return !OnlyRootAndUserCanWrite(folder, info);
+    return !OnlyRootAndUserCanWrite(FolderName(native), folder, info);
 }
 
 template <class SessionUserId>
@@ -94,20 +95,21 @@ bool SettledAt(const struct timespec& now, const FolderStamp& stamp)
 
 using NameIndex = std::unordered_map<std::string, std::vector<std::string>>;
 
-// Every name of an open folder, by its lower-case form; each list in byte order.
-void ReadIndex(DIR* dir, NameIndex& index)
+// The names of an open folder (fd, closed here) through the listing seam.
+bool ReadNames(int fd, std::vector<std::string>& names) { return Seam<NameListing>::Get().ReadNames(fd, names); }
+
+// Every name of a folder's listing by its lower-case form; each list in byte order.
+void IndexNames(const std::vector<std::string>& names, NameIndex& index)
 {
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        index[CharLower(name)].push_back(name);
-    }
-    for (auto& names : index) std::sort(names.second.begin(), names.second.end());
+    for (const std::string& name : names) index[CharLower(name)].push_back(name);
+    for (auto& matches : index) std::sort(matches.second.begin(), matches.second.end());
 }
 
 // The names of folders that were searched for a name in another case, kept
 // while the folder stays as it was: a folder of thousands of entries (the
 // temporary folder) is read once, not at every path that passes through it.
+// And the entry last chosen for each name in another case, kept while it
+// stands, so that a folder that keeps changing is not read again at each use.
 class FolderIndex {
 public:
     // The entries of the folder (native, st its status) that match name without
@@ -116,12 +118,9 @@ public:
     {
         const std::string lowered = CharLower(name);
         const FolderStamp stamp(st);
-        // A crash handler that interrupts this thread here reads the folder itself.
-        static thread_local bool busy = false;
-        if (busy) return ReadMatches(folder, lowered);
-        busy = true;
+        Reentry reentry;
+        if (reentry.nested) return ReadMatches(folder, lowered);
         std::vector<std::string> found;
-        bool hit = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto known = folders_.find({stamp.device, stamp.inode});
@@ -129,15 +128,53 @@ public:
                 known->second.lastUse = ++uses_;
                 auto names = known->second.names.find(lowered);
                 if (names != known->second.names.end()) found = names->second;
-                hit = true;
+                return found;
             }
         }
-        if (!hit) found = ReadAndKeep(folder, lowered);
-        busy = false;
-        return found;
+        return ReadAndKeep(folder, lowered);
+    }
+
+    // The entry chosen before for a name (lowered, its lower-case form) in the
+    // folder (st its status); false when none is kept.
+    bool Chosen(const struct stat& st, const std::string& lowered, std::string& name)
+    {
+        Reentry reentry;
+        if (reentry.nested) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto known = chosen_.find({st.st_dev, st.st_ino, lowered});
+        if (known == chosen_.end()) return false;
+        known->second.lastUse = ++uses_;
+        name = known->second.name;
+        return true;
+    }
+
+    void KeepChosen(const struct stat& st, const std::string& lowered, const std::string& name)
+    {
+        Reentry reentry;
+        if (reentry.nested) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const ChosenKey key{st.st_dev, st.st_ino, lowered};
+        if (!chosen_.count(key)) DropOldest(chosen_, kMostChosen);
+        chosen_.insert_or_assign(key, ChosenName{name, ++uses_});
     }
 
 private:
+    // A crash handler that interrupts this thread inside the index reads the
+    // folder itself and keeps nothing.
+    struct Reentry {
+        Reentry() : nested(Busy()) { Busy() = true; }
+        ~Reentry()
+        {
+            if (!nested) Busy() = false;
+        }
+        static bool& Busy()
+        {
+            static thread_local bool busy = false;
+            return busy;
+        }
+        const bool nested;
+    };
+
     struct Entry {
         explicit Entry(const FolderStamp& folderStamp) : stamp(folderStamp) {}
         FolderStamp stamp;
@@ -145,19 +182,31 @@ private:
         NameIndex names;
         uint64_t lastUse = 0;
     };
+    using ChosenKey = std::tuple<dev_t, ino_t, std::string>;
+    struct ChosenName {
+        std::string name;
+        uint64_t lastUse = 0;
+    };
     static constexpr size_t kMostFolders = 32;
+    static constexpr size_t kMostChosen = 256;
+
+    template <class Map>
+    static void DropOldest(Map& map, size_t most)
+    {
+        if (map.size() < most) return;
+        auto oldest = std::min_element(map.begin(), map.end(),
+                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        map.erase(oldest);
+    }
 
     static std::vector<std::string> ReadMatches(const std::string& folder, const std::string& lowered)
     {
         std::vector<std::string> found;
-        DIR* dir = ::opendir(FolderName(folder));
-        if (!dir) return found;
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() == lowered.size() && name != "." && name != ".." && CharLower(name) == lowered)
-                found.push_back(name);
-        }
-        ::closedir(dir);
+        std::vector<std::string> names;
+        const int fd = ::open(FolderName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || !ReadNames(fd, names)) return found;
+        for (const std::string& name : names)
+            if (name.size() == lowered.size() && CharLower(name) == lowered) found.push_back(name);
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -176,33 +225,25 @@ private:
             ::close(fd);
             return found;
         }
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return found;
-        }
+        std::vector<std::string> names;
+        if (!ReadNames(fd, names)) return found;
         Entry entry(FolderStamp{st});
-        ReadIndex(dir, entry.names);
-        ::closedir(dir);
+        IndexNames(names, entry.names);
         entry.settled = SettledAt(now, entry.stamp);
-        auto names = entry.names.find(lowered);
-        if (names != entry.names.end()) found = names->second;
+        auto matches = entry.names.find(lowered);
+        if (matches != entry.names.end()) found = matches->second;
 
         std::lock_guard<std::mutex> lock(mutex_);
         entry.lastUse = ++uses_;
         const std::pair<dev_t, ino_t> key{entry.stamp.device, entry.stamp.inode};
-        if (!folders_.count(key) && folders_.size() >= kMostFolders) {
-            auto oldest = std::min_element(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
-                return a.second.lastUse < b.second.lastUse;
-            });
-            folders_.erase(oldest);
-        }
+        if (!folders_.count(key)) DropOldest(folders_, kMostFolders);
         folders_.insert_or_assign(key, std::move(entry));
         return found;
     }
 
     std::mutex mutex_;
     std::map<std::pair<dev_t, ino_t>, Entry> folders_;
+    std::map<ChosenKey, ChosenName> chosen_;
     uint64_t uses_ = 0;
 };
 
@@ -214,9 +255,12 @@ FolderIndex& Index()
 }
 
 // The entry for name in the folder (native, st its status) when the exact
-// name is missing (exact null) or is another account's. Empty when nothing
-// matches; refused when only another account's entries match in a folder that
-// others can add entries to.
+// name is missing (exact null) or is another account's. Root's and the
+// session user's entries come first in any folder, in byte order (the exact
+// name, were it theirs, was taken before); another account's entry only when
+// none of theirs matches, the exact name first, and never in a folder that
+// others can add entries to. Empty when nothing matches; refused when only
+// another account's entries match where others add entries.
 struct Choice {
     std::string name;
     bool refused = false;
@@ -227,28 +271,35 @@ Choice Choose(const std::string& folder, const struct stat& st, const std::strin
               SessionUserId& user)
 {
     Choice choice;
-    const bool open = OthersCanAddEntries(st, user);
-    if (exact && !open) {
-        choice.name = name;
-        return choice;
+    const bool open = OthersCanAddEntries(folder, st, user);
+    // Where no other account can rename or remove root's and the user's
+    // entries, the one chosen last stays the first of theirs while it stands:
+    // only root and the user can add one of theirs before it.
+    const bool keepsTheirs = !open || (RootOrUsers(st, user) && (st.st_mode & S_ISVTX) != 0);
+    const std::string lowered = CharLower(name);
+    std::string chosen;
+    if (keepsTheirs && Index().Chosen(st, lowered, chosen)) {
+        struct stat entry;
+        if (::lstat((folder + chosen).c_str(), &entry) == 0 && RootOrUsers(entry, user)) {
+            choice.name = chosen;
+            return choice;
+        }
     }
     const std::vector<std::string> matches = Index().Matches(folder, st, name);
-    if (!open) {
-        if (!matches.empty()) choice.name = matches.front();
-        return choice;
-    }
-    bool anotherAccounts = exact != nullptr;
+    std::string anotherAccounts = exact ? name : "";
     for (const std::string& match : matches) {
         if (match == name) continue;  // the exact name, another account's
         struct stat entry;
         if (::lstat((folder + match).c_str(), &entry) != 0) continue;  // gone meanwhile
         if (RootOrUsers(entry, user)) {
             choice.name = match;
+            if (keepsTheirs) Index().KeepChosen(st, lowered, match);
             return choice;
         }
-        anotherAccounts = true;
+        if (anotherAccounts.empty()) anotherAccounts = match;
     }
-    choice.refused = anotherAccounts;
+    if (open) choice.refused = !anotherAccounts.empty();
+    else choice.name = anotherAccounts;
     return choice;
 }
 

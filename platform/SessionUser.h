@@ -57,8 +57,11 @@ bool HandToSessionUser(const std::string& nativePath);
 bool HandOpenFileToSessionUser(int fd);
 
 // Only root and the user can write a file or folder with this status: it is
-// one of theirs, other accounts may not write it, and its group may not
-// either unless no other account belongs to that group (GroupMembers.h).
-bool OnlyRootAndUserCanWrite(const struct stat& st, const SessionUserInfo& user);
+// one of theirs, other accounts may not write it, and neither its group nor
+// any entry of its access list lets another account write (AccessList.h,
+// GroupMembers.h). The list is read from the open file fd, or from native
+// (links followed), only where the group bits give write.
+bool OnlyRootAndUserCanWriteOpen(int fd, const struct stat& st, const SessionUserInfo& user);
+bool OnlyRootAndUserCanWrite(const std::string& native, const struct stat& st, const SessionUserInfo& user);
 
 }  // namespace platform

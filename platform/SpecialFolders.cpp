@@ -79,7 +79,7 @@ bool IsPrivateFolder(const std::string& path, const SessionUserInfo& user)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;  // nothing to judge yet
-    return OnlyRootAndUserCanWrite(st, user);
+    return OnlyRootAndUserCanWrite(path, st, user);
 }
 
 class XdgSpecialFolders : public SpecialFolders {

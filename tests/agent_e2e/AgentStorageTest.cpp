@@ -2,7 +2,8 @@
 // there: a folder reached through a link, an account without a home whose
 // folder names below /tmp another account took, another account's levels in
 // the folder for all users, a data folder that others could replace, and
-// another account's twin of the storage folder's name in another case.
+// another account's twin of the storage folder's name in another case, and a
+// data folder whose access list lets another account write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "platform/SpecialFolders.h"
 #include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/AccessLists.h"
 #include "tests/support/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -279,15 +281,17 @@ struct TwinCase {
     const char* folder;      // with capitals: the agent's later uses lower them
     uid_t elevatedFor;       // root for this account without a home; 0: the ordinary user runs it
     bool startedElsewhere;   // else from the installed copy
+    mode_t parentMode = 01777;  // 0755: root's alone, as the folder of all homes is
 };
 
 void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
 
 class StorageFolderTwin : public ::testing::TestWithParam<TwinCase> {};
 
-// The user's folder lies in a shared folder with the sticky bit; another
-// account made the lower-case twin of its whole storage path there, holding
-// its own "agent" and task list. Every use lands in the folder that was judged.
+// The user's folder lies in a shared folder with the sticky bit, or in one
+// only root can change; another account made (or holds) the lower-case twin
+// of its whole storage path there, holding its own "agent" and task list.
+// Every use lands in the folder that was judged.
 TEST_P(StorageFolderTwin, TheJudgedFolderServesAndNothingOfTheTwinIsUsed)
 {
     const TwinCase& c = GetParam();
@@ -310,7 +314,7 @@ TEST_P(StorageFolderTwin, TheJudgedFolderServesAndNothingOfTheTwinIsUsed)
     if (elevated) GiveTree(sticky + "/" + c.folder, uid);
     else sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
     ::chown(sticky.c_str(), 0, 0);
-    ::chmod(sticky.c_str(), 01777);
+    ::chmod(sticky.c_str(), c.parentMode);
 
     const std::string twin = sticky + "/" + ToLower(c.folder) + "/quarvel/update";
     const std::string ran = sandbox.Root() + "/planted-agent-ran";
@@ -348,7 +352,128 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"CommonFolderTwinFromTheInstalledCopy", platform::kCommonAppDataVariable, "Common", 54352,
                                false},
                       TwinCase{"DataFolderTwin", "XDG_DATA_HOME", "Data", 54353, true},
-                      TwinCase{"UsersOwnAgentWithADataFolderTwin", "XDG_DATA_HOME", "Data", 0, true}),
+                      TwinCase{"UsersOwnAgentWithADataFolderTwin", "XDG_DATA_HOME", "Data", 0, true},
+                      TwinCase{"HomesThatDifferInCase", "XDG_DATA_HOME", "Data", 54354, true, 0755},
+                      TwinCase{"UsersOwnAgentWithHomesThatDifferInCase", "XDG_DATA_HOME", "Data", 0, true, 0755}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the data folder's access list is set up.
+enum class DataList {
+    kAnotherUser,             // user:<other>:rwx, in its access and its default list
+    kGroupWithOthers,         // group:<a group with other members>:rwx, both lists
+    kInheritedByALevel,       // default list only; "Quarvel" made by another of the user's programs
+    kTheUserAlone,            // user:<the user>:rwx, both lists
+    kMaskWithoutWrite,        // user:<other>:rwx under a mask of r-x
+    kGroupOfNoOneElse,        // group:<a group without members>:rwx, both lists
+    kDefaultListOnly,         // default list only; the agent makes every level
+};
+
+struct SharedDataCase {
+    const char* name;
+    uid_t elevatedFor;  // root runs the agent for this account without a home; 0: the ordinary user
+    DataList list;
+    bool dataCounts;  // else the local folder serves
+};
+
+void PrintTo(const SharedDataCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedDataFolder : public ::testing::TestWithParam<SharedDataCase> {};
+
+// The agent is started from elsewhere and installs itself in the first
+// candidate that counts: never in a data folder another account may write
+// by its access list, where that account could replace the installed copy.
+TEST_P(SharedDataFolder, OnlyAFolderNoOtherAccountMayWriteHoldsTheAgent)
+{
+    using qvtest::AccessEntry;
+    const SharedDataCase& c = GetParam();
+    const bool elevated = c.elevatedFor != 0;
+    const uid_t uid = elevated ? c.elevatedFor : agenttest::kOrdinaryUid;
+    std::optional<GuardFolderOf> guards;
+    if (elevated) guards.emplace(uid);
+    AgentSandbox sandbox(c.dataCounts ? "data" : "state");
+    // A common folder open to all is passed over for the data folder.
+    const std::string open = sandbox.Root() + "/open";
+    fs::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    ScopedEnv common(platform::kCommonAppDataVariable, open);
+    const std::string data = sandbox.Root() + "/data";
+    const std::vector<std::string> argv = {sandbox.CopyAgentElsewhere()};
+    const gid_t withOthers = 65534;  // nogroup: the group of other accounts
+    const gid_t ofNoOne = 54399;
+    // The data folder's group is one no one else belongs to, so that its
+    // group bits alone would let no other account write: for the ordinary
+    // user (whose own group has other members) a group of its own, which the
+    // levels made in it take.
+    if (elevated) {
+        ::chown(data.c_str(), uid, uid);
+        ::chmod(data.c_str(), 0755);
+    } else {
+        sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+        ::chown(data.c_str(), uid, ofNoOne);
+        ::chmod(data.c_str(), 02755);
+    }
+    std::vector<AccessEntry> named;
+    uint16_t mask = 7;
+    bool accessList = true;
+    switch (c.list) {
+    case DataList::kAnotherUser: named = {{AccessEntry::kUser, 7, kOtherAccount}}; break;
+    case DataList::kGroupWithOthers: named = {{AccessEntry::kGroup, 7, withOthers}}; break;
+    case DataList::kInheritedByALevel:
+    case DataList::kDefaultListOnly:
+        named = {{AccessEntry::kUser, 7, kOtherAccount}};
+        accessList = false;
+        break;
+    case DataList::kTheUserAlone: named = {{AccessEntry::kUser, 7, uid}}; break;
+    case DataList::kMaskWithoutWrite:
+        named = {{AccessEntry::kUser, 7, kOtherAccount}};
+        mask = 5;
+        break;
+    case DataList::kGroupOfNoOneElse: named = {{AccessEntry::kGroup, 7, ofNoOne}}; break;
+    }
+    if (accessList) {
+        ASSERT_TRUE(qvtest::SetAccessList(data, named, mask))
+            << "the file system of " << data << " takes no access list";
+    }
+    if (mask & 2) {
+        ASSERT_TRUE(qvtest::SetAccessList(data, named, mask, true));
+    }
+    if (c.list == DataList::kInheritedByALevel) {
+        // As a program that leaves the rights to the umask makes it: under a
+        // default list the umask is not applied.
+        ASSERT_EQ(::mkdir((data + "/Quarvel").c_str(), 0777), 0);
+        ::chown((data + "/Quarvel").c_str(), uid, elevated ? uid : ofNoOne);
+    }
+
+    std::optional<ScopedEnv> elevatedFor;
+    if (elevated) elevatedFor.emplace(platform::kElevatedForUidVariable, std::to_string(uid));
+    EXPECT_EQ(agenttest::RunToEnd(elevated ? argv : agenttest::AsOrdinaryUser(argv)), 0);
+    ASSERT_TRUE(WaitFor([&] { return sandbox.InstalledAgents().size() == 1 && Serving(sandbox); }))
+        << sandbox.ReadLog();
+    EXPECT_TRUE(sandbox.LogHas("* Storage  path: " + WindowsFolder(sandbox.StorageDir()))) << sandbox.ReadLog();
+    sandbox.StopInstalledAgents();
+    // Levels it made in the data folder before judging them again may stay,
+    // empty.
+    if (!c.dataCounts) {
+        EXPECT_FALSE(fs::exists(data + "/Quarvel/Update/quarvel update agent.exe"));
+        EXPECT_FALSE(fs::exists(data + "/Quarvel/Update/log.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedDataFolder,
+    ::testing::Values(SharedDataCase{"AnotherUserElevated", 54361, DataList::kAnotherUser, false},
+                      SharedDataCase{"AnotherUserOrdinaryUser", 0, DataList::kAnotherUser, false},
+                      SharedDataCase{"GroupWithOthersElevated", 54362, DataList::kGroupWithOthers, false},
+                      SharedDataCase{"GroupWithOthersOrdinaryUser", 0, DataList::kGroupWithOthers, false},
+                      SharedDataCase{"InheritedByALevelElevated", 54363, DataList::kInheritedByALevel, false},
+                      SharedDataCase{"InheritedByALevelOrdinaryUser", 0, DataList::kInheritedByALevel, false},
+                      SharedDataCase{"TheUserAlone", 54364, DataList::kTheUserAlone, true},
+                      SharedDataCase{"MaskWithoutWrite", 54365, DataList::kMaskWithoutWrite, true},
+                      SharedDataCase{"GroupOfNoOneElse", 54366, DataList::kGroupOfNoOneElse, true},
+                      // The levels the agent makes take the default list, and
+                      // their group bits (its mask) from the mode they are made with.
+                      SharedDataCase{"DefaultListElevated", 54367, DataList::kDefaultListOnly, false},
+                      SharedDataCase{"DefaultListOrdinaryUser", 0, DataList::kDefaultListOnly, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

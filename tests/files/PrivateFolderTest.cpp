@@ -8,9 +8,12 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/AccessList.h"
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
+#include "tests/support/AccessLists.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 
@@ -23,6 +26,8 @@ using platform::kErrorCantResolveFilename;
 constexpr uid_t kUser = qvtest::NobodyUser::kId;
 constexpr uid_t kAnother = 65533;
 constexpr gid_t kUsersGroup = kUser;
+constexpr gid_t kLonelyGroup = 54399;  // a group no one else belongs to
+constexpr gid_t kOthersGroup = 65533;
 
 class PrivateFolderTest : public ::testing::Test {
 protected:
@@ -68,7 +73,7 @@ protected:
     qvtest::TempDir folder_{"qv-private"};
     qvtest::NobodyUser nobody_;
     platform::ScopedSeam<platform::SessionUser> user_{nobody_};
-    qvtest::PrivateGroups groups_{{kUsersGroup}};
+    qvtest::PrivateGroups groups_{{kUsersGroup, kLonelyGroup}};
     platform::ScopedSeam<platform::GroupMembers> groupSeam_{groups_};
 };
 
@@ -174,6 +179,82 @@ TEST_F(PrivateFolderTest, BelowTheFolderNoLinkAndNothingOthersCanChange)
     for (const auto& c : cases)
         EXPECT_EQ(Files().CheckPrivateBelow(Native("private/tree"), c.relative), c.error) << c.relative;
     EXPECT_EQ(Files().CheckPrivateBelow(Native("private/missing"), "game\\core.exe"), 0u) << "nothing there yet";
+}
+
+// Every entry of a folder's access list that may write counts, each as the
+// mask lets it: the group bits of the mode are only the mask there.
+TEST_F(PrivateFolderTest, AccessListEntriesThatMayWriteCount)
+{
+    using qvtest::AccessEntry;
+    const struct {
+        const char* name;
+        std::vector<AccessEntry> named;
+        uint16_t mask;
+        uint16_t owningGroup;
+        uint32_t error;
+        gid_t group = kUsersGroup;  // the folder's
+    } cases[] = {
+        {"another user", {{AccessEntry::kUser, 7, kAnother}}, 7, 5, kErrorAccessDenied},
+        {"another user, write alone", {{AccessEntry::kUser, 2, kAnother}}, 7, 5, kErrorAccessDenied},
+        {"a group with others", {{AccessEntry::kGroup, 7, kOthersGroup}}, 7, 5, kErrorAccessDenied},
+        {"the owning group with others", {}, 7, 7, kErrorAccessDenied, kOthersGroup},
+        {"the user and another", {{AccessEntry::kUser, 7, kAnother}, {AccessEntry::kUser, 7, kUser}}, 7, 5,
+         kErrorAccessDenied},
+        // Controls: no entry that may write belongs to someone else.
+        {"the user alone", {{AccessEntry::kUser, 7, kUser}}, 7, 5, 0},
+        {"root", {{AccessEntry::kUser, 7, 0}}, 7, 5, 0},
+        {"a mask without write", {{AccessEntry::kUser, 7, kAnother}, {AccessEntry::kGroup, 7, kOthersGroup}}, 5, 7, 0,
+         kOthersGroup},
+        {"the owning group without write", {}, 7, 5, 0, kOthersGroup},
+        {"another user, read alone", {{AccessEntry::kUser, 5, kAnother}}, 7, 5, 0},
+        {"a group of no one else", {{AccessEntry::kGroup, 7, kLonelyGroup}}, 7, 5, 0},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        const std::string relative = "private/tree/listed" + std::to_string(row++);
+        Folder(relative, 0755, kUser, c.group);
+        ASSERT_TRUE(qvtest::SetAccessList(Native(relative), c.named, c.mask, false, c.owningGroup))
+            << "the file system of " << Native(relative) << " takes no access list";
+        EXPECT_EQ(Files().CheckPrivateFolder(Native(relative)), c.error) << c.name;
+        EXPECT_EQ(Files().CheckPrivateFolder(Native(relative + "/missing")), c.error) << c.name << ", below";
+        EXPECT_EQ(Files().CheckPrivateBelow(Native("private/tree"), relative.substr(13) + "\\file.dat"), c.error)
+            << c.name << ", below a root";
+    }
+}
+
+// A list that cannot be told counts as letting others write.
+TEST_F(PrivateFolderTest, AccessListsThatCannotBeToldCountAsShared)
+{
+    using platform::AccessListBytes;
+    using qvtest::AccessEntry;
+    const std::vector<AccessEntry> usersOwn{{AccessEntry::kOwner, 7},
+                                            {AccessEntry::kUser, 7, kUser},
+                                            {AccessEntry::kOwningGroup, 5},
+                                            {AccessEntry::kMask, 7},
+                                            {AccessEntry::kOthers, 5}};
+    std::vector<AccessEntry> unknownTag = usersOwn;
+    unknownTag.push_back({0x40, 7, kAnother});
+    const std::string sound = qvtest::AccessListBytes(usersOwn);
+    const struct {
+        const char* name;
+        std::string bytes;
+        AccessListBytes::State state;
+        bool othersWrite;
+    } cases[] = {
+        {"the user's own list", sound, AccessListBytes::State::kRead, false},
+        {"another version", qvtest::AccessListBytes(usersOwn, 3), AccessListBytes::State::kRead, true},
+        {"an entry cut short", sound.substr(0, sound.size() - 3), AccessListBytes::State::kRead, true},
+        {"no header", sound.substr(0, 2), AccessListBytes::State::kRead, true},
+        {"an unknown entry", qvtest::AccessListBytes(unknownTag), AccessListBytes::State::kRead, true},
+        {"unreadable", "", AccessListBytes::State::kUnreadable, true},
+    };
+    for (const auto& c : cases) {
+        AccessListBytes list;
+        list.state = c.state;
+        list.bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        list.size = c.bytes.size();
+        EXPECT_EQ(platform::AccessListLetsOthersWrite(list, kUsersGroup, kUser), c.othersWrite) << c.name;
+    }
 }
 
 }  // namespace

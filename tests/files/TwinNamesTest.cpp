@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/NameListing.h"
 #include "platform/GroupMembers.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
+#include "tests/support/AccessLists.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 
@@ -55,6 +57,23 @@ protected:
         File("private/Other.txt", kAnother);  // put there by root
         File("private/Twin.txt", kAnother);
         File("private/twin.txt", kUser);
+        // Two homes that differ in case, in a folder only root can change.
+        Folder("home", 0755);
+        Folder("home/Alice", 0755, kUser);
+        Folder("home/alice", 0755, kAnother);
+        // Folders whose access lists let others add entries, and one whose
+        // list names the user alone.
+        using qvtest::AccessEntry;
+        Listed("listed", {{AccessEntry::kUser, 7, kAnother}});
+        Listed("grouplisted", {{AccessEntry::kGroup, 7, kAnother}});
+        Listed("userlisted", {{AccessEntry::kUser, 7, kUser}});
+    }
+    void Listed(const std::string& relative, const std::vector<qvtest::AccessEntry>& named)
+    {
+        Folder(relative, 0755);
+        ASSERT_TRUE(qvtest::SetAccessList(Native(relative), named))
+            << "the file system of " << Native(relative) << " takes no access list";
+        File(relative + "/theirs", kAnother);
     }
     void Folder(const std::string& relative, mode_t mode, uid_t owner = 0)
     {
@@ -117,8 +136,18 @@ TEST_F(TwinNamesTest, OnlyRootsAndTheUsersEntriesCountWhereOthersAddEntries)
         {"owned\\only.txt", nullptr},
         // A folder nobody else can add to: as it always was.
         {"private\\other.txt", "private/Other.txt"},
-        {"private\\Twin.txt", "private/Twin.txt"},
-        {"private\\TWIN.txt", "private/Twin.txt"},
+        // Root's and the user's entries first there too: the exact name is
+        // another account's.
+        {"private\\Twin.txt", "private/twin.txt"},
+        {"private\\TWIN.txt", "private/twin.txt"},
+        {"home\\alice", "home/Alice"},
+        {"home\\ALICE\\new.txt", "home/Alice/new.txt"},
+        {"home\\Alice", "home/Alice"},
+        // Others may add entries by the folder's access list.
+        {"listed\\theirs", nullptr},
+        {"listed\\THEIRS", nullptr},
+        {"grouplisted\\Theirs", nullptr},
+        {"userlisted\\Theirs", "userlisted/theirs"},
     };
     for (const auto& c : cases) {
         const platform::NativePath resolved = platform::ResolveNative(Windows(c.asked));
@@ -215,6 +244,49 @@ TEST_F(TwinNamesTest, ThreadsResolvingWhileTwinsComeAndGoAgree)
     done = true;
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Counts the folder listings read, each read as usual.
+class CountedListing : public platform::NameListing {
+public:
+    bool ReadNames(int fd, std::vector<std::string>& names) override
+    {
+        ++reads;
+        return platform::Seam<platform::NameListing>::Default().ReadNames(fd, names);
+    }
+    std::atomic<int> reads{0};
+};
+
+// Below a folder that keeps changing (as the temporary folder of a busy
+// machine does), a name in another case is not read from the whole listing
+// at each use; what another account does there is still seen.
+TEST_F(TwinNamesTest, ABusyFolderIsNotReadAgainAtEachUse)
+{
+    platform::FileSystem& files = platform::Files();
+    CountedListing listing;
+    platform::ScopedSeam<platform::NameListing> seam(listing);
+    const std::string log = Windows("sticky\\COMMON\\log.txt");
+    uint32_t error = 0;
+    for (int i = 0; i < 100; ++i) {
+        // Another account's entries come and go beside the user's folder.
+        const std::string name = i % 2 ? "sticky/COMMON" : "sticky/busy" + std::to_string(i);
+        File(name, kAnother);
+        EXPECT_NE(files.GetAttributes(log, &error), platform::kInvalidFileAttributes) << i;
+        EXPECT_EQ(platform::ToNative(log), Native("sticky/Common/log.txt")) << i;
+        ASSERT_EQ(::unlink(Native(name).c_str()), 0);
+    }
+    EXPECT_LE(listing.reads.load(), 1);
+
+    // The user's folder gone, only another account's twin is left: refused.
+    ASSERT_EQ(::rename(Native("sticky/Common").c_str(), Native("Moved").c_str()), 0);
+    EXPECT_EQ(files.GetAttributes(log, &error), platform::kInvalidFileAttributes);
+    EXPECT_EQ(error, kErrorAccessDenied);
+    // Another account's folder in its place is not taken either.
+    Folder("sticky/Common", 0755, kAnother);
+    EXPECT_EQ(platform::ResolveNative(log).error, kErrorAccessDenied);
+    ASSERT_EQ(::rmdir(Native("sticky/Common").c_str()), 0);
+    ASSERT_EQ(::rename(Native("Moved").c_str(), Native("sticky/Common").c_str()), 0);
+    EXPECT_EQ(platform::ToNative(log), Native("sticky/Common/log.txt"));
 }
 
 }  // namespace
