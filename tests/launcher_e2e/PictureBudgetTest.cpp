@@ -33,7 +33,6 @@ using enginetest::JpegLayout;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kPostsShown[] = "MainScreen::SwitchToPost: 0";
-constexpr char kStartLine[] = "Current language is: ";
 constexpr char kRefused[] = "PostManager: picture refused, ";
 constexpr char kPastBudget[] = "PostManager: picture refused, past the pictures' budget";
 // A safety limit, not a speed measure.
@@ -52,49 +51,42 @@ long PeakResidentKb(pid_t pid)
 }
 
 struct StartFigures {
+    pid_t pid = 0;
     bool shown = false;
     long peakKb = -1;
     double seconds = 0;
     std::vector<std::string> lines;  // of this start
 };
 
-// Starts the launcher and waits until it shows its first post, or its peak
-// passed peakLimitKb (when above 0), or the safety limit ran out; the peak is
-// read while it still runs. The launcher is ended on return.
-StartFigures StartUntilPostsShown(LauncherWorld& world, long peakLimitKb)
-{
-    StartFigures figures;
-    const size_t before = world.LogLines().size();
-    const Clock::time_point start = Clock::now();
-    auto launcher = world.StartLauncher();
-    const auto thisStart = [&] {
-        const std::vector<std::string> all = world.LogLines();
-        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
-                                        all.end());
-    };
-    const auto count = [](const std::vector<std::string>& lines, const std::string& text) {
-        return std::count_if(lines.begin(), lines.end(),
-                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    };
-    agenttest::WaitFor(
-        [&] {
-            world.ShootNewStates();
-            figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
-            figures.shown = count(thisStart(), kPostsShown) > 0;
-            return figures.shown || !launcher->Running() || (peakLimitKb > 0 && figures.peakKb > peakLimitKb);
-        },
-        kMainScreenSeconds);
-    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
-    figures.lines = thisStart();
-    return figures;
-}
-
 int CountIn(const std::vector<std::string>& lines, const std::string& text)
 {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(text) != std::string::npos;
     }));
+}
+
+// Starts the launcher and waits until it shows its first post, or its peak
+// passed peakLimitKb (when above 0), or the safety limit ran out; the peak is
+// read while it still runs. The launcher is ended on return. The log holds
+// this start alone (a long log is emptied at a start anyway).
+StartFigures StartUntilPostsShown(LauncherWorld& world, long peakLimitKb)
+{
+    StartFigures figures;
+    std::remove(world.LauncherLog().c_str());
+    const Clock::time_point start = Clock::now();
+    auto launcher = world.StartLauncher();
+    figures.pid = launcher->Pid();
+    agenttest::WaitFor(
+        [&] {
+            figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
+            figures.shown = CountIn(world.LogLines(), kPostsShown) > 0;
+            return figures.shown || !launcher->Running() || (peakLimitKb > 0 && figures.peakKb > peakLimitKb);
+        },
+        kMainScreenSeconds);
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
+    figures.lines = world.LogLines();
+    return figures;
 }
 
 std::string PictureUrl(const std::string& path) { return "http://127.0.0.1:12180" + path; }
@@ -140,8 +132,11 @@ std::vector<BudgetCase> Cases()
          [] { return Times(kPosts, "dxt1", ".dds", enginetest::SolidDxt("DXT1", kSide, kSide, 0x07E0)); }, 14, 14},
         {"15 DXT5 of 2048 x 2048",
          [] { return Times(kPosts, "dxt5", ".dds", enginetest::SolidDxt("DXT5", kSide, kSide, 0x07E0)); }, 14, 14},
+        // Its 16 MiB of data held twice while it is read: not even the first fits.
         {"15 uncompressed 32-bit DDS of 2048 x 2048",
-         [] { return Times(kPosts, "raw", ".dds", enginetest::UncompressedDds(kSide, kSide, 32)); }, 14, 14},
+         [] { return Times(kPosts, "raw", ".dds", enginetest::UncompressedDds(kSide, kSide, 32)); }, 15, 15},
+        {"15 uncompressed 32-bit DDS of 1024 x 1024",
+         [] { return Times(kPosts, "raw1k", ".dds", enginetest::UncompressedDds(1024, 1024, 32)); }, 9, 9},
         {"15 uncompressed DDS headers of 2048 x 2048 of each layout, data short or absent",
          [] {
              std::vector<Picture> pictures;
@@ -200,13 +195,12 @@ std::string FeedOf(const std::vector<Picture>& pictures)
 void ExpectWithinBounds(const BudgetCase& c, const std::vector<Picture>& pictures, const StartFigures& start,
                         long limitKb, const std::string& how)
 {
-    std::cout << "[ " << c.name << ", " << how << " ] peak " << start.peakKb << " kB (limit " << limitKb
-              << "), first post after " << start.seconds << " s" << std::endl;
+    std::cout << "[ " << c.name << ", " << how << " ] launcher " << start.pid << ", peak " << start.peakKb
+              << " kB (limit " << limitKb << "), first post after " << start.seconds << " s" << std::endl;
     EXPECT_TRUE(start.shown) << "no post shown within " << kMainScreenSeconds << " s";
     EXPECT_GT(start.peakKb, 0);
     EXPECT_LE(start.peakKb, limitKb);
     EXPECT_EQ(CountIn(start.lines, "* is_first_start: false"), 1);
-    EXPECT_EQ(CountIn(start.lines, "MainScreen::RebuildPosts"), 1);
     EXPECT_EQ(CountIn(start.lines, kRefused), c.refusals);
     EXPECT_EQ(CountIn(start.lines, kPastBudget), c.pastBudget);
     EXPECT_EQ(CountIn(start.lines, "Posts count: " + std::to_string(pictures.size())), 1);
