@@ -19,6 +19,7 @@
 #include "core/Constants.h"
 #include "core/TextUtils.h"
 #include "launcher/PostManager.h"
+#include "launcher/RegistryKey.h"
 #include "launcher/TrackingData.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
@@ -73,6 +74,9 @@ StartFigures StartUntilPostsShown(LauncherWorld& world, long peakLimitKb)
 {
     StartFigures figures;
     std::remove(world.LauncherLog().c_str());
+    // A start ended while it built its posts (past the bound) leaves the
+    // pictures' crash guard set, and the next start would show no picture.
+    RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).WriteDword("crash_jpeg", 0);
     const Clock::time_point start = Clock::now();
     auto launcher = world.StartLauncher();
     figures.pid = launcher->Pid();
@@ -201,6 +205,7 @@ void ExpectWithinBounds(const BudgetCase& c, const std::vector<Picture>& picture
     EXPECT_GT(start.peakKb, 0);
     EXPECT_LE(start.peakKb, limitKb);
     EXPECT_EQ(CountIn(start.lines, "* is_first_start: false"), 1);
+    EXPECT_EQ(CountIn(start.lines, "is_jpeg_crashed: 1"), 0);
     EXPECT_EQ(CountIn(start.lines, kRefused), c.refusals);
     EXPECT_EQ(CountIn(start.lines, kPastBudget), c.pastBudget);
     EXPECT_EQ(CountIn(start.lines, "Posts count: " + std::to_string(pictures.size())), 1);
