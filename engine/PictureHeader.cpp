@@ -1,10 +1,9 @@
 #include "engine/PictureHeader.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "core/BaseFile.h"
+#include "engine/ByteWindow.h"
 #include "engine/DDSLoader.h"
 
 namespace {
@@ -12,42 +11,8 @@ namespace {
 constexpr int32_t kDdsHeaderSize = 128;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kPngIhdrLength = 13;
-// Far enough for every JPEG segment (at most 64 KiB each) to come in one read.
-constexpr int32_t kWindowSize = 1 << 17;
 
-uint32_t ReadBE16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t ReadBE32(const uint8_t* p) { return ReadBE16(p) << 16 | ReadBE16(p + 2); }
 uint32_t ReadLE32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
-// Bytes of the file by offset, through one buffer: a walk over many small
-// segments costs a read per window, not one per segment.
-class ByteWindow {
-public:
-    explicit ByteWindow(BaseFile& file) : file_(file), size_(std::max(file.GetSize(), 0)) {}
-
-    int32_t FileSize() const { return size_; }
-    // count bytes from offset, or null when the file ends before them.
-    const uint8_t* At(int64_t offset, int32_t count)
-    {
-        if (offset < 0 || count < 0 || offset + count > size_) return nullptr;
-        if (offset < start_ || offset + count > start_ + static_cast<int64_t>(bytes_.size())) {
-            start_ = offset;
-            bytes_.resize(static_cast<size_t>(std::min<int64_t>(std::max(count, kWindowSize), size_ - offset)));
-            if (file_.Seek(static_cast<int32_t>(offset), BaseFile::kFromStart) != offset ||
-                file_.Read(bytes_.data(), static_cast<int32_t>(bytes_.size())) != static_cast<int32_t>(bytes_.size())) {
-                bytes_.clear();
-                return nullptr;
-            }
-        }
-        return bytes_.data() + (offset - start_);
-    }
-
-private:
-    BaseFile& file_;
-    int32_t size_;
-    int64_t start_ = 0;
-    std::vector<uint8_t> bytes_;
-};
 
 PictureHeader ReadDds(ByteWindow& bytes)
 {
@@ -61,8 +26,15 @@ PictureHeader ReadDds(ByteWindow& bytes)
     // The full-size image's data, as the decoders read it; other levels may be missing.
     const uint64_t blocks = (static_cast<uint64_t>(header.width) + 3) / 4 * ((static_cast<uint64_t>(header.height) + 3) / 4);
     uint64_t needed = 0;
-    if (info.compressed) needed = blocks * (info.fourCC == DDSLoader::kFourCCDXT1 ? 8 : 16);
-    else if (ReadLE32(raw + 88) == 32) needed = static_cast<uint64_t>(header.width) * header.height * 4;
+    if (info.compressed) {
+        needed = blocks * (info.fourCC == DDSLoader::kFourCCDXT1 ? 8 : 16);
+    } else {
+        // Uncompressed rows of whole bytes; a pixel size the format does not
+        // know gives no data size at all, so nothing the file holds is enough.
+        const uint32_t bits = ReadLE32(raw + 88);
+        header.layoutUnknown = bits != 8 && bits != 16 && bits != 24 && bits != 32;
+        needed = static_cast<uint64_t>(header.width) * (bits / 8) * header.height;
+    }
     header.dataShort = static_cast<uint64_t>(bytes.FileSize() - kDdsHeaderSize) < needed;
     return header;
 }
@@ -137,5 +109,5 @@ PictureHeader PictureHeader::Read(BaseFile& file)
 
 bool PictureHeader::FitsWithin(uint32_t maxSide) const
 {
-    return kind != Kind::kUnreadable && !dataShort && width <= maxSide && height <= maxSide;
+    return kind != Kind::kUnreadable && !dataShort && !layoutUnknown && width <= maxSide && height <= maxSide;
 }

@@ -16,10 +16,12 @@ struct PictureHeader {
     // DDS: the file ends before the data of the full-size image that its header
     // implies (the loader would make the whole surface of zeros).
     bool dataShort = false;
+    // DDS: uncompressed pixels of a size other than 8, 16, 24 or 32 bits.
+    bool layoutUnknown = false;
 
     // The header at the file's start; kUnreadable when none of the three can be
     // read, its size is zero or the file ends inside it.
     static PictureHeader Read(BaseFile& file);
-    // Readable, whole, and no side longer than maxSide.
+    // Readable, whole, of a known layout, and no side longer than maxSide.
     bool FitsWithin(uint32_t maxSide) const;
 };

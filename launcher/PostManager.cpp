@@ -13,9 +13,10 @@
 #include "core/ServerEndpoints.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
-#include "engine/PictureHeader.h"
+#include "engine/PictureCost.h"
 #include "launcher/CacheFileTime.h"
 #include "launcher/NewsFeed.h"
+#include "launcher/PictureBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
@@ -23,8 +24,9 @@ namespace {
 
 constexpr size_t kMaxExtensionLength = 8;
 // A server picture's side beyond this would cost the launcher far more than it
-// weighs: its header decides the surface's size.
-constexpr uint32_t kMaxPictureSide = 4096;
+// weighs: its header decides the surface's size. The post area is 890 x 290;
+// a picture of 2048 a side fits the pictures' budget alone.
+constexpr uint32_t kMaxPictureSide = 2048;
 
 bool IsFolder(const std::string& path)
 {
@@ -139,6 +141,7 @@ bool PostManager::LoadPosts()
         LOG_INFO << "PostManager::LoadPosts: posts left out beyond the first "
                  << static_cast<uint64_t>(posts_.size()) << ": " << static_cast<uint64_t>(feedPosts - posts_.size());
     imageFiles_.assign(posts_.size(), IntrusivePtr<BaseFile>());
+    picturesCached_ = cacheUsable;
     if (cacheUsable) {
         FetchBackgrounds(folder);
         RefuseOversizedCachedPictures();
@@ -194,18 +197,54 @@ void PostManager::RefuseOversizedCachedPictures()
 bool PostManager::IsPictureAcceptable(const std::string& path)
 {
     File file;
-    PictureHeader header;
-    if (file.Open(path, File::kRead)) header = PictureHeader::Read(file);
-    if (header.FitsWithin(kMaxPictureSide)) return true;
-    if (header.kind == PictureHeader::Kind::kUnreadable)
+    PictureCost cost;
+    if (file.Open(path, File::kRead)) cost = PictureCost::Of(file, kMaxPictureSide);
+    if (cost.Fits()) return true;
+    const PictureHeader& header = cost.header;
+    switch (cost.refusal) {
+    case PictureCost::Refusal::kNone:
+    case PictureCost::Refusal::kUnreadable:
         LOG_WARNING << "PostManager: picture refused, no header that can be read: " << path;
-    else if (header.width > kMaxPictureSide || header.height > kMaxPictureSide)
+        break;
+    case PictureCost::Refusal::kTooLarge:
         LOG_WARNING << "PostManager: picture refused, it claims " << header.width << " x " << header.height
                     << " pixels (at most " << kMaxPictureSide << " a side): " << path;
-    else
+        break;
+    case PictureCost::Refusal::kDataShort:
         LOG_WARNING << "PostManager: picture refused, it claims " << header.width << " x " << header.height
                     << " pixels but holds less data: " << path;
+        break;
+    case PictureCost::Refusal::kUnknownLayout:
+        LOG_WARNING << "PostManager: picture refused, its pixels are of no known size: " << path;
+        break;
+    case PictureCost::Refusal::kAncillaryChunks:
+        LOG_WARNING << "PostManager: picture refused, its chunks beside the picture hold more than "
+                    << PictureCost::kMaxAncillaryBytes << " bytes: " << path;
+        break;
+    case PictureCost::Refusal::kTooManyScans:
+        LOG_WARNING << "PostManager: picture refused, it has more than " << PictureCost::kMaxScans
+                    << " scans: " << path;
+        break;
+    }
     return false;
+}
+
+void PostManager::KeepPicturesWithinBudget()
+{
+    PictureBudget budget;
+    for (const Post& post : posts_) {
+        if (post.background.empty() || !FileExists(post.background)) continue;
+        File file;
+        if (!file.Open(post.background, File::kRead)) continue;
+        const PictureCost cost = PictureCost::Of(file, kMaxPictureSide);
+        file.Close();
+        const uint64_t left = budget.Left();
+        if (budget.Take(ToLower(post.background), cost)) continue;
+        LOG_WARNING << "PostManager: picture refused, past the pictures' budget: it needs " << cost.peakBytes
+                    << " bytes, " << left << " of " << budget.Total() << " are left: " << post.background;
+        // As a failed download: the post is shown without its picture.
+        platform::Files().DeleteFile(post.background);
+    }
 }
 
 void PostManager::UpdateLoaded()
@@ -213,6 +252,8 @@ void PostManager::UpdateLoaded()
     loaded_ = true;
     for (const Post& post : posts_)
         if (post.imagePending) loaded_ = false;
+    // Every picture is here: those the posts show together fit one budget.
+    if (loaded_ && picturesCached_) KeepPicturesWithinBudget();
 }
 
 int32_t PostManager::PendingPostOf(const DownloadManager::Item& item) const

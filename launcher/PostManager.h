@@ -56,9 +56,12 @@ public:
 private:
     void FetchBackgrounds(const std::string& folder);
     // A server picture is refused (its file deleted, as after a failed
-    // download) when its header cannot be read or claims too large a size.
+    // download) when its header cannot be read, claims too large a size, or
+    // its file holds what would make the decoder keep or do far more.
     void RefuseOversizedCachedPictures();
     static bool IsPictureAcceptable(const std::string& path);
+    // Refuses, in the posts' order, the pictures past the budget of those shown together.
+    void KeepPicturesWithinBudget();
     // The post whose pending background download this is, or -1.
     int32_t PendingPostOf(const DownloadManager::Item& item) const;
     // Closes the post's cache file at the end of its download; the post, or -1.
@@ -70,4 +73,5 @@ private:
     size_t feedPostCount_ = 0;
     std::vector<IntrusivePtr<BaseFile>> imageFiles_;  // per post: the cache file being filled
     bool loaded_ = true;
+    bool picturesCached_ = false;  // the backgrounds name files of the picture cache
 };

@@ -99,6 +99,8 @@ void PutBE32(std::vector<uint8_t>& out, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+}  // namespace
+
 // Sized up front, as MakeDds: growing by insert trips GCC 12's bounds warning at -O3.
 void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
 {
@@ -110,8 +112,6 @@ void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
     PutBE32(out, at + 8 + data.size(),
             static_cast<uint32_t>(crc32(0, out.data() + at + 4, static_cast<uInt>(4 + data.size()))));
 }
-
-}  // namespace
 
 std::vector<uint8_t> MakeClaimingPng(uint32_t width, uint32_t height)
 {

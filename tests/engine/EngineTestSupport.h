@@ -45,6 +45,8 @@ std::vector<uint8_t> MakeDds(const std::string& fourCC, uint32_t width, uint32_t
 // one row of zeros only: a few dozen bytes that a decoder takes for a picture
 // of that size until its data runs out.
 std::vector<uint8_t> MakeClaimingPng(uint32_t width, uint32_t height);
+// Appends a PNG chunk: length, type, data and CRC.
+void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data);
 // A JPEG of its frame header alone (start, baseline frame of that size, end).
 std::vector<uint8_t> MakeClaimingJpeg(uint16_t width, uint16_t height);
 // An RGB565 value.

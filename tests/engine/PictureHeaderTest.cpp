@@ -1,6 +1,6 @@
 // The size a picture's header claims, read without decoding: one table of DDS,
-// PNG and JPEG files, sound, oversized, cut short and malformed, against the
-// launcher's bound of 4096 pixels a side.
+// PNG and JPEG files, sound, oversized, cut short and malformed, against
+// a bound of 4096 pixels a side.
 #include <gtest/gtest.h>
 
 #include <algorithm>

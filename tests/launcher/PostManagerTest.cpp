@@ -23,6 +23,7 @@
 #include "launcher/PostManager.h"
 #include "platform/Paths.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/HostilePictures.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
@@ -351,14 +352,25 @@ const std::vector<PictureCase>& PictureCases()
 {
     static const std::vector<PictureCase> cases = {
         {"DDS header of 16384 x 16384, no data", "/news/img/big.dds",
-         Text(enginetest::MakeDds("DXT1", 16384, 16384, {})), "it claims 16384 x 16384 pixels (at most 4096 a side)"},
+         Text(enginetest::MakeDds("DXT1", 16384, 16384, {})), "it claims 16384 x 16384 pixels (at most 2048 a side)"},
         {"DDS of 256 x 256 without its data", "/news/img/short.dds",
          Text(enginetest::MakeDds("DXT1", 256, 256, {})), "it claims 256 x 256 pixels but holds less data"},
         {"PNG claiming 20000 x 20000", "/news/img/big.png", Text(enginetest::MakeClaimingPng(20000, 20000)),
-         "it claims 20000 x 20000 pixels (at most 4096 a side)"},
+         "it claims 20000 x 20000 pixels (at most 2048 a side)"},
         {"JPEG claiming 4097 x 100", "/news/img/wide.jpg", Text(enginetest::MakeClaimingJpeg(4097, 100)),
-         "it claims 4097 x 100 pixels (at most 4096 a side)"},
+         "it claims 4097 x 100 pixels (at most 2048 a side)"},
         {"text named like a picture", "/news/img/text.png", "not a picture", "no header that can be read"},
+        {"PNG with a compressed text of 8 MB", "/news/img/ztxt.png",
+         Text(enginetest::SolidPng(1, 1, 0xFF000000u, {enginetest::CompressedPngChunk("zTXt", 8000000)})),
+         "its chunks beside the picture hold more than 1048576 bytes"},
+        {"progressive JPEG of 1000 scans", "/news/img/scans.jpg",
+         Text(enginetest::WithEmptyScans(enginetest::SolidJpeg(16, 16, 0xFF000000u, enginetest::JpegLayout::kProgressive),
+                                         1000)),
+         "it has more than 32 scans"},
+        {"DDS of 24-bit pixels without its data", "/news/img/short24.dds",
+         Text(enginetest::UncompressedDds(256, 256, 24, 0)), "it claims 256 x 256 pixels but holds less data"},
+        {"DDS of pixels of no known size", "/news/img/bits0.dds", Text(enginetest::MakeDds("", 256, 256, {})),
+         "its pixels are of no known size"},
         {"PNG of 512 x 512", "/news/img/fine.png", Text(enginetest::MakeClaimingPng(512, 512)), ""},
         {"DDS of 512 x 512 with its data", "/news/img/fine.dds",
          Text(enginetest::MakeDds("DXT1", 512, 512, std::vector<uint8_t>(128 * 128 * 8, 0))), ""},
@@ -419,6 +431,48 @@ TEST_F(PostManagerTest, OversizedCachedPicturesAreRefusedWithTheServerGone)
             EXPECT_TRUE(log.Contains(LOG_LEVEL_WARNING, "PostManager: picture refused, " + c.refusal + ": " +
                                                             offline.GetPosts()[i].background));
         }
+    }
+}
+
+// The pictures the posts show together fit one budget, taken in the posts'
+// order: a picture past what is left goes as a failed download goes, and a
+// smaller one after it may still fit. Served and cached alike.
+TEST_F(PostManagerTest, PicturesPastTheBudgetAreRefusedInThePostsOrder)
+{
+    // Each keeps 32 MiB once shown and peaks at 48: the second no longer fits.
+    const std::string large = Text(enginetest::SolidDxt("DXT1", 2048, 2048, 0));
+    const std::vector<std::string> images = {"/news/img/1.dds", "/news/img/2.dds", "/news/img/3.png",
+                                             "/news/img/4.dds"};
+    PutImage(images[0], large);
+    PutImage(images[1], large);
+    PutImage(images[2], Text(enginetest::SolidPng(1024, 1024, 0xFF00FF00u)));  // 8 MiB kept, 12 at its peak
+    PutImage(images[3], large);
+    std::vector<FeedPost> feed;
+    for (const std::string& image : images) feed.push_back({image, image, "", ""});
+    feed.push_back({images[0], "the first picture again", "", ""});
+    PutFeed(Feed(feed));
+    // Per post: what is left of the budget when it is refused, or "" when it is kept.
+    const std::vector<std::string> leftWhenRefused = {"", "33554432", "", "25165824", ""};
+    for (const char* start : {"served", "cached, the server gone"}) {
+        SCOPED_TRACE(start);
+        if (std::string(start) != "served") {
+            for (const std::string& image : images) qvtest::WriteFile(CachePath(image), qvtest::ReadFile(www_ / image));
+            server_->Stop();
+        }
+        qvtest::LogCapture log;
+        auto manager = Load();
+        const auto& posts = manager->GetPosts();
+        ASSERT_EQ(posts.size(), leftWhenRefused.size());
+        for (size_t i = 0; i < posts.size(); ++i) {
+            SCOPED_TRACE(posts[i].title);
+            const bool kept = leftWhenRefused[i].empty();
+            EXPECT_EQ(qvtest::FileExists(platform::ToNative(posts[i].background)), kept);
+            EXPECT_EQ(log.Contains(LOG_LEVEL_WARNING, "PostManager: picture refused, past the pictures' budget: it "
+                                                      "needs 50331648 bytes, " + leftWhenRefused[i] +
+                                                          " of 67108864 are left: " + posts[i].background),
+                      !kept);
+        }
+        EXPECT_EQ(log.Count("picture refused"), 2);
     }
 }
 

@@ -1,0 +1,149 @@
+#include "tests/engine/HostilePictures.h"
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/engine/EngineTestSupport.h"
+
+namespace enginetest {
+
+namespace {
+
+void PutBE32(Bytes& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+Bytes Deflate(const Bytes& raw, int level)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(size);
+    compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level);
+    packed.resize(size);
+    return packed;
+}
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+Bytes PngChunk(const char* type, const Bytes& data)
+{
+    Bytes out;
+    PutPngChunk(out, type, data);
+    return out;
+}
+
+Bytes SolidPng(uint32_t width, uint32_t height, uint32_t argb, const std::vector<Bytes>& chunks)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr(13, 0);
+    PutBE32(ihdr, 0, width);
+    PutBE32(ihdr, 4, height);
+    ihdr[8] = 8;
+    ihdr[9] = 6;  // RGBA
+    PutPngChunk(out, "IHDR", ihdr);
+    for (const Bytes& chunk : chunks) Append(out, chunk);
+    const uint8_t pixel[4] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                              static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)};
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * 4;
+    Bytes raw(rowBytes * height);
+    for (size_t y = 0; y < height; ++y) {
+        raw[y * rowBytes] = 0;  // no filter
+        for (size_t x = 0; x < width; ++x) std::memcpy(&raw[y * rowBytes + 1 + x * 4], pixel, 4);
+    }
+    PutPngChunk(out, "IDAT", Deflate(raw, 1));
+    PutPngChunk(out, "IEND", {});
+    return out;
+}
+
+Bytes CompressedPngChunk(const char* type, size_t inflated)
+{
+    Bytes data = {'q', 'v', 0};  // keyword or profile name
+    if (std::strcmp(type, "iTXt") == 0) data.insert(data.end(), {1, 0, 0, 0});  // compressed, method, "", ""
+    else data.push_back(0);  // method
+    Append(data, Deflate(Bytes(inflated, 'a'), 9));
+    return PngChunk(type, data);
+}
+
+Bytes SolidJpeg(uint32_t width, uint32_t height, uint32_t argb, JpegLayout layout)
+{
+    const bool cmyk = layout == JpegLayout::kCmyk || layout == JpegLayout::kCmykProgressive;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (layout == JpegLayout::kProgressive || layout == JpegLayout::kCmykProgressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const uint8_t r = static_cast<uint8_t>(argb >> 16), g = static_cast<uint8_t>(argb >> 8),
+                  b = static_cast<uint8_t>(argb);
+    // The decoder hands CMYK samples over as they are, read as B, G, R, A.
+    const uint8_t cmykPixel[4] = {b, g, r, 255};
+    Bytes row(static_cast<size_t>(width) * info.input_components);
+    for (size_t x = 0; x < width; ++x) {
+        if (cmyk) std::memcpy(&row[x * 4], cmykPixel, 4);
+        else row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;
+    }
+    while (info.next_scanline < height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes WithEmptyScans(const Bytes& jpeg, int count)
+{
+    // The frame's components, from its header.
+    std::vector<uint8_t> ids;
+    for (size_t at = 2; at + 4 <= jpeg.size() && ids.empty();) {
+        const uint8_t marker = jpeg[at + 1];
+        const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+            for (uint8_t i = 0; i < jpeg[at + 9]; ++i) ids.push_back(jpeg[at + 10 + 3 * i]);
+        at += 2 + length;
+    }
+    Bytes scan = {0xFF, 0xDA, 0, static_cast<uint8_t>(6 + 2 * ids.size()), static_cast<uint8_t>(ids.size())};
+    for (uint8_t id : ids) scan.insert(scan.end(), {id, 0x00});
+    scan.insert(scan.end(), {0, 0, 0});  // DC only, first pass
+    Bytes out(jpeg.begin(), jpeg.end() - 2);  // before its end marker
+    out.reserve(out.size() + scan.size() * static_cast<size_t>(count) + 2);
+    for (int i = 0; i < count; ++i) Append(out, scan);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+Bytes SolidDxt(const char* fourCC, uint32_t width, uint32_t height, uint16_t rgb565)
+{
+    const int indices[16] = {};
+    Bytes block = Dxt1Block(rgb565, rgb565, indices);
+    if (std::strcmp(fourCC, "DXT5") == 0) block = Dxt5Block(255, 255, indices, rgb565, rgb565, indices);
+    const size_t blocks = static_cast<size_t>((width + 3) / 4) * ((height + 3) / 4);
+    Bytes data(blocks * block.size());
+    for (size_t i = 0; i < blocks; ++i) std::copy(block.begin(), block.end(), data.begin() + i * block.size());
+    return MakeDds(fourCC, width, height, data);
+}
+
+Bytes UncompressedDds(uint32_t width, uint32_t height, uint32_t bitsPerPixel, size_t dataBytes)
+{
+    const size_t whole = static_cast<size_t>(width) * (bitsPerPixel / 8) * height;
+    return MakeDds("", width, height, Bytes(std::min(dataBytes, whole), 0x7F), 1, 0, bitsPerPixel);
+}
+
+}  // namespace enginetest
