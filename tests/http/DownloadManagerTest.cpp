@@ -109,6 +109,59 @@ TEST_F(DownloadManagerTest, GetUrlFileCases)
     }
 }
 
+// With a bound the body never passes it: a length claimed past it is never
+// fetched (not even asked for after the HEAD), a body sent past it ends the
+// transfer at once; both fail with 63, holding no byte past the bound.
+TEST_F(DownloadManagerTest, BoundedGetTakesNoMoreThanItsBound)
+{
+    const std::string path = "/static/build/file.txt";
+    const int64_t bound = static_cast<int64_t>(kBody.size()) * 4;
+    ServerRule longer;  // the GET alone sends more than the HEAD said
+    longer.path = path;
+    longer.method = "GET";
+    longer.body = kBody;
+    longer.repeat = 5;
+    ServerRule endless;
+    endless.path = path;
+    endless.method = "GET";
+    endless.body = kBody;
+    endless.endless = true;
+    ServerRule unsizedLong = ServerRule::WithoutContentLength(path);
+    unsizedLong.body = kBody;
+    unsizedLong.repeat = 5;
+    ServerRule atBound;
+    atBound.path = path;
+    atBound.body = kBody;
+    atBound.repeat = 4;
+    const std::string fourTimes = kBody + kBody + kBody + kBody;
+    const std::vector<FetchCase> cases = {
+        {"within the bound", {}, true, 0, {"HEAD", "GET"}, kBody},
+        {"at the bound", {atBound}, true, 0, {"HEAD", "GET"}, fourTimes},
+        {"claims two GiB", {ServerRule::BrokenBody(path, int64_t{2} << 30)}, false, 63, {"HEAD"}, ""},
+        {"the GET claims more than the HEAD", {longer}, false, 63, {"HEAD", "GET"}, ""},
+        {"no length, more than the bound", {unsizedLong}, false, 63, {"HEAD", "GET"}, ""},
+        {"endless", {endless}, false, 63, {"HEAD", "GET"}, ""},
+    };
+    for (const FetchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->SetRules(c.rules);
+        server_->ClearRequests();
+        ClearLog();
+
+        IntrusivePtr<MemoryFile> target(new MemoryFile(0));
+        EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get(), 0, bound), c.ok);
+        EXPECT_EQ(Methods(path), c.methods);
+        EXPECT_LE(target->GetSize(), bound);
+        if (c.ok) {
+            EXPECT_EQ(Contents(*target), c.body);
+            EXPECT_TRUE(Warnings().empty());
+        } else {
+            EXPECT_EQ(Warnings(), Strings{"DownloadManager::GetUrlFile failed with code #" + std::to_string(c.code) +
+                                          ". Url: " + server_->Url(path)});
+        }
+    }
+}
+
 TEST_F(DownloadManagerTest, BodyIsWrittenAtTheTargetsPosition)
 {
     IntrusivePtr<MemoryFile> target(new MemoryFile(0));
