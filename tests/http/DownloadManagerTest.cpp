@@ -64,6 +64,7 @@ struct FetchCase {
     int code;          // in the warning; 0 for none
     Strings methods;   // the requests the server saw
     std::string body;  // what the target holds afterwards
+    int64_t maxBytes = 0;  // the fetch's bound; 0 for none
 };
 
 ServerRule OnGet(ServerRule rule)
@@ -78,53 +79,13 @@ TEST_F(DownloadManagerTest, GetUrlFileCases)
     const ServerRule broken = ServerRule::BrokenBody(path, 100);
     const ServerRule unsized = ServerRule::WithoutContentLength(path);
     ServerRule redirect = ServerRule::Status(path, 302);
-
-    const std::vector<FetchCase> cases = {
-        {"200 on both", {}, true, 0, {"HEAD", "GET"}, kBody},
-        {"404 on HEAD: no GET", {ServerRule::Status(path, 404)}, false, 78, {"HEAD"}, ""},
-        {"redirect on HEAD is not followed", {redirect}, false, 78, {"HEAD"}, ""},
-        {"500 on the GET only", {OnGet(ServerRule::Status(path, 500))}, false, 78, {"HEAD", "GET"}, ""},
-        {"GET body cut short", {OnGet(broken)}, false, 18, {"HEAD", "GET"}, kBody},
-        {"no Content-Length", {unsized}, true, 0, {"HEAD", "GET"}, kBody},
-    };
-    for (const FetchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        server_->SetRules(c.rules);
-        server_->ClearRequests();
-        ClearLog();
-
-        IntrusivePtr<MemoryFile> target(new MemoryFile(0));
-        EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get()), c.ok);
-        EXPECT_EQ(Methods(path), c.methods);
-        if (c.ok) {
-            EXPECT_EQ(Contents(*target), c.body);
-            EXPECT_TRUE(Warnings().empty());
-        } else {
-            if (!c.body.empty()) {
-                EXPECT_EQ(Contents(*target).substr(0, c.body.size()), c.body);  // the partial body stays
-            }
-            EXPECT_EQ(Warnings(), Strings{"DownloadManager::GetUrlFile failed with code #" + std::to_string(c.code) +
-                                          ". Url: " + server_->Url(path)});
-        }
-    }
-}
-
-// With a bound the body never passes it: a length claimed past it is never
-// fetched (not even asked for after the HEAD), a body sent past it ends the
-// transfer at once; both fail with 63, holding no byte past the bound.
-TEST_F(DownloadManagerTest, BoundedGetTakesNoMoreThanItsBound)
-{
-    const std::string path = "/static/build/file.txt";
     const int64_t bound = static_cast<int64_t>(kBody.size()) * 4;
     ServerRule longer;  // the GET alone sends more than the HEAD said
     longer.path = path;
     longer.method = "GET";
     longer.body = kBody;
     longer.repeat = 5;
-    ServerRule endless;
-    endless.path = path;
-    endless.method = "GET";
-    endless.body = kBody;
+    ServerRule endless = longer;
     endless.endless = true;
     ServerRule unsizedLong = ServerRule::WithoutContentLength(path);
     unsizedLong.body = kBody;
@@ -133,14 +94,22 @@ TEST_F(DownloadManagerTest, BoundedGetTakesNoMoreThanItsBound)
     atBound.path = path;
     atBound.body = kBody;
     atBound.repeat = 4;
-    const std::string fourTimes = kBody + kBody + kBody + kBody;
+
     const std::vector<FetchCase> cases = {
-        {"within the bound", {}, true, 0, {"HEAD", "GET"}, kBody},
-        {"at the bound", {atBound}, true, 0, {"HEAD", "GET"}, fourTimes},
-        {"claims two GiB", {ServerRule::BrokenBody(path, int64_t{2} << 30)}, false, 63, {"HEAD"}, ""},
-        {"the GET claims more than the HEAD", {longer}, false, 63, {"HEAD", "GET"}, ""},
-        {"no length, more than the bound", {unsizedLong}, false, 63, {"HEAD", "GET"}, ""},
-        {"endless", {endless}, false, 63, {"HEAD", "GET"}, ""},
+        {"200 on both", {}, true, 0, {"HEAD", "GET"}, kBody},
+        {"404 on HEAD: no GET", {ServerRule::Status(path, 404)}, false, 78, {"HEAD"}, ""},
+        {"redirect on HEAD is not followed", {redirect}, false, 78, {"HEAD"}, ""},
+        {"500 on the GET only", {OnGet(ServerRule::Status(path, 500))}, false, 78, {"HEAD", "GET"}, ""},
+        {"GET body cut short", {OnGet(broken)}, false, 18, {"HEAD", "GET"}, kBody},
+        {"no Content-Length", {unsized}, true, 0, {"HEAD", "GET"}, kBody},
+        // With a bound the body never passes it: a length claimed past it is
+        // never fetched, a body sent past it ends the transfer at once.
+        {"bounded: within", {}, true, 0, {"HEAD", "GET"}, kBody, bound},
+        {"bounded: at the bound", {atBound}, true, 0, {"HEAD", "GET"}, kBody + kBody + kBody + kBody, bound},
+        {"bounded: claims two GiB", {ServerRule::BrokenBody(path, int64_t{2} << 30)}, false, 63, {"HEAD"}, "", bound},
+        {"bounded: the GET claims more than the HEAD", {longer}, false, 63, {"HEAD", "GET"}, "", bound},
+        {"bounded: no length, more than the bound", {unsizedLong}, false, 63, {"HEAD", "GET"}, "", bound},
+        {"bounded: endless", {endless}, false, 63, {"HEAD", "GET"}, "", bound},
     };
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,13 +118,20 @@ TEST_F(DownloadManagerTest, BoundedGetTakesNoMoreThanItsBound)
         ClearLog();
 
         IntrusivePtr<MemoryFile> target(new MemoryFile(0));
-        EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get(), 0, bound), c.ok);
+        if (c.maxBytes > 0) {
+            EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get(), 0, c.maxBytes), c.ok);
+            EXPECT_LE(target->GetSize(), c.maxBytes);
+        } else {
+            EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get()), c.ok);
+        }
         EXPECT_EQ(Methods(path), c.methods);
-        EXPECT_LE(target->GetSize(), bound);
         if (c.ok) {
             EXPECT_EQ(Contents(*target), c.body);
             EXPECT_TRUE(Warnings().empty());
         } else {
+            if (!c.body.empty()) {
+                EXPECT_EQ(Contents(*target).substr(0, c.body.size()), c.body);  // the partial body stays
+            }
             EXPECT_EQ(Warnings(), Strings{"DownloadManager::GetUrlFile failed with code #" + std::to_string(c.code) +
                                           ". Url: " + server_->Url(path)});
         }
