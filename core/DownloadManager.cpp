@@ -88,6 +88,26 @@ CURLcode PerformHead(CURL* curl, const std::string& url, bool wantFileTime, cons
     return status == 200 ? CURLE_OK : CURLE_REMOTE_FILE_NOT_FOUND;
 }
 
+// The GET's body into the caller's stream, refused once it would pass a bound.
+struct BoundedBody {
+    BaseFile* target = nullptr;
+    int64_t left = 0;  // bytes still taken
+    bool passed = false;
+
+    static size_t Write(char* bytes, size_t size, size_t count, void* userdata)
+    {
+        auto& body = *static_cast<BoundedBody*>(userdata);
+        const size_t total = size * count;
+        if (static_cast<uint64_t>(total) > static_cast<uint64_t>(body.left)) {
+            body.passed = true;
+            return 0;  // libcurl ends the transfer
+        }
+        const size_t written = DownloadManager::MemoryWriteCallback(bytes, size, count, body.target);
+        body.left -= static_cast<int64_t>(std::min(written, total));
+        return written;
+    }
+};
+
 void LogFailure(const char* where, CURLcode code, const std::string& url)
 {
     LOG_WARNING << where << " failed with code #" << static_cast<int32_t>(code)
@@ -127,21 +147,37 @@ bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target) { ret
 
 bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs)
 {
+    return GetUrlFile(url, target, timeLimitMs, 0);
+}
+
+bool DownloadManager::GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs, int64_t maxBytes)
+{
     const std::string escaped = EscapeSpaces(url);
     CURLcode result = CURLE_FAILED_INIT;
     const Deadline deadline(TotalTimeoutMs(timeLimitMs));
+    BoundedBody body;
+    body.target = target;
+    body.left = maxBytes;
     {
         EasyHandle easy;
         if (CURL* curl = easy.get()) {
+            // A claimed length past the bound fails the request before any body.
+            if (maxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
             result = PerformHead(curl, escaped, false, deadline);
             if (result == CURLE_OK) {
                 curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
                 curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);  // the next request is a GET
                 curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::MemoryWriteCallback);
-                curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(target));
+                if (maxBytes > 0) {
+                    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &BoundedBody::Write);
+                    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&body));
+                } else {
+                    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadManager::MemoryWriteCallback);
+                    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(target));
+                }
                 deadline.Apply(curl);
                 result = curl_easy_perform(curl);
+                if (body.passed) result = CURLE_FILESIZE_EXCEEDED;
                 // The GET must succeed on its own: an error page is no body.
                 if (result == CURLE_OK) {
                     long status = 0;

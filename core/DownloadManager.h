@@ -45,6 +45,11 @@ public:
     // The same within timeLimitMs for the whole exchange (HEAD and GET); a
     // call past it fails with libcurl's code 28. 0: no limit beyond the stall limits.
     static bool GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs);
+    // The same taking no more than maxBytes of body (0: no bound): an answer
+    // whose Content-Length claims more, to the HEAD or to the GET, is never
+    // fetched, and one that sends more ends as soon as it passes the bound
+    // (no byte past it is stored); both fail with libcurl's code 63.
+    static bool GetUrlFile(const std::string& url, BaseFile* target, int64_t timeLimitMs, int64_t maxBytes);
     static bool GetUrlFile(const std::string& url, const IntrusivePtr<BaseFile>& target)
     {
         return GetUrlFile(url, target.get());

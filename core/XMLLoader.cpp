@@ -16,7 +16,8 @@ struct XMLParseContext {
     int32_t codePage = 0;  // 0 keeps UTF-8
     int32_t depth = 0;
     bool convert = false;  // set at the first element when a code page is given
-    bool stop = false;     // set at the end of the first "hierarchy" element
+    bool stop = false;     // set at the end of the first "hierarchy" element, or when too deep
+    bool tooDeep = false;  // an element opened past XMLLoader::kMaxDepth
     int32_t skipped = 0;   // above 0 inside an element the filter refused: the open elements there
     const XMLLoader::ElementFilter* filter = nullptr;
     XML_Parser parser = nullptr;
@@ -29,6 +30,13 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
     auto& context = *static_cast<XMLParseContext*>(data);
     if (context.stop) return;
     if (context.codePage != 0) context.convert = true;
+    // Refused elements count too: the parser holds them open all the same.
+    if (context.depth + context.skipped >= XMLLoader::kMaxDepth) {
+        context.tooDeep = true;
+        context.stop = true;
+        XML_StopParser(context.parser, XML_FALSE);
+        return;
+    }
     if (context.skipped > 0 || (*context.filter && !(*context.filter)(*context.current, name, context.depth + 1))) {
         ++context.skipped;
         return;
@@ -132,6 +140,13 @@ IntrusivePtr<XMLElement> XMLLoader::Load(bool replace, bool keepOnError, int32_t
             final = true;
         }
         if (XML_Parse(parser, chunk.data(), count, final ? 1 : 0) == XML_STATUS_ERROR) {
+            if (context.tooDeep) {
+                failed = true;
+                LOG_ERROR << "Failed parsing \"" << SourceName() << "\": elements nested deeper than "
+                          << XMLLoader::kMaxDepth << " at line "
+                          << static_cast<uint64_t>(XML_GetCurrentLineNumber(parser));
+                break;
+            }
             if (context.stop && XML_GetErrorCode(parser) == XML_ERROR_ABORTED) break;  // stopped on purpose
             failed = true;
             LOG_ERROR << "Failed parsing \"" << SourceName() << "\": " << XML_ErrorString(XML_GetErrorCode(parser))

@@ -1,6 +1,9 @@
 #pragma once
 // Reads an XML document from a stream with the expat parser into a tree of
 // XMLElement objects below a root. Several documents can be merged into one root.
+// Elements nested deeper than kMaxDepth make the document malformed: the
+// parser would otherwise hold every open element of a document that is
+// nothing but start tags.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +15,10 @@
 
 class XMLLoader : public Counted {
 public:
+    // Far above the deepest file of the data folder (7 levels), far below
+    // what a few megabytes of start tags would open.
+    static constexpr int32_t kMaxDepth = 64;
+
     // Decides, as an element starts, whether it is built: its parent as built
     // so far, its name and its depth (1 for a top-level element). A refused
     // element is never built, nor anything inside it, nor its text, so a

@@ -96,8 +96,8 @@ void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, 
     LOG_INFO << "Current language is: " << GetLanguageName(locale->GetCurrentLanguage());
 
     PostManager::DefaultSettings().codePage = locale->GetCodePage();
-    // The feed's posts, those beyond the screenful it keeps included.
-    LOG_INFO << "Posts count: " << static_cast<uint64_t>(Singleton<PostManager>::Instance()->GetFeedPostCount());
+    // The posts kept; the line of those left out says the rest.
+    LOG_INFO << "Posts count: " << static_cast<uint64_t>(Singleton<PostManager>::Instance()->GetPosts().size());
 
     core.SetQuitHook([] { return true; });
     MainScreen::FadeIn();

@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "core/XMLLoader.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -13,7 +14,27 @@ std::string FieldText(const XMLElement& element)
     return text;
 }
 
-Post ReadPost(const XMLElement& element)
+// Cuts the text after maxChars characters, UTF-8 sequences counted as one
+// (a single-byte code page counts bytes); the bytes left out.
+uint64_t CutToCharacters(std::string& text, size_t maxChars, bool utf8)
+{
+    if (text.size() <= maxChars) return 0;
+    size_t end = 0;
+    if (!utf8) {
+        end = maxChars;
+    } else {
+        size_t chars = 0;
+        for (; end < text.size(); ++end) {
+            const bool continuation = (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+            if (!continuation && chars++ == maxChars) break;
+        }
+    }
+    const uint64_t leftOut = text.size() - end;
+    text.resize(end);
+    return leftOut;
+}
+
+Post ReadPost(const XMLElement& element, bool utf8, uint64_t& textBytesLeftOut)
 {
     Post post;
     std::string* fields[] = {&post.background, &post.title, &post.summary, &post.url, &post.comments, &post.when};
@@ -21,6 +42,8 @@ Post ReadPost(const XMLElement& element)
         const int32_t index = NewsFeedFieldIndex(child.first);
         if (index >= 0) *fields[index] = FieldText(*child.second);
     }
+    textBytesLeftOut += CutToCharacters(post.title, kNewsTitleMaxChars, utf8);
+    textBytesLeftOut += CutToCharacters(post.summary, kNewsSummaryMaxChars, utf8);
     return post;
 }
 
@@ -58,7 +81,7 @@ int32_t NewsFeedFieldIndex(const std::string& tag)
 }
 
 bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std::vector<Post>& posts,
-                   size_t& feedPosts)
+                   NewsFeedCounts& counts)
 {
     if (!document) return false;
     document->Seek(0, BaseFile::kFromStart);
@@ -69,15 +92,18 @@ bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std
     });
     IntrusivePtr<XMLElement> root = loader->Load(true, false, codePage);
     if (!root || root->GetChildren().empty()) return false;
+    // Without a code page the texts stay UTF-8; code page 65001 is UTF-8 too.
+    const bool utf8 = codePage == platform::kCpAcp || codePage == platform::kCpUtf8;
     posts.clear();
+    counts = NewsFeedCounts();
     for (const XMLElement::Child& child : root->GetChildren().front().second->GetChildren())
-        if (child.first == "post") posts.push_back(ReadPost(*child.second));
-    feedPosts = counted;
+        if (child.first == "post") posts.push_back(ReadPost(*child.second, utf8, counts.textBytesLeftOut));
+    counts.posts = counted;
     return true;
 }
 
 bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std::vector<Post>& posts)
 {
-    size_t feedPosts = 0;
-    return ParseNewsFeed(document, codePage, posts, feedPosts);
+    NewsFeedCounts counts;
+    return ParseNewsFeed(document, codePage, posts, counts);
 }

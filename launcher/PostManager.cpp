@@ -55,11 +55,17 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
     return ToLower(text.substr(0, prefix.size())) == prefix;
 }
 
-// A file whole into memory; null when it cannot be read.
-IntrusivePtr<BaseFile> ReadWholeFile(const std::string& path)
+// A file whole into memory; null when it cannot be read. The saved feed is
+// held to the bound of the answer it was saved from.
+IntrusivePtr<BaseFile> ReadSavedFeed(const std::string& path)
 {
     File file;
     if (!file.Open(path, File::kRead)) return IntrusivePtr<BaseFile>();
+    if (file.GetSize() > kNewsFeedMaxBytes) {
+        LOG_WARNING << "PostManager::LoadPosts: the saved feed is refused, it holds more than "
+                    << kNewsFeedMaxBytes << " bytes: " << path;
+        return IntrusivePtr<BaseFile>();
+    }
     IntrusivePtr<MemoryFile> data(new MemoryFile(0));
     data->ReadFrom(file, file.GetSize());
     return data;
@@ -111,23 +117,24 @@ bool PostManager::LoadPosts()
     const std::string cachePath = JoinPath(folder, Constants::kNewsCacheFile);
 
     std::vector<Post> parsed;
-    size_t feedPosts = 0;
+    NewsFeedCounts counts;
     bool haveFeed = false;
     IntrusivePtr<MemoryFile> downloaded(new MemoryFile(0));
-    if (DownloadManager::GetUrlFile(settings_.feedUrl, downloaded.get())) {
+    // A longer answer fails as any failed download does: the saved copy serves.
+    if (DownloadManager::GetUrlFile(settings_.feedUrl, downloaded.get(), 0, kNewsFeedMaxBytes)) {
         LOG_INFO << "* Banner loaded.";
         LOG_INFO << "Banner codepage: " << settings_.codePage;
-        haveFeed = ParseNewsFeed(downloaded, settings_.codePage, parsed, feedPosts);
+        haveFeed = ParseNewsFeed(downloaded, settings_.codePage, parsed, counts);
         if (haveFeed)
             SaveFeed(cachePath, *downloaded);
         else
             LOG_WARNING << "PostManager::LoadPosts: the downloaded feed is no XML document; the saved copy stays";
     }
     if (!haveFeed) {
-        IntrusivePtr<BaseFile> saved = ReadWholeFile(cachePath);
+        IntrusivePtr<BaseFile> saved = ReadSavedFeed(cachePath);
         if (saved) {
             LOG_INFO << "Banner codepage: " << settings_.codePage;
-            haveFeed = ParseNewsFeed(saved, settings_.codePage, parsed, feedPosts);
+            haveFeed = ParseNewsFeed(saved, settings_.codePage, parsed, counts);
         }
     }
     if (!haveFeed) {
@@ -136,10 +143,13 @@ bool PostManager::LoadPosts()
     }
 
     posts_ = std::move(parsed);
-    feedPostCount_ = feedPosts;
-    if (feedPosts > posts_.size())
+    feedPostCount_ = counts.posts;
+    if (counts.posts > posts_.size())
         LOG_INFO << "PostManager::LoadPosts: posts left out beyond the first "
-                 << static_cast<uint64_t>(posts_.size()) << ": " << static_cast<uint64_t>(feedPosts - posts_.size());
+                 << static_cast<uint64_t>(posts_.size()) << ": " << static_cast<uint64_t>(counts.posts - posts_.size());
+    if (counts.textBytesLeftOut > 0)
+        LOG_INFO << "PostManager::LoadPosts: bytes of titles and summaries left out beyond what their captions show: "
+                 << counts.textBytesLeftOut;
     imageFiles_.assign(posts_.size(), IntrusivePtr<BaseFile>());
     picturesCached_ = cacheUsable;
     if (cacheUsable) {

@@ -1,7 +1,8 @@
 // The launcher's data folder as the build makes it: the default theme and both
 // languages load without a warning or an error, every text resolves in both
 // languages, the fonts hold every assigned byte of their code page, and every
-// font the screens name is one the languages fill.
+// font the screens name is one the languages fill. Every XML file of it loads
+// within the XML loader's nesting bound.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "LocaleFixture.h"
 #include "core/TextUtils.h"
+#include "core/XMLLoader.h"
 #include "engine/ColorManager.h"
 #include "engine/SceneRepository.h"
 #include "gui/Languages.h"
@@ -17,6 +19,7 @@
 #include "launcher/FormatConversions.h"
 #include "platform/CodePage.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 using guitest::SystemLocale;
 
@@ -68,6 +71,25 @@ const char* const kKeys[] = {
     "msg_dataupdate_error", "msg_maintainance", "cancel", "play", "confirm_terminate", "msg_launch_error",
     "msg_no_seed_error", "msg_download_progress", "msg_download_peers",
 };
+
+TEST_F(LauncherData, EveryXmlFileLoadsWithinTheNestingBound)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("QV_LAUNCHER_DATA"))) {
+        if (entry.path().extension() != ".xml") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++files;
+        const std::string text = qvtest::ReadFile(entry.path().string());
+        IntrusivePtr<MemoryFile> file(new MemoryFile(0));
+        file->Write(text.data(), static_cast<int32_t>(text.size()));
+        file->Seek(0, BaseFile::kFromStart);
+        qvtest::LogCapture log;
+        IntrusivePtr<XMLLoader> loader(new XMLLoader(IntrusivePtr<BaseFile>(file)));
+        EXPECT_TRUE(loader->Load(true, false, 0));
+        EXPECT_TRUE(log.TextsAt(LOG_LEVEL_ERROR).empty()) << log.Text();
+    }
+    EXPECT_GT(files, 20);
+}
 
 TEST_F(LauncherData, BothLanguagesLoadCleanlyAndResolveEveryKey)
 {

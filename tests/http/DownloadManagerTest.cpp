@@ -64,6 +64,7 @@ struct FetchCase {
     int code;          // in the warning; 0 for none
     Strings methods;   // the requests the server saw
     std::string body;  // what the target holds afterwards
+    int64_t maxBytes = 0;  // the fetch's bound; 0 for none
 };
 
 ServerRule OnGet(ServerRule rule)
@@ -78,6 +79,21 @@ TEST_F(DownloadManagerTest, GetUrlFileCases)
     const ServerRule broken = ServerRule::BrokenBody(path, 100);
     const ServerRule unsized = ServerRule::WithoutContentLength(path);
     ServerRule redirect = ServerRule::Status(path, 302);
+    const int64_t bound = static_cast<int64_t>(kBody.size()) * 4;
+    ServerRule longer;  // the GET alone sends more than the HEAD said
+    longer.path = path;
+    longer.method = "GET";
+    longer.body = kBody;
+    longer.repeat = 5;
+    ServerRule endless = longer;
+    endless.endless = true;
+    ServerRule unsizedLong = ServerRule::WithoutContentLength(path);
+    unsizedLong.body = kBody;
+    unsizedLong.repeat = 5;
+    ServerRule atBound;
+    atBound.path = path;
+    atBound.body = kBody;
+    atBound.repeat = 4;
 
     const std::vector<FetchCase> cases = {
         {"200 on both", {}, true, 0, {"HEAD", "GET"}, kBody},
@@ -86,6 +102,14 @@ TEST_F(DownloadManagerTest, GetUrlFileCases)
         {"500 on the GET only", {OnGet(ServerRule::Status(path, 500))}, false, 78, {"HEAD", "GET"}, ""},
         {"GET body cut short", {OnGet(broken)}, false, 18, {"HEAD", "GET"}, kBody},
         {"no Content-Length", {unsized}, true, 0, {"HEAD", "GET"}, kBody},
+        // With a bound the body never passes it: a length claimed past it is
+        // never fetched, a body sent past it ends the transfer at once.
+        {"bounded: within", {}, true, 0, {"HEAD", "GET"}, kBody, bound},
+        {"bounded: at the bound", {atBound}, true, 0, {"HEAD", "GET"}, kBody + kBody + kBody + kBody, bound},
+        {"bounded: claims two GiB", {ServerRule::BrokenBody(path, int64_t{2} << 30)}, false, 63, {"HEAD"}, "", bound},
+        {"bounded: the GET claims more than the HEAD", {longer}, false, 63, {"HEAD", "GET"}, "", bound},
+        {"bounded: no length, more than the bound", {unsizedLong}, false, 63, {"HEAD", "GET"}, "", bound},
+        {"bounded: endless", {endless}, false, 63, {"HEAD", "GET"}, "", bound},
     };
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +118,12 @@ TEST_F(DownloadManagerTest, GetUrlFileCases)
         ClearLog();
 
         IntrusivePtr<MemoryFile> target(new MemoryFile(0));
-        EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get()), c.ok);
+        if (c.maxBytes > 0) {
+            EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get(), 0, c.maxBytes), c.ok);
+            EXPECT_LE(target->GetSize(), c.maxBytes);
+        } else {
+            EXPECT_EQ(DownloadManager::GetUrlFile(server_->Url(path), target.get()), c.ok);
+        }
         EXPECT_EQ(Methods(path), c.methods);
         if (c.ok) {
             EXPECT_EQ(Contents(*target), c.body);

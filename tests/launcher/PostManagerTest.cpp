@@ -18,6 +18,7 @@
 #include "core/MD5.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "core/XMLLoader.h"
 #include "launcher/CacheFileTime.h"
 #include "launcher/NewsFeed.h"
 #include "launcher/PostManager.h"
@@ -255,6 +256,96 @@ TEST_F(PostManagerTest, SavedCopyServesWhenTheFeedFails)
             EXPECT_EQ(qvtest::ReadFile(storage / "banner.xml"), earlier);
         } else {
             EXPECT_FALSE(qvtest::FileExists(storage / "banner.xml"));
+        }
+    }
+}
+
+// The feed written at exactly size bytes: the posts, then a comment to fill.
+std::string FeedOfSize(const std::vector<FeedPost>& posts, size_t size)
+{
+    const std::string xml = Feed(posts);
+    const std::string open = "<!--", close = "-->";
+    return xml + open + std::string(size - xml.size() - open.size() - close.size(), 'x') + close;
+}
+
+std::string Nested(int depth)
+{
+    std::string xml = "<posts><post><title>deep</title></post>";
+    for (int i = 0; i < depth; ++i) xml += "<n>";
+    for (int i = 0; i < depth; ++i) xml += "</n>";
+    return xml + "</posts>";
+}
+
+struct BoundCase {
+    const char* name;
+    std::string served;  // the feed file on the server
+    std::vector<ServerRule> rules;
+    std::string saved;   // banner.xml before the start
+    bool stopServer;
+    std::string title;   // of the one post kept; "" for none
+    std::string line;    // the warning or error that says why
+};
+
+// An answer past the feed's bound, a document nested past the parser's, and a
+// saved copy past either fail as a failed download does: the saved copy
+// serves and stays as it was; a refused saved copy leaves no posts.
+TEST_F(PostManagerTest, FeedsPastTheBoundsFailLikeAFailedDownload)
+{
+    const size_t bound = kNewsFeedMaxBytes;
+    const std::string earlier = Feed({{"", "Saved", "from before", "/old/"}});
+    const std::string atBound = FeedOfSize({{"", "At the bound", "s", "/u/"}}, bound);
+    const std::string pastBound = FeedOfSize({{"", "Past the bound", "s", "/u/"}}, bound + 1);
+    const std::string deep = Nested(XMLLoader::kMaxDepth);
+    const std::string feedUrl = server_->Url("/news/xml/");
+    const std::string code63 = "DownloadManager::GetUrlFile failed with code #63. Url: " + feedUrl;
+    ServerRule endless;
+    endless.path = "/news/xml/";
+    endless.body = Feed({{"", "Endless", "s", "/u/"}});
+    endless.endless = true;
+    // Two GiB promised, one small feed sent, then the connection closes.
+    const std::string small = Feed({{"", "Claims two GiB", "s", "/u/"}});
+    const ServerRule claims = ServerRule::BrokenBody("/news/xml/", (int64_t{2} << 30) - int64_t(small.size()));
+    const std::string deepLine = "Failed parsing \"\": elements nested deeper than 64 at line 1";
+    const std::string savedTooLarge = "PostManager::LoadPosts: the saved feed is refused, it holds more than " +
+                                      std::to_string(bound) + " bytes: ";
+    const std::vector<BoundCase> cases = {
+        {"answer at the bound", atBound, {}, earlier, false, "At the bound", ""},
+        {"answer one byte past it", pastBound, {}, earlier, false, "Saved", code63},
+        {"past it without a length", pastBound, {ServerRule::WithoutContentLength("/news/xml/")}, earlier, false,
+         "Saved", code63},
+        {"endless answer", small, {endless}, earlier, false, "Saved", code63},
+        {"claims two GiB, sends little", small, {claims}, earlier, false, "Saved", code63},
+        {"nested past the bound", deep, {}, earlier, false, "Saved", deepLine},
+        {"saved copy at the bound, server gone", "", {}, atBound, true, "At the bound", ""},
+        {"saved copy past the bound, server gone", "", {}, pastBound, true, "", savedTooLarge},
+        {"saved copy nested past the bound, server gone", "", {}, deep, true, "", deepLine},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir storage;
+        Singleton<Core>::Instance()->storagePath = platform::FromNative(storage.path()) + "\\";
+        qvtest::WriteFile(storage / "banner.xml", c.saved);
+        PutFeed(c.served);
+        server_->SetRules(c.rules);
+        server_->ClearRequests();
+        if (c.stopServer) server_->Stop();
+
+        qvtest::LogCapture log;
+        PostManager manager(downloads_, settings_);
+        Strings titles;
+        for (const Post& post : manager.GetPosts()) titles.push_back(post.title);
+        EXPECT_EQ(titles, c.title.empty() ? Strings{} : Strings{c.title});
+        if (!c.line.empty()) {
+            bool said = false;
+            for (const std::string& text : log.Texts()) said = said || text.rfind(c.line, 0) == 0;
+            EXPECT_TRUE(said) << c.line;
+        }
+        // Nothing refused replaces the saved copy.
+        EXPECT_EQ(qvtest::ReadFile(storage / "banner.xml"), c.title == "At the bound" ? atBound : c.saved);
+        // A claim past the bound is never fetched.
+        const bool claimsTooMuch = (c.rules.size() == 1 && c.rules[0].brokenBody) || (c.served == pastBound && c.rules.empty());
+        if (claimsTooMuch) {
+            EXPECT_EQ(Methods("/news/xml/"), Strings{"HEAD"});
         }
     }
 }
@@ -526,6 +617,55 @@ TEST(PostFeed, FieldsAndElementNames)
     EXPECT_EQ(posts[0].summary, "s t");
     EXPECT_EQ(posts[0].background, "");
     EXPECT_EQ(posts[1].title, "");
+}
+
+// Titles and summaries keep what their captions can show, cut at a character
+// of the code page; the bytes left out are counted.
+TEST(PostFeed, TitlesAndSummariesKeepWhatTheirCaptionsShow)
+{
+    const std::string cyrillic = "\xD0\x96";       // one character, two bytes in UTF-8
+    const std::string clef = "\xF0\x9D\x84\x9E";  // one character, four bytes in UTF-8
+    auto times = [](const std::string& unit, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += unit;
+        return text;
+    };
+    const size_t title = kNewsTitleMaxChars, summary = kNewsSummaryMaxChars;
+    struct Case {
+        const char* name;
+        int32_t codePage;
+        std::string title, summary;  // as the feed sends them (UTF-8)
+        std::string keptTitle, keptSummary;
+        uint64_t leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"at the bounds", 1251, times("t", title), times("s", summary), times("t", title), times("s", summary), 0},
+        {"one past each", 1251, times("t", title + 1), times("s", summary + 1), times("t", title),
+         times("s", summary), 2},
+        {"a megabyte each", 1252, times("t", 1 << 20), times("s", 1 << 20), times("t", title), times("s", summary),
+         2 * (1 << 20) - title - summary},
+        {"code page 1251 counts its bytes", 1251, times(cyrillic, title + 10), "", times("\xC6", title), "", 10},
+        {"UTF-8 counts characters", 0, times(cyrillic, title + 10), times(clef, summary + 1), times(cyrillic, title),
+         times(clef, summary), 10 * 2 + 4},
+        {"UTF-8 by its number", 65001, "a" + times(clef, title), "", "a" + times(clef, title - 1), "", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntrusivePtr<MemoryFile> doc(new MemoryFile(0));
+        const std::string xml = "<feed><post><title>" + c.title + "</title><summary>" + c.summary +
+                                "</summary><url>/u/</url></post><post><title>whole</title></post></feed>";
+        doc->Write(xml.data(), static_cast<int32_t>(xml.size()));
+        std::vector<Post> posts;
+        NewsFeedCounts counts;
+        ASSERT_TRUE(ParseNewsFeed(doc, c.codePage, posts, counts));
+        ASSERT_EQ(posts.size(), 2u);
+        EXPECT_EQ(posts[0].title, c.keptTitle);
+        EXPECT_EQ(posts[0].summary, c.keptSummary);
+        EXPECT_EQ(posts[0].url, "/u/");
+        EXPECT_EQ(posts[1].title, "whole");
+        EXPECT_EQ(counts.textBytesLeftOut, c.leftOut);
+        EXPECT_EQ(counts.posts, 2u);
+    }
 }
 
 TEST(PostFeed, FieldIndex)

@@ -4,69 +4,22 @@
 // near that of a start with the usual two posts, measured in the same test.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "core/Constants.h"
 #include "launcher/TrackingData.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/launcher_e2e/StartMeasure.h"
 #include "tests/support/TempDir.h"
 
 namespace launchertest {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The end of the post build: its last step shows the first post.
-constexpr char kPostsShown[] = "MainScreen::SwitchToPost: 0";
-// A safety limit, not a speed measure: a start with two posts takes a few
-// seconds in the sanitizer build, half a minute on a machine under load.
-constexpr int kMainScreenSeconds = 240;
 // Far above what a 2.9 MB feed needs held a few times over and its screenful
 // of posts built (a few MB), far below the 3.7 GB and more that the whole feed
 // built into widgets took in the sanitizer build.
 constexpr long kExtraPeakKb = 256 * 1024;
-
-// The process's peak resident size (VmHWM) in kB; -1 when it cannot be read.
-long PeakResidentKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-struct StartFigures {
-    bool shown = false;
-    long peakKb = -1;
-    double seconds = 0;
-};
-
-// Starts the launcher and waits until it shows its first post, or its peak
-// passed peakLimitKb (when above 0), or the safety limit ran out; the peak is
-// read while the launcher still runs. The launcher is ended on return.
-StartFigures StartUntilPostsShown(LauncherWorld& world, long peakLimitKb)
-{
-    StartFigures figures;
-    const int before = world.CountInLog(kPostsShown);
-    const Clock::time_point start = Clock::now();
-    auto launcher = world.StartLauncher();
-    agenttest::WaitFor(
-        [&] {
-            world.ShootNewStates();
-            figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
-            figures.shown = world.CountInLog(kPostsShown) > before;
-            return figures.shown || !launcher->Running() || (peakLimitKb > 0 && figures.peakKb > peakLimitKb);
-        },
-        kMainScreenSeconds);
-    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
-    return figures;
-}
 
 std::string FeedOfTitles(int posts)
 {
@@ -98,7 +51,8 @@ TEST(LauncherManyPostsE2E, AFeedOfAHundredThousandPostsShowsAScreenfulWithinTheM
     EXPECT_TRUE(many.shown) << "no post shown within " << kMainScreenSeconds << " s";
     EXPECT_GT(many.peakKb, 0);
     EXPECT_LE(many.peakKb, limitKb);
-    EXPECT_EQ(world.CountInLog("Posts count: 100000"), 1);
+    // The posts kept; the line of those left out says the rest.
+    EXPECT_EQ(world.CountInLog("Posts count: 15"), 1);
     EXPECT_EQ(world.CountInLog("PostManager::LoadPosts: posts left out beyond the first 15: 99985"), 1);
 }
 

@@ -44,6 +44,21 @@ TEST(XmlElement, ChildrenKeepOrderAndParents)
     EXPECT_EQ(third->GetParent(), nullptr);
 }
 
+// A very deep tree is torn down without running the stack out.
+TEST(XmlElement, DeepTreeIsTornDownWithoutRecursion)
+{
+    constexpr int kDepth = 200000;
+    IntrusivePtr<XMLElement> root(new XMLElement);
+    XMLElement* last = root.get();
+    for (int i = 0; i < kDepth; ++i) {
+        IntrusivePtr<XMLElement> child(new XMLElement);
+        last->AddChild("n", child);
+        last = child.get();
+    }
+    root.reset();
+    SUCCEED();
+}
+
 // A subtree someone still holds outlives its parent and forgets it.
 TEST(XmlElement, HeldSubtreeOutlivesItsParent)
 {

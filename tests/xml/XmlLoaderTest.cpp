@@ -266,19 +266,54 @@ TEST_F(XmlLoaderTest, ReadsFromTheSourcesPosition)
     EXPECT_TRUE(Errors().empty());  // no read past the end
 }
 
-// A very deep document is built and torn down without running the stack out.
-TEST_F(XmlLoaderTest, DeeplyNestedDocument)
+int NestedDepth(const XMLElement& root)
 {
-    constexpr int kDepth = 200000;
-    std::string document;
-    for (int i = 0; i < kDepth; ++i) document += "<n>";
-    for (int i = 0; i < kDepth; ++i) document += "</n>";
-    auto root = Load(document);
-    ASSERT_TRUE(root);
     int depth = 0;
-    for (const XMLElement* e = root.get(); !e->GetChildren().empty(); e = e->GetChildren()[0].second.get()) ++depth;
-    EXPECT_EQ(depth, kDepth);
-    root.reset();
+    for (const XMLElement* e = &root; !e->GetChildren().empty(); e = e->GetChildren()[0].second.get()) ++depth;
+    return depth;
+}
+
+// A document nested past the bound is malformed, whether its elements are
+// built or refused by a filter: the parser would hold every open one. With
+// keep-on-error the levels within the bound stay.
+TEST_F(XmlLoaderTest, NestingPastTheBoundIsMalformed)
+{
+    struct Case {
+        int depth;
+        bool filtered;  // the filter refuses every element below the first
+        bool loads;
+    };
+    const int bound = XMLLoader::kMaxDepth;
+    const std::vector<Case> cases = {
+        {bound, false, true}, {bound + 1, false, false}, {200000, false, false},
+        {bound, true, true},  {bound + 1, true, false},  {200000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.filtered ? " filtered" : ""));
+        std::string document;
+        for (int i = 0; i < c.depth; ++i) document += "<n>\n";
+        for (int i = 0; i < c.depth; ++i) document += "</n>";
+        for (const bool keepOnError : {false, true}) {
+            ClearLog();
+            IntrusivePtr<XMLLoader> loader(new XMLLoader(Memory(document)));
+            if (c.filtered) loader->SetElementFilter([](XMLElement&, const std::string&, int32_t depth) {
+                return depth == 1;
+            });
+            const auto root = loader->Load(true, keepOnError, 0);
+            if (c.loads) {
+                ASSERT_TRUE(root);
+                EXPECT_TRUE(Errors().empty());
+                EXPECT_EQ(NestedDepth(*root), c.filtered ? 1 : c.depth);
+                continue;
+            }
+            EXPECT_EQ(Errors(), Names{"Failed parsing \"\": elements nested deeper than " + std::to_string(bound) +
+                                      " at line " + std::to_string(bound + 1)});
+            ASSERT_EQ(static_cast<bool>(root), keepOnError);
+            if (root) {
+                EXPECT_EQ(NestedDepth(*root), c.filtered ? 1 : bound);
+            }
+        }
+    }
 }
 
 class XmlFileTest : public XmlLoaderTest {

@@ -85,6 +85,37 @@ class Rules:
         return None
 
 
+class RepeatedBody:
+    """A rule's body many times over, sent without being held whole (answers
+    of gigabytes from a short rule)."""
+
+    def __init__(self, unit, count):
+        self.unit = unit
+        self.count = count
+
+    def __len__(self):
+        return len(self.unit) * self.count
+
+    def whole(self):
+        return self.unit * self.count
+
+    def write_to(self, out):
+        per_block = max(1, (1 << 20) // max(1, len(self.unit)))
+        block = self.unit * per_block
+        left = self.count
+        while left >= per_block:
+            out.write(block)
+            left -= per_block
+        out.write(self.unit * left)
+
+
+def write_body(out, data):
+    if isinstance(data, RepeatedBody):
+        data.write_to(out)
+    else:
+        out.write(data)
+
+
 def parse_rules(data):
     doc = json.loads(data.decode("utf-8") if isinstance(data, bytes) else data)
     if isinstance(doc, dict):
@@ -273,7 +304,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                        rule, extra_headers=rule.get("headers"))
             return
         if rule and "body" in rule:
-            body = rule["body"].encode("utf-8") * max(1, int(rule.get("repeat", 1)))
+            body = RepeatedBody(rule["body"].encode("utf-8"), max(1, int(rule.get("repeat", 1))))
+            if len(body) <= 1 << 20 or rule.get("trickle_bytes_per_second"):
+                body = body.whole()
             self._send(int(rule.get("status", 200)), body, rule, extra_headers=rule.get("headers"))
             return
 
@@ -355,7 +388,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             if self.command != "HEAD":
-                self.wfile.write(data)
+                write_body(self.wfile, data)
             self.wfile.flush()
             self.close_connection = True
             try:
@@ -370,7 +403,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.close_connection = True
             if self.command != "HEAD":
-                block = (data or b"x") * max(1, 65536 // max(1, len(data or b"x")))
+                unit = (data.unit if isinstance(data, RepeatedBody) else data) or b"x"
+                block = unit * max(1, 65536 // len(unit))
                 while True:
                     self.wfile.write(block)
             return
@@ -391,12 +425,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.close_connection = True
             if self.command != "HEAD":
-                self.wfile.write(data)
+                write_body(self.wfile, data)
             return
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         if self.command != "HEAD":
-            self.wfile.write(data)
+            write_body(self.wfile, data)
 
     # --- control endpoints -------------------------------------------------
     def _control(self, what, body):

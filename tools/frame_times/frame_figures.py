@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+"""Figures of a frame-times file the present recorder wrote.
+
+The recorder (tests/support/frame_times, a library preloaded into a window
+program) appends each presented frame's CLOCK_MONOTONIC time in nanoseconds,
+one a line. This prints the frame count, the longest gap between two presents
+after the first frame (and when it came, in seconds after the first frame),
+and the frames a second over the last N seconds up to the last present;
+--now ends the last window and the last gap now instead, for a program that
+still runs (it must run on the same machine).
+"""
+
+import argparse
+import sys
+import time
+
+
+def figures(presents, last_seconds, end_ns):
+    end = max(end_ns, presents[-1])
+    longest = end - presents[-1]
+    longest_at = presents[-1]
+    for before, after in zip(presents, presents[1:]):
+        if after - before > longest:
+            longest = after - before
+            longest_at = before
+    window_start = end - int(last_seconds * 1e9)
+    in_window = sum(1 for t in presents if t > window_start)
+    return longest / 1e9, (longest_at - presents[0]) / 1e9, in_window / last_seconds
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("file")
+    parser.add_argument("--last", type=float, default=5.0, help="seconds of the end rate's window (5)")
+    parser.add_argument("--now", action="store_true", help="end the window and the last gap now")
+    args = parser.parse_args()
+    with open(args.file) as f:
+        presents = [int(line) for line in f if line.strip()]
+    if not presents:
+        print("frames: 0")
+        return 1
+    end_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC) if args.now else 0
+    gap, gap_at, rate = figures(presents, args.last, end_ns)
+    print(f"frames: {len(presents)}")
+    print(f"longest gap after the first frame: {gap:.3f} s (from {gap_at:.3f} s)")
+    print(f"frames a second over the last {args.last:g} s: {rate:.1f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
