@@ -168,8 +168,10 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
     EXPECT_LT(available.bytes_done, available.bytes_total);
     EXPECT_EQ(available.bytes_total, data.totalSize);
 
-    // After it: out of upload mode, never counting down, ending complete.
-    int32_t done = 0;
+    // After it: out of upload mode, ending complete, finished only once every
+    // byte is there. The bytes done may step back by up to a piece when a
+    // block in flight is given up or a piece fails its check, never more.
+    int64_t best = 0;
     bool leftUploadMode = false;
     for (size_t i = launcher.downloadAskedAt; i < launcher.statuses.size(); ++i) {
         const Agent::TaskStatus& s = launcher.statuses[i];
@@ -178,8 +180,12 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
             EXPECT_FALSE(s.is_upload_mode) << i;
         }
         if (s.status != 0) {
-            EXPECT_GE(s.bytes_done, done) << i;
-            done = s.bytes_done;
+            EXPECT_GE(s.bytes_done, best - data.pieceSize) << i;
+            best = std::max<int64_t>(best, s.bytes_done);
+        }
+        EXPECT_LE(s.bytes_done, s.bytes_total) << i;
+        if (s.status == 2) {
+            EXPECT_EQ(s.bytes_done, s.bytes_total) << i;
         }
     }
     EXPECT_TRUE(leftUploadMode);
@@ -303,8 +309,10 @@ TEST_P(AgentStoppedMidDownload, ResumesWhereItStopped)
     // The client starts the agent again, which reloads ".tasks".
     ASSERT_TRUE(RunLoopUntil([&] { return launcher.Complete(); })) << sandbox.ReadLog();
     EXPECT_TRUE(sandbox.LogHas("Server::load_items ..."));
-    // A kill may lose the few pieces still on their way to the disk.
-    const int64_t lost = GetParam().kill ? 4 * int64_t{data.pieceSize} : 0;
+    // The bytes done may step back by up to a piece at any time (a block in
+    // flight given up, a piece failing its check); a kill may also lose the
+    // few pieces still on their way to the disk.
+    const int64_t lost = (1 + (GetParam().kill ? 4 : 0)) * int64_t{data.pieceSize};
     for (size_t i = before; i < launcher.statuses.size(); ++i) {
         const Agent::TaskStatus& s = launcher.statuses[i];
         if (s.status == 0) continue;  // the recheck of what is on disk
