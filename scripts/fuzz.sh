@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (build-fuzz) and runs each one for a
-# bounded time from its seed corpus in tests/fuzz/corpus/<target>/.
+# Installs what it needs (scripts/setup.sh), builds every libFuzzer target with
+# clang (build-fuzz) and runs each one for a bounded time from its seed corpus
+# in tests/fuzz/corpus/<target>/.
 #   QV_FUZZ_SECONDS  run time per target (default 30)
 #   QV_FUZZ_BUILD_DIR build folder (default build-fuzz)
 # New inputs the fuzzer finds go to <build>/corpus/<target>/, crashes to
 # <build>/artifacts/<target>/; the seed corpus in the tree is only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
 build=${QV_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${QV_FUZZ_SECONDS:-30}
 jobs=$(nproc)

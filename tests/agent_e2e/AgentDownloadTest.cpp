@@ -168,8 +168,10 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
     EXPECT_LT(available.bytes_done, available.bytes_total);
     EXPECT_EQ(available.bytes_total, data.totalSize);
 
-    // After it: out of upload mode, never counting down, ending complete.
-    int32_t done = 0;
+    // After it: out of upload mode, ending complete, finished only once every
+    // byte is there. The bytes done may step back by up to a piece when a
+    // block in flight is given up or a piece fails its check, never more.
+    int64_t best = 0;
     bool leftUploadMode = false;
     for (size_t i = launcher.downloadAskedAt; i < launcher.statuses.size(); ++i) {
         const Agent::TaskStatus& s = launcher.statuses[i];
@@ -178,8 +180,12 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
             EXPECT_FALSE(s.is_upload_mode) << i;
         }
         if (s.status != 0) {
-            EXPECT_GE(s.bytes_done, done) << i;
-            done = s.bytes_done;
+            EXPECT_GE(s.bytes_done, best - data.pieceSize) << i;
+            best = std::max<int64_t>(best, s.bytes_done);
+        }
+        EXPECT_LE(s.bytes_done, s.bytes_total) << i;
+        if (s.status == 2) {
+            EXPECT_EQ(s.bytes_done, s.bytes_total) << i;
         }
     }
     EXPECT_TRUE(leftUploadMode);
@@ -303,8 +309,10 @@ TEST_P(AgentStoppedMidDownload, ResumesWhereItStopped)
     // The client starts the agent again, which reloads ".tasks".
     ASSERT_TRUE(RunLoopUntil([&] { return launcher.Complete(); })) << sandbox.ReadLog();
     EXPECT_TRUE(sandbox.LogHas("Server::load_items ..."));
-    // A kill may lose the few pieces still on their way to the disk.
-    const int64_t lost = GetParam().kill ? 4 * int64_t{data.pieceSize} : 0;
+    // The bytes done may step back by up to a piece at any time (a block in
+    // flight given up, a piece failing its check); a kill may also lose the
+    // few pieces still on their way to the disk.
+    const int64_t lost = (1 + (GetParam().kill ? 4 : 0)) * int64_t{data.pieceSize};
     for (size_t i = before; i < launcher.statuses.size(); ++i) {
         const Agent::TaskStatus& s = launcher.statuses[i];
         if (s.status == 0) continue;  // the recheck of what is on disk
@@ -346,6 +354,70 @@ TEST_F(AgentDownload, CommandLineClientPrintsEachStatusUntilComplete)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "result command=8004 err_code=0 message=\"\""), lines.end());
     EXPECT_TRUE(fs::exists(target + "/" + game.name + "/complete.sign"));
     EXPECT_EQ(sandbox.InstalledAgents().size(), 1u);
+}
+
+// agent_cli with its standard error on its output: the lines and the wait status.
+struct CliRun {
+    std::vector<std::string> lines;
+    int status = 0;
+    bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+CliRun RunCli(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", AgentSandbox::BuiltTool("agent_cli")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    qvtest::ChildProcess cli(argv);
+    CliRun run;
+    for (std::string line; cli.ReadLine(line);) run.lines.push_back(line);
+    run.status = cli.Wait();
+    return run;
+}
+
+// What agent_cli refuses itself with 64, before it starts an agent: a timeout
+// that is not a whole number of seconds above 0, a target that is not absolute
+// (the agent would resolve it in its own working folder).
+TEST_F(AgentDownload, CommandLineClientRefusesBadArguments)
+{
+    const std::string url = swarm.Torrent("game").url;
+    struct Row {
+        const char* timeout;
+        std::string folder;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"abc", target, "agent_cli: --timeout takes a whole number of seconds above 0, not \"abc\""},
+        {"1.5", target, "agent_cli: --timeout takes a whole number of seconds above 0, not \"1.5\""},
+        {"0", target, "agent_cli: --timeout takes a whole number of seconds above 0, not \"0\""},
+        {"-3", target, "agent_cli: --timeout takes a whole number of seconds above 0, not \"-3\""},
+        {"20s", target, "agent_cli: --timeout takes a whole number of seconds above 0, not \"20s\""},
+        {"20", "install", "agent_cli: the target folder must be an absolute path, not \"install\""},
+        {"20", "./install", "agent_cli: the target folder must be an absolute path, not \"./install\""},
+    };
+    for (const Row& row : rows) {
+        const CliRun run = RunCli({"--timeout", row.timeout, url, row.folder});
+        ASSERT_TRUE(WIFEXITED(run.status)) << row.message;
+        EXPECT_EQ(WEXITSTATUS(run.status), 64) << row.message;
+        EXPECT_TRUE(run.Has(row.message)) << row.message << "\n" << ::testing::PrintToString(run.lines);
+        EXPECT_TRUE(sandbox.InstalledAgents().empty()) << row.message;
+    }
+}
+
+// A check the agent answers with 25: the torrent's files could not be fetched
+// from the URL, which the tool says in words, then ends with 1.
+TEST_F(AgentDownload, CommandLineClientExplainsATorrentThatCouldNotBeFetched)
+{
+    const std::string url = swarm.BaseUrl() + "/static/build/nothing-here.torrent";
+    const CliRun run = RunCli({"--timeout", "120", url, target});
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << ::testing::PrintToString(run.lines);
+    const auto result = std::find_if(run.lines.begin(), run.lines.end(), [](const std::string& line) {
+        return line.rfind("result command=8002 err_code=25 ", 0) == 0;
+    });
+    const size_t at = static_cast<size_t>(result - run.lines.begin());
+    ASSERT_LT(at + 1, run.lines.size()) << ::testing::PrintToString(run.lines);
+    EXPECT_EQ(run.lines[at + 1], "the torrent's files could not be fetched from that URL (\"" + url + ".hash\", \"" + url +
+                             ".z\"); an agent running as root takes only the update server's torrents");
 }
 
 }  // namespace

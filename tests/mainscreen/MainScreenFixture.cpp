@@ -107,6 +107,11 @@ void MainScreenTest::TearDown()
     Advance(5000);
     screen_.reset();
     WindowTest::TearDown();
+    if (feedReplaced_) {
+        LauncherWorld::Get().Server().ClearRules();
+        LoadFeed(std::string());
+        feedReplaced_ = false;
+    }
     Singleton<Core>::Instance()->SetQuitHook(nullptr);
     startSeam_.reset();
     LauncherGuard = LauncherGuardHooks();
@@ -120,6 +125,21 @@ void MainScreenTest::OpenScreen(bool firstStart)
     screen_ = new MainScreen;
     Manager().AddScreen(screen_, 0, true);
     Frame({}, 0);
+}
+
+void MainScreenTest::LoadFeed(const std::string& feed)
+{
+    if (!feed.empty()) {
+        qvtest::ServerRule served;
+        served.path = Constants::kNewsFeedPath;
+        served.body = feed;
+        LauncherWorld::Get().Server().SetRules({served});
+        feedReplaced_ = true;
+    }
+    PostManager* posts = Singleton<PostManager>::Instance();
+    ASSERT_TRUE(posts->LoadPosts());
+    ASSERT_TRUE(launchertest::PumpUntil([] { Singleton<DownloadManager>::Instance()->Update(); },
+                                        [posts] { return posts->IsLoaded(); }));
 }
 
 bool MainScreenTest::WaitFor(const std::function<bool()>& condition, int frames)

@@ -79,6 +79,9 @@ protected:
 
     // A new main screen on top, as the start-up's fade adds it.
     void OpenScreen(bool firstStart = false);
+    // The posts loaded again from this feed, served in place of the world's
+    // (empty: the world's own); the world's posts come back when the test ends.
+    void LoadFeed(const std::string& feed);
     // Frames of 1 ms each until the condition holds; false after that many.
     bool WaitFor(const std::function<bool()>& condition, int frames = 3000);
     // The agent up and the screen (opened when there is none) past state 0 into the launcher's check.
@@ -109,6 +112,7 @@ protected:
     ScriptedAgent agent_;
     RecordingStarts starts_;
     std::unique_ptr<platform::ScopedSeam<platform::ProgramLauncher>> startSeam_;
+    bool feedReplaced_ = false;
     int shutdowns_ = 0;
     int delivered_ = 0;
     std::unique_ptr<qvtest::LogCapture> log_;

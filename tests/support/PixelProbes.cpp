@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,41 @@ void ExpectAreas(const Image& frame, const std::vector<AreaProbe>& areas, const 
         failed = failed || !match;
     }
     if (failed) SaveFailedFrame(frame, name);
+}
+
+std::string ToString(const PixelBox& box)
+{
+    if (box.Empty()) return "nothing";
+    return "x " + std::to_string(box.left) + "-" + std::to_string(box.right - 1) + ", y " + std::to_string(box.top) +
+           "-" + std::to_string(box.bottom - 1);
+}
+
+PixelBox ChangedPixels(const Image& a, const Image& b, int tolerance)
+{
+    PixelBox box{a.width, a.height, 0, 0};
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) {
+        ADD_FAILURE() << "frames of different sizes: " << a.width << " x " << a.height << " and " << b.width
+                      << " x " << b.height;
+        return PixelBox();
+    }
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (Matches(RgbOf(a.At(x, y)), RgbOf(b.At(x, y)), tolerance)) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box.Empty() ? PixelBox() : box;
+}
+
+void ExpectWithin(const Image& frame, const PixelBox& inner, const char* innerWhat, const PixelBox& outer,
+                  const char* outerWhat, const std::string& name)
+{
+    const bool within = outer.Contains(inner);
+    EXPECT_TRUE(within) << name << ": " << innerWhat << " (" << ToString(inner) << ") not within " << outerWhat
+                        << " (" << ToString(outer) << ")";
+    if (!within) SaveFailedFrame(frame, name);
 }
 
 bool WritePng(const std::string& path, const Image& image)

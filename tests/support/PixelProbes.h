@@ -87,6 +87,26 @@ int CountPixels(const Image& frame, const AreaProbe& area);
 // Every box's count checked; the frame saved as by ExpectProbes when one fails.
 void ExpectAreas(const Image& frame, const std::vector<AreaProbe>& areas, const std::string& name);
 
+// A box of pixels, right and bottom excluded; empty when nothing was found.
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+    bool Contains(const PixelBox& inner) const
+    {
+        return !inner.Empty() && inner.left >= left && inner.top >= top && inner.right <= right &&
+               inner.bottom <= bottom;
+    }
+};
+std::string ToString(const PixelBox& box);
+// The box around every pixel where the frames (of one size) differ by more
+// than the tolerance on a channel: what one thing drawn or hidden between
+// them covers, its anti-aliased edges included.
+PixelBox ChangedPixels(const Image& a, const Image& b, int tolerance = kProbeTolerance);
+// inner is found and lies within outer; the frame saved as by ExpectProbes
+// when not.
+void ExpectWithin(const Image& frame, const PixelBox& inner, const char* innerWhat, const PixelBox& outer,
+                  const char* outerWhat, const std::string& name);
+
 // Writes the image as a PNG file (a native path).
 bool WritePng(const std::string& path, const Image& image);
 

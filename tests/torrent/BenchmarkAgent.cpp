@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -22,11 +23,39 @@ namespace torrentbench {
 
 double SecondsSince(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// ---------------------------------------------------------------- stop signals
+
+namespace {
+
+volatile sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+}  // namespace
+
+Stopped::Stopped(int signal_) : std::runtime_error("stopped by signal " + std::to_string(signal_)), signal(signal_) {}
+
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void ThrowIfStopped()
+{
+    if (g_stopSignal != 0 && std::uncaught_exceptions() == 0) throw Stopped(g_stopSignal);
+}
+
 bool PumpUntil(const std::function<bool()>& condition, int seconds)
 {
     const Clock::time_point limit = Clock::now() + std::chrono::seconds(seconds);
     TaskList& tasks = Singleton<Core>::Instance()->GetTaskList();
     while (!condition()) {
+        ThrowIfStopped();
         if (Clock::now() > limit) return false;
         tasks.Run();  // sleeps 1 ms per pass
     }

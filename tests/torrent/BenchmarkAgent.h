@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "core/protocol/AgentRecords.h"
@@ -20,8 +21,18 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point since);
 
+// SIGINT or SIGTERM ends the run: the next check throws Stopped, so that on
+// the way out every object stops its processes and removes its folders.
+struct Stopped : std::runtime_error {
+    explicit Stopped(int signal);
+    int signal;
+};
+void CatchStopSignals();
+// Throws Stopped once a stop signal came (never while an exception is on its way).
+void ThrowIfStopped();
+
 // Runs passes of the core loop (the client's task among them) until the
-// condition holds; false after the safety limit.
+// condition holds; false after the safety limit. Throws Stopped.
 bool PumpUntil(const std::function<bool()>& condition, int seconds = 600);
 
 class LauncherDriver : public sigslot::has_slots {

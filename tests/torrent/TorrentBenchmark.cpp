@@ -11,6 +11,9 @@
 //     finished torrent, against a bare loop sleeping 1 ms.
 // Each figure is printed as min / median / max over the rounds.
 //
+// An unknown option or a value that is not a whole number of 1 or more ends
+// it with 64. SIGINT and SIGTERM end it with its work folder removed.
+//
 // Sections: options and figures; the namespace's link; the recheck; the
 // downloads; idle; main.
 #include <net/if.h>
@@ -37,6 +40,7 @@
 #include "platform/Paths.h"
 #include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/support/LocalSwarm.h"
+#include "tests/support/TempDir.h"
 #include "tests/torrent/BenchmarkAgent.h"
 
 extern char** environ;
@@ -84,6 +88,9 @@ double MBps(int64_t bytes, double seconds) { return seconds > 0 ? bytes / second
 void Run(const std::string& command)
 {
     const int rc = std::system(command.c_str());
+    ThrowIfStopped();
+    // A Ctrl+C reaches the command too.
+    if (rc != -1 && WIFSIGNALED(rc) && (WTERMSIG(rc) == SIGINT || WTERMSIG(rc) == SIGTERM)) throw Stopped(WTERMSIG(rc));
     if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + command);
 }
 
@@ -106,7 +113,15 @@ double TimeWhilePumping(const std::vector<std::string>& argv)
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         throw std::runtime_error("cannot start " + argv[0]);
     int status = 0;
-    if (!PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    bool ended = false;
+    try {
+        ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    } catch (const Stopped&) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        throw;
+    }
+    if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         throw std::runtime_error(argv[0] + " did not finish");
@@ -301,22 +316,40 @@ void MeasureDownloadsAndIdle(const Options& o, agenttest::AgentSandbox& sandbox,
 
 // ---------------------------------------------------------------- main
 
+namespace {
+
+int Usage(const std::string& why)
+{
+    std::fprintf(stderr, "torrent_benchmark: %s\n", why.c_str());
+    std::fprintf(stderr, "usage: torrent_benchmark [--rounds N] [--recheck-mib M] [--download-mib M] "
+                         "[--link-mbit R] [--idle-seconds S]   (whole numbers, 1 or more)\n");
+    return 64;
+}
+
+// A whole number of 1 or more (at most 9 digits), or -1.
+int64_t WholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const int64_t value = std::stoll(text);
+    return value > 0 ? value : -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
-        const long long value = std::atoll(argv[i + 1]);
-        if (name == "--rounds") o.rounds = static_cast<int>(std::max(1LL, value));
-        else if (name == "--recheck-mib") o.recheckMiB = value;
-        else if (name == "--download-mib") o.downloadMiB = value;
-        else if (name == "--link-mbit") o.linkMbit = static_cast<int>(value);
-        else if (name == "--idle-seconds") o.idleSeconds = static_cast<int>(value);
-        else {
-            std::fprintf(stderr, "usage: torrent_benchmark [--rounds N] [--recheck-mib M] [--download-mib M] "
-                                 "[--link-mbit R] [--idle-seconds S]\n");
-            return 64;
-        }
+        int64_t* wide = name == "--recheck-mib" ? &o.recheckMiB : name == "--download-mib" ? &o.downloadMiB : nullptr;
+        int* narrow = name == "--rounds" ? &o.rounds : name == "--link-mbit" ? &o.linkMbit
+                    : name == "--idle-seconds" ? &o.idleSeconds : nullptr;
+        if (!wide && !narrow) return Usage("unknown option \"" + name + "\"");
+        if (i + 1 >= argc) return Usage(name + " needs a value");
+        const int64_t value = WholeNumber(argv[i + 1]);
+        if (value < 0) return Usage(name + " takes a whole number of 1 or more, not \"" + argv[i + 1] + "\"");
+        if (wide) *wide = value;
+        else *narrow = static_cast<int>(value);
     }
     Figure link{"download " + std::to_string(o.downloadMiB) + " MiB at " + std::to_string(o.linkMbit) +
                     " Mbit/s / link rate",
@@ -327,13 +360,26 @@ int main(int argc, char** argv)
     Figure memory{"peak resident memory (VmHWM) while checking, MiB", "<= 61 (64 MB)", {}};
     Figure idle{"CPU " + std::to_string(o.idleSeconds) + " s idle, 1 launcher, 1 finished / bare 1 ms loop",
                 "<= 1.2", {}};
+    CatchStopSignals();
     try {
         RequireOwnNamespace();
+        // Everything the run makes lies below one folder (the agent's, the
+        // swarms', what aria2c fetches), removed whatever ends the run.
+        qvtest::TempDir work("qv-torrent-benchmark");
+        setenv("TMPDIR", work.path().c_str(), 1);
         agenttest::AgentSandbox sandbox;
         sandbox.InstallAgent();
         Singleton<Core>::Instance();
         MeasureRecheck(o, sandbox, recheck, memory);
         MeasureDownloadsAndIdle(o, sandbox, link, aria, idle);
+    } catch (const Stopped& stop) {
+        UnshapeLink();
+        std::fprintf(stderr, "torrent_benchmark: %s; its work folder is removed\n", stop.what());
+        PrintFigures({link, aria, recheck, memory, idle});
+        // Ended as the signal ends a program, for the caller to see.
+        signal(stop.signal, SIG_DFL);
+        raise(stop.signal);
+        return 128 + stop.signal;
     } catch (const std::exception& e) {
         UnshapeLink();
         std::fprintf(stderr, "torrent_benchmark: %s\n", e.what());

@@ -5,9 +5,11 @@
 //     agent_cli [--timeout SECONDS] [--log FILE] <torrent url> <target folder>
 //
 // Exit status: 0 the torrent is complete, 1 the agent refused the request,
-// 2 the time ran out, 64 bad arguments.
+// 2 the time ran out, 64 bad arguments (a timeout that is not a whole number
+// of seconds, a target folder that is not absolute).
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,10 @@
 namespace {
 
 constexpr uint32_t kPassPauseMs = 10;
+// The agent's answer to a check whose torrent's files ("<url>.hash",
+// "<url>.z") it could not fetch, and an elevated agent's to a torrent that is
+// not the update server's.
+constexpr int32_t kTorrentNotFetched = 25;
 
 class Session : public sigslot::has_slots {
 public:
@@ -46,6 +52,9 @@ public:
         printer_.Message("result command=" + ToString(static_cast<int32_t>(result.command)) +
                          " err_code=" + ToString(static_cast<int32_t>(result.err_code)) + " message=\"" +
                          result.err_message + "\"");
+        if (result.command == Agent::kCmdTaskCheck && result.err_code == kTorrentNotFetched)
+            printer_.Message("the torrent's files could not be fetched from that URL (\"" + url_ + ".hash\", \"" +
+                             url_ + ".z\"); an agent running as root takes only the update server's torrents");
         if (result.err_code != 0 && (result.command == Agent::kCmdTaskCheck || result.command == Agent::kCmdTaskDownload))
             Finish(1);
     }
@@ -88,6 +97,29 @@ int Usage()
     return 64;
 }
 
+int Refuse(const std::string& message)
+{
+    std::fprintf(stderr, "agent_cli: %s\n", message.c_str());
+    return 64;
+}
+
+// A whole number of seconds, 1 or more, as milliseconds; -1 for anything else.
+int64_t TimeoutMs(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const int64_t seconds = std::stoll(text);
+    return seconds > 0 ? seconds * 1000 : -1;
+}
+
+// "/x" or a drive-letter form ("Z:\x"): the agent resolves a target on its
+// own working folder, which is not the caller's.
+bool IsAbsoluteFolder(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return true;
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+           (path[2] == '\\' || path[2] == '/');
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,7 +131,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--timeout" && i + 1 < argc) {
-            timeoutMs = static_cast<int64_t>(std::atof(argv[++i]) * 1000.0);
+            timeoutMs = TimeoutMs(argv[++i]);
+            if (timeoutMs < 0)
+                return Refuse("--timeout takes a whole number of seconds above 0, not \"" + std::string(argv[i]) +
+                              "\"");
         } else if (arg == "--log" && i + 1 < argc) {
             logFile = argv[++i];
         } else if (positional < 2 && (arg.empty() || arg[0] != '-')) {
@@ -109,6 +144,8 @@ int main(int argc, char** argv)
         }
     }
     if (positional != 2) return Usage();
+    if (!IsAbsoluteFolder(args[1]))
+        return Refuse("the target folder must be an absolute path, not \"" + args[1] + "\"");
     const std::string target = args[1][0] == '/' ? platform::FromNative(args[1]) : args[1];
 
     Core* core = Singleton<Core>::Instance();

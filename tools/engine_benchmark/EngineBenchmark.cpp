@@ -331,8 +331,9 @@ int main(int argc, char** argv)
             std::sort(turnRatios.begin(), turnRatios.end());
             const size_t n = turnRatios.size();
             const double ratio = n % 2 ? turnRatios[n / 2] : (turnRatios[n / 2 - 1] + turnRatios[n / 2]) / 2;
-            std::printf("engine_benchmark: %-11s engine %7.1f fps, anchor %7.1f fps, engine/anchor %.3f\n", shape.name,
-                        engineFps, anchorFps, ratio);
+            std::printf("engine_benchmark: %-11s engine %7.1f fps, anchor %7.1f fps (over all turns), "
+                        "engine/anchor %.3f (median of %zu turns' ratios)\n",
+                        shape.name, engineFps, anchorFps, ratio, n);
             // Both drew the same picture, to within a colour step.
             auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
             for (int shift : {0, 8, 16})

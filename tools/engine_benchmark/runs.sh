@@ -13,7 +13,7 @@ for threads in 2 all; do
       env -u LP_NUM_THREADS SDL_VIDEODRIVER=offscreen "$bin"
     else
       SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=$threads "$bin"
-    fi | sed -n "s/^engine_benchmark: \(2000 quads\|main screen\) *engine *\([0-9.]*\) fps, anchor *\([0-9.]*\) fps, engine\/anchor \([0-9.]*\)$/$threads|\1|\2|\3|\4/p" >>"$out"
+    fi | sed -n "s/^engine_benchmark: \(2000 quads\|main screen\) *engine *\([0-9.]*\) fps, anchor *\([0-9.]*\) fps (over all turns), engine\/anchor \([0-9.]*\) .*$/$threads|\1|\2|\3|\4/p" >>"$out"
   done
 done
 summary() {  # label, field number, filter
