@@ -29,6 +29,7 @@ using platform::kErrorAccessDenied;
 
 constexpr uid_t kUser = qvtest::NobodyUser::kId;
 constexpr uid_t kAnother = 65533;
+constexpr gid_t kLonelyGroup = 54399;
 
 class TwinNamesTest : public ::testing::Test {
 protected:
@@ -70,7 +71,10 @@ protected:
     }
     void Listed(const std::string& relative, const std::vector<qvtest::AccessEntry>& named)
     {
+        // Of a group no one else belongs to: its group bits alone let no other
+        // account add entries.
         Folder(relative, 0755);
+        ASSERT_EQ(::chown(Native(relative).c_str(), 0, kLonelyGroup), 0);
         ASSERT_TRUE(qvtest::SetAccessList(Native(relative), named))
             << "the file system of " << Native(relative) << " takes no access list";
         File(relative + "/theirs", kAnother);
@@ -100,9 +104,10 @@ protected:
     qvtest::TempDir folder_{"qv-twins"};
     qvtest::NobodyUser nobody_;
     platform::ScopedSeam<platform::SessionUser> user_{nobody_};
-    // Every group has other members here, root's too (on a machine where it has
-    // none, a folder its group may write would count as root's alone).
-    qvtest::PrivateGroups groups_{{}};
+    // Every group but one of no one else has other members here, root's too (on
+    // a machine where it has none, a folder its group may write would count as
+    // root's alone).
+    qvtest::PrivateGroups groups_{{kLonelyGroup}};
     platform::ScopedSeam<platform::GroupMembers> groupSeam_{groups_};
 };
 
