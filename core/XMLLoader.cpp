@@ -15,9 +15,10 @@ namespace {
 struct XMLParseContext {
     int32_t codePage = 0;  // 0 keeps UTF-8
     int32_t depth = 0;
+    int32_t maxDepth = XMLLoader::kMaxDepth;
     bool convert = false;  // set at the first element when a code page is given
     bool stop = false;     // set at the end of the first "hierarchy" element, or when too deep
-    bool tooDeep = false;  // an element opened past XMLLoader::kMaxDepth
+    bool tooDeep = false;  // an element opened past maxDepth
     int32_t skipped = 0;   // above 0 inside an element the filter refused: the open elements there
     const XMLLoader::ElementFilter* filter = nullptr;
     XML_Parser parser = nullptr;
@@ -31,7 +32,7 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
     if (context.stop) return;
     if (context.codePage != 0) context.convert = true;
     // Refused elements count too: the parser holds them open all the same.
-    if (context.depth + context.skipped >= XMLLoader::kMaxDepth) {
+    if (context.depth + context.skipped >= context.maxDepth) {
         context.tooDeep = true;
         context.stop = true;
         XML_StopParser(context.parser, XML_FALSE);
@@ -111,6 +112,7 @@ IntrusivePtr<XMLElement> XMLLoader::Load(bool replace, bool keepOnError, int32_t
     context.codePage = codePage;
     context.current = context.root.get();
     context.filter = &filter_;
+    context.maxDepth = maxDepth_;
 
     XML_Parser parser = XML_ParserCreate(nullptr);  // the document's declaration or UTF-8 decides
     if (!parser) {
@@ -143,7 +145,7 @@ IntrusivePtr<XMLElement> XMLLoader::Load(bool replace, bool keepOnError, int32_t
             if (context.tooDeep) {
                 failed = true;
                 LOG_ERROR << "Failed parsing \"" << SourceName() << "\": elements nested deeper than "
-                          << XMLLoader::kMaxDepth << " at line "
+                          << maxDepth_ << " at line "
                           << static_cast<uint64_t>(XML_GetCurrentLineNumber(parser));
                 break;
             }

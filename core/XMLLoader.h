@@ -1,9 +1,9 @@
 #pragma once
 // Reads an XML document from a stream with the expat parser into a tree of
 // XMLElement objects below a root. Several documents can be merged into one root.
-// Elements nested deeper than kMaxDepth make the document malformed: the
-// parser would otherwise hold every open element of a document that is
-// nothing but start tags.
+// Elements nested deeper than the loader's depth bound (kMaxDepth unless set)
+// make the document malformed: the parser would otherwise hold every open
+// element of a document that is nothing but start tags.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,9 +15,10 @@
 
 class XMLLoader : public Counted {
 public:
-    // Far above the deepest file of the data folder (7 levels), far below
-    // what a few megabytes of start tags would open.
-    static constexpr int32_t kMaxDepth = 64;
+    // Above what a node file may nest before its reader refuses the nodes
+    // below (256 levels), far below what a few megabytes of start tags would
+    // open. A document from outside sets a bound of its own.
+    static constexpr int32_t kMaxDepth = 1024;
 
     // Decides, as an element starts, whether it is built: its parent as built
     // so far, its name and its depth (1 for a top-level element). A refused
@@ -37,6 +38,9 @@ public:
     const IntrusivePtr<XMLElement>& GetRoot() const { return root_; }
     // Without one (the default) every element is built.
     void SetElementFilter(ElementFilter filter) { filter_ = std::move(filter); }
+    // Elements nested deeper than this make the document malformed.
+    void SetMaxDepth(int32_t maxDepth) { maxDepth_ = maxDepth; }
+    int32_t GetMaxDepth() const { return maxDepth_; }
 
     // Parses the source from its position to its end. The parsed top-level elements
     // replace the root's children (replace set) or replace only the root's first
@@ -53,4 +57,5 @@ private:
     IntrusivePtr<BaseFile> source_;
     IntrusivePtr<XMLElement> root_;
     ElementFilter filter_;
+    int32_t maxDepth_ = kMaxDepth;
 };

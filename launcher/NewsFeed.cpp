@@ -86,6 +86,7 @@ bool ParseNewsFeed(const IntrusivePtr<BaseFile>& document, int32_t codePage, std
     if (!document) return false;
     document->Seek(0, BaseFile::kFromStart);
     IntrusivePtr<XMLLoader> loader(new XMLLoader(document));
+    loader->SetMaxDepth(kNewsFeedMaxDepth);
     size_t counted = 0;
     loader->SetElementFilter([&counted](XMLElement& parent, const std::string& name, int32_t depth) {
         return KeepInFeed(parent, name, depth, counted);

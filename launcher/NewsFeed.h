@@ -36,6 +36,9 @@ constexpr size_t kNewsSummaryMaxChars = 5 * 152;
 // character reference for every character, takes well under 1 MiB; the
 // feed's answer and its saved copy are refused past this.
 constexpr int32_t kNewsFeedMaxBytes = 4 << 20;
+// A feed nests three levels (document, post, field): elements deeper than
+// this make it malformed.
+constexpr int32_t kNewsFeedMaxDepth = 64;
 
 struct NewsFeedCounts {
     size_t posts = 0;               // the feed's posts, those left out included

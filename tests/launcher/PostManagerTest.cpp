@@ -295,7 +295,7 @@ TEST_F(PostManagerTest, FeedsPastTheBoundsFailLikeAFailedDownload)
     const std::string earlier = Feed({{"", "Saved", "from before", "/old/"}});
     const std::string atBound = FeedOfSize({{"", "At the bound", "s", "/u/"}}, bound);
     const std::string pastBound = FeedOfSize({{"", "Past the bound", "s", "/u/"}}, bound + 1);
-    const std::string deep = Nested(XMLLoader::kMaxDepth);
+    const std::string deep = Nested(kNewsFeedMaxDepth);
     const std::string feedUrl = server_->Url("/news/xml/");
     const std::string code63 = "DownloadManager::GetUrlFile failed with code #63. Url: " + feedUrl;
     ServerRule endless;

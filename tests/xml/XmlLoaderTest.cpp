@@ -316,6 +316,25 @@ TEST_F(XmlLoaderTest, NestingPastTheBoundIsMalformed)
     }
 }
 
+// A loader given a bound of its own (a document from outside) holds to it.
+TEST_F(XmlLoaderTest, ALoadersOwnNestingBoundHolds)
+{
+    for (const int depth : {3, 4}) {
+        SCOPED_TRACE(depth);
+        ClearLog();
+        std::string document;
+        for (int i = 0; i < depth; ++i) document += "<n>";
+        for (int i = 0; i < depth; ++i) document += "</n>";
+        IntrusivePtr<XMLLoader> loader(new XMLLoader(Memory(document)));
+        loader->SetMaxDepth(3);
+        const auto root = loader->Load(true, false, 0);
+        EXPECT_EQ(static_cast<bool>(root), depth == 3);
+        if (depth == 4) {
+            EXPECT_EQ(Errors(), Names{"Failed parsing \"\": elements nested deeper than 3 at line 1"});
+        }
+    }
+}
+
 class XmlFileTest : public XmlLoaderTest {
 protected:
     qvtest::TempDir temp_{"qv_xml"};
