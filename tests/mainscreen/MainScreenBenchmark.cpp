@@ -34,7 +34,7 @@
 #include "launcher/PostManager.h"
 #include "launcher/TrackingData.h"
 #include "platform/Paths.h"
-#include "tests/mainscreen/ScriptedAgent.h"
+#include "tests/support/ScriptedAgent.h"
 #include "tools/gui_benchmark/GuiBenchmarkSupport.h"
 
 namespace {
@@ -76,7 +76,7 @@ Agent::TaskStatus Status(const std::string& url, int status, bool uploadMode, in
 // Drives the screen into the download, then counts frames with it and without it.
 class Driver : public Task {
 public:
-    Driver(mainscreentest::ScriptedAgent& agent, double seconds)
+    Driver(qvtest::ScriptedAgent& agent, double seconds)
         : Task("*Benchmark"), agent_(agent), seconds_(seconds)
     {
     }
@@ -127,7 +127,7 @@ private:
         framesAtStart_ = FramesDrawn();
     }
 
-    mainscreentest::ScriptedAgent& agent_;
+    qvtest::ScriptedAgent& agent_;
     double seconds_;
     int phase_ = 0;
     Clock::time_point start_, lastStatus_;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     TrackingData(Constants::kGameTitle, Constants::kServerBase).StoreState(TrackingData::kLaunched);
     Singleton<PostManager>::Instance();
 
-    mainscreentest::ScriptedAgent agent;
+    qvtest::ScriptedAgent agent;
     if (!agent.Start()) {
         std::fprintf(stderr, "mainscreen_benchmark: port %d is taken (run it in its own namespace)\n",
                      static_cast<int>(Agent::kPort));

@@ -26,14 +26,16 @@
 #include "launcher/TrackingData.h"
 #include "platform/Launch.h"
 #include "platform/Paths.h"
-#include "tests/mainscreen/ScriptedAgent.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedAgent.h"
 #include "tests/support/TempDir.h"
 
 namespace mainscreentest {
 
+using qvtest::ScriptedAgent;
+using Request = qvtest::AgentRequest;
 using screentest::WindowEnvironment;
 
 // The two posts' pictures: plain colours, so that a frame shows which is up.

@@ -2,7 +2,8 @@
 // A stand-in for the update agent on its real port: the agent's own socket
 // server and datagram framing, driven by the core's loop, with the test
 // deciding every status and result it sends. It holds the agent's
-// single-instance guard so that the launcher never tries to start one.
+// single-instance guard so that a client never tries to start one. Users link
+// qv_agent.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,10 @@
 #include "core/protocol/AgentRecords.h"
 #include "core/protocol/DataGram.h"
 
-namespace mainscreentest {
+namespace qvtest {
 
-// One request the launcher sent.
-struct Request {
+// One request the client sent.
+struct AgentRequest {
     int command = 0;
     std::string url;         // 8002, 8004
     std::string targetpath;  // 8002
@@ -56,8 +57,8 @@ public:
     bool IsRunning() const { return server_ != nullptr; }
     size_t ClientCount() const { return clients_.size(); }
 
-    // Takes in what arrived so far.
-    const std::vector<Request>& Requests()
+    // Takes in what arrived so far (every client's requests, in one list).
+    const std::vector<AgentRequest>& Requests()
     {
         NetClientPtr client;
         NetDatagramPtr datagram;
@@ -70,7 +71,7 @@ public:
             misses = 0;
             IntrusivePtr<DataGram> message = MakeDataGram(datagram->payload);
             if (!message) continue;
-            Request request;
+            AgentRequest request;
             request.command = message->GetCommand();
             if (request.command == Agent::kCmdTaskCheck) {
                 Agent::cmdTaskCheck check;
@@ -89,7 +90,7 @@ public:
     int Count(int command)
     {
         int n = 0;
-        for (const Request& r : Requests()) n += r.command == command ? 1 : 0;
+        for (const AgentRequest& r : Requests()) n += r.command == command ? 1 : 0;
         return n;
     }
     void ClearRequests()
@@ -121,8 +122,8 @@ private:
     std::unique_ptr<SingleInstanceGuard> guard_;
     std::unique_ptr<SocketServer> server_;
     std::vector<NetClientPtr> clients_;
-    std::vector<Request> requests_;
+    std::vector<AgentRequest> requests_;
     int64_t lastId_ = 0;
 };
 
-}  // namespace mainscreentest
+}  // namespace qvtest
