@@ -1,12 +1,13 @@
-// agent_cli: asks the update agent to check and download one torrent, printing
-// each status the agent sends (one line per status; a progress bar on a
+// agent_cli: asks the update agent to check and download one torrent into one
+// folder, printing each answer of the agent and each status of that torrent in
+// that folder from the check's answer on (one line each; a progress bar on a
 // terminal). Starts the agent when none runs, as the launcher does.
 //
 //     agent_cli [--timeout SECONDS] [--log FILE] <torrent url> <target folder>
 //
-// Exit status: 0 the torrent is complete, 1 the agent refused the request,
-// 2 the time ran out, 64 bad arguments (a timeout that is not a whole number
-// of seconds, a target folder that is not absolute).
+// Exit status: 0 the torrent is complete in that folder, 1 the agent refused
+// the request, 2 the time ran out, 64 bad arguments (a timeout that is not a
+// whole number of seconds, a target folder that is not absolute).
 #include <unistd.h>
 
 #include <cctype>
@@ -42,6 +43,8 @@ public:
     void OnConnection(bool connected)
     {
         printer_.Message(connected ? "connected" : "disconnected");
+        // A new connection gets the check again, and waits for its answer again.
+        checkTaken_ = false;
         if (!connected) return;
         downloadAsked_ = false;
         if (!Singleton<AgentClient>::Instance()->DoUpdateCheck(url_, target_)) printer_.Message("check not sent");
@@ -57,11 +60,15 @@ public:
                              url_ + ".z\"); an agent running as root takes only the update server's torrents");
         if (result.err_code != 0 && (result.command == Agent::kCmdTaskCheck || result.command == Agent::kCmdTaskDownload))
             Finish(1);
+        if (result.command == Agent::kCmdTaskCheck && result.err_code == 0) checkTaken_ = true;
     }
 
     void OnStatus(const Agent::TaskStatus& status)
     {
-        if (ToLower(status.url) != ToLower(url_)) return;
+        // Before its answer to the check the agent still reports the task it
+        // had, maybe for another folder or before the recheck; and a status of
+        // the torrent in another folder says nothing of this one.
+        if (!checkTaken_ || !IsOwnTask(status)) return;
         printer_.Status(status);
         if (status.status == 2 && status.bytes_done == status.bytes_total) {
             Finish(0);
@@ -84,10 +91,19 @@ public:
     bool IsFinished() const { return finished_; }
 
 private:
+    // The agent keeps one task per torrent and takes a check for the folder of
+    // the task it has, in whatever case, as the same task (keeping the first
+    // spelling); any other spelling makes a new task under that spelling.
+    bool IsOwnTask(const Agent::TaskStatus& status) const
+    {
+        return ToLower(status.url) == ToLower(url_) && ToLower(status.targetpath) == ToLower(target_);
+    }
+
     std::string url_;
     std::string target_;
     StatusPrinter& printer_;
     bool downloadAsked_ = false;
+    bool checkTaken_ = false;
     bool finished_ = false;
 };
 
