@@ -374,6 +374,22 @@ CliRun RunCli(const std::vector<std::string>& args)
     return run;
 }
 
+// The torrent installed in one folder, then asked for in another: the agent
+// still has the first folder's finished task when the second check comes, and
+// the tool ends with 0 only once the second folder is complete.
+TEST_F(AgentDownload, CommandLineClientInstallsIntoASecondFolder)
+{
+    const qvtest::SwarmTorrent& game = swarm.Torrent("game");
+    for (const std::string& folder : {target, sandbox.Root() + "/second install"}) {
+        const CliRun run = RunCli({"--timeout", "180", game.url, folder});
+        ASSERT_TRUE(WIFEXITED(run.status)) << folder;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << folder << "\n" << ::testing::PrintToString(run.lines);
+        EXPECT_TRUE(fs::exists(folder + "/" + game.name + "/complete.sign"))
+            << folder << "\n" << ::testing::PrintToString(run.lines);
+    }
+    EXPECT_EQ(sandbox.InstalledAgents().size(), 1u);
+}
+
 // What agent_cli refuses itself with 64, before it starts an agent: a timeout
 // that is not a whole number of seconds above 0, a target that is not absolute
 // (the agent would resolve it in its own working folder).
