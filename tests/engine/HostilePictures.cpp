@@ -9,6 +9,22 @@
 
 #include "tests/engine/EngineTestSupport.h"
 
+void PrintTo(PictureCost::Refusal refusal, std::ostream* out)
+{
+    using Refusal = PictureCost::Refusal;
+    switch (refusal) {
+    case Refusal::kNone: *out << "none"; return;
+    case Refusal::kUnreadable: *out << "unreadable"; return;
+    case Refusal::kTooLarge: *out << "too large"; return;
+    case Refusal::kDataShort: *out << "data short"; return;
+    case Refusal::kUnknownLayout: *out << "unknown layout"; return;
+    case Refusal::kAncillaryChunks: *out << "ancillary chunks"; return;
+    case Refusal::kTooManyScans: *out << "too many scans"; return;
+    case Refusal::kCutShort: *out << "cut short"; return;
+    }
+    *out << "refusal " << static_cast<int>(refusal);
+}
+
 namespace enginetest {
 
 namespace {
@@ -68,6 +84,34 @@ Bytes CompressedPngChunk(const char* type, size_t inflated)
     else data.push_back(0);  // method
     Append(data, Deflate(Bytes(inflated, 'a'), 9));
     return PngChunk(type, data);
+}
+
+Bytes TextChunk(const char* type)
+{
+    const char keyword[] = "Comment";
+    const Bytes text(40, 't');
+    Bytes data(keyword, keyword + sizeof keyword);  // with its zero
+    if (std::strcmp(type, "tEXt") == 0) {
+        Append(data, text);
+    } else if (std::strcmp(type, "zTXt") == 0) {
+        data.push_back(0);  // method
+        Append(data, Deflate(text, 9));
+    } else {
+        data.insert(data.end(), {1, 0, 'e', 'n', 0, 'N', 'o', 't', 'e', 0});  // compressed, method, language, keyword
+        Append(data, Deflate(text, 9));
+    }
+    return PngChunk(type, data);
+}
+
+std::vector<size_t> PngChunkStarts(const Bytes& png)
+{
+    std::vector<size_t> starts;
+    size_t at = 8;
+    for (; at + 8 <= png.size(); at += 12 + (size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 |
+                                             size_t{png[at + 2]} << 8 | png[at + 3]))
+        starts.push_back(at);
+    starts.push_back(png.size());
+    return starts;
 }
 
 Bytes SolidJpeg(uint32_t width, uint32_t height, uint32_t argb, JpegLayout layout)
