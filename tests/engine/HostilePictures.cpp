@@ -88,18 +88,18 @@ Bytes CompressedPngChunk(const char* type, size_t inflated)
 
 Bytes TextChunk(const char* type)
 {
-    const char keyword[] = "Comment";
+    // The keyword and its zero; zTXt: the method; iTXt: compressed, the
+    // method, a language and a translated keyword.
+    const bool plain = std::strcmp(type, "tEXt") == 0, zText = std::strcmp(type, "zTXt") == 0;
+    const std::string head = plain ? std::string("Comment\0", 8)
+                             : zText ? std::string("Comment\0\0", 9)
+                                     : std::string("Comment\0\1\0en\0Note\0", 18);
     const Bytes text(40, 't');
-    Bytes data(keyword, keyword + sizeof keyword);  // with its zero
-    if (std::strcmp(type, "tEXt") == 0) {
-        Append(data, text);
-    } else if (std::strcmp(type, "zTXt") == 0) {
-        data.push_back(0);  // method
-        Append(data, Deflate(text, 9));
-    } else {
-        data.insert(data.end(), {1, 0, 'e', 'n', 0, 'N', 'o', 't', 'e', 0});  // compressed, method, language, keyword
-        Append(data, Deflate(text, 9));
-    }
+    const Bytes body = plain ? text : Deflate(text, 9);
+    // Sized up front, as PutPngChunk: growing by insert trips GCC 12's bounds warning at -O3.
+    Bytes data(head.size() + body.size());
+    std::copy(head.begin(), head.end(), data.begin());
+    std::copy(body.begin(), body.end(), data.begin() + static_cast<std::ptrdiff_t>(head.size()));
     return PngChunk(type, data);
 }
 
