@@ -45,21 +45,32 @@ size_t CompressedStart(const uint8_t* type, const uint8_t* data, size_t size)
     return static_cast<size_t>(at - data);
 }
 
-// Every chunk but the picture's own (IHDR, PLTE, IDAT, IEND) and tRNS, which
-// changes its pixels: the decoder reads each and keeps most, texts and
-// profiles inflated. The walk ends at IEND or where the file does, as the
-// decoder's does, or once past the bound.
-uint64_t AncillaryBytes(ByteWindow& bytes)
+struct PngWalk {
+    uint64_t ancillaryBytes = 0;  // counted until past the bound
+    bool wholeEnd = false;        // an IEND chunk, its CRC too, inside the file
+};
+
+// Every chunk to IEND. The chunks but the picture's own (IHDR, PLTE, IDAT,
+// IEND) and tRNS, which changes its pixels, are counted: the decoder reads
+// each and keeps most, texts and profiles inflated. The walk ends at IEND,
+// where the file does, or once past the bound; each step passes at least one
+// chunk's 12 bytes of overhead, and no offset it adds can overflow.
+PngWalk WalkPng(ByteWindow& bytes)
 {
     const uint64_t bound = PictureCost::kMaxAncillaryBytes;
-    uint64_t total = 0;
+    PngWalk walk;
+    uint64_t& total = walk.ancillaryBytes;
     for (int64_t at = kPngFirstChunk; total <= bound;) {
         const uint8_t* head = bytes.At(at, 8);
-        if (!head || IsType(head + 4, "IEND")) break;
+        if (!head) break;
         const uint32_t length = ReadBE32(head);
         uint8_t type[4];
         std::memcpy(type, head + 4, 4);
         at += kPngChunkOverhead + length;
+        if (IsType(type, "IEND")) {
+            walk.wholeEnd = at <= bytes.FileSize();
+            break;
+        }
         const bool ancillary = (type[0] & 0x20) != 0;
         if (!ancillary || IsType(type, "tRNS")) continue;
         total += length;
@@ -69,7 +80,7 @@ uint64_t AncillaryBytes(ByteWindow& bytes)
         const size_t start = CompressedStart(type, data, length);
         if (start > 0 && start < length) total += InflatedSize(data + start, length - start, bound - total);
     }
-    return total;
+    return walk;
 }
 
 bool IsFrameMarker(uint8_t marker)
@@ -203,11 +214,14 @@ PictureCost PictureCost::Of(BaseFile& file, uint32_t maxSide)
         else if (header.dataShort) cost.refusal = Refusal::kDataShort;
         cost.decoderBytes *= 2;  // the loader copies the data out of the file
         break;
-    case PictureHeader::Kind::kPng:
-        cost.ancillaryBytes = AncillaryBytes(bytes);
+    case PictureHeader::Kind::kPng: {
+        const PngWalk walk = WalkPng(bytes);
+        cost.ancillaryBytes = walk.ancillaryBytes;
         if (cost.ancillaryBytes > kMaxAncillaryBytes) cost.refusal = Refusal::kAncillaryChunks;
+        else if (!walk.wholeEnd) cost.refusal = Refusal::kCutShort;
         cost.decoderBytes += cost.ancillaryBytes;
         break;
+    }
     case PictureHeader::Kind::kJpeg: {
         const JpegWalk walk = WalkJpeg(bytes, header.width, header.height);
         cost.scans = walk.scans;

@@ -8,7 +8,8 @@
 // needs, and is then refused whatever its size: PNG chunks beside the picture
 // (texts and profiles, which the decoder inflates and keeps), a JPEG of many
 // scans (each one a pass over the whole image), a DDS without the data its
-// header implies.
+// header implies. A PNG must also hold its chunks whole up to IEND: the PNG
+// reader does not see where a file cut short ends.
 #include <cstdint>
 
 #include "engine/PictureHeader.h"
@@ -24,6 +25,7 @@ struct PictureCost {
         kUnknownLayout,    // DDS: uncompressed pixels of no known size
         kAncillaryChunks,  // PNG: too much beside the picture
         kTooManyScans,     // JPEG
+        kCutShort,         // PNG: the file ends before its IEND chunk does
     };
 
     // Every surface and texture is counted at 4 bytes a pixel, the widest the

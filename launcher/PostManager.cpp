@@ -235,6 +235,9 @@ bool PostManager::IsPictureAcceptable(const std::string& path)
         LOG_WARNING << "PostManager: picture refused, it has more than " << PictureCost::kMaxScans
                     << " scans: " << path;
         break;
+    case PictureCost::Refusal::kCutShort:
+        LOG_WARNING << "PostManager: picture refused, the file ends before its picture does: " << path;
+        break;
     }
     return false;
 }

@@ -9,6 +9,22 @@
 
 #include "tests/engine/EngineTestSupport.h"
 
+void PrintTo(PictureCost::Refusal refusal, std::ostream* out)
+{
+    using Refusal = PictureCost::Refusal;
+    switch (refusal) {
+    case Refusal::kNone: *out << "none"; return;
+    case Refusal::kUnreadable: *out << "unreadable"; return;
+    case Refusal::kTooLarge: *out << "too large"; return;
+    case Refusal::kDataShort: *out << "data short"; return;
+    case Refusal::kUnknownLayout: *out << "unknown layout"; return;
+    case Refusal::kAncillaryChunks: *out << "ancillary chunks"; return;
+    case Refusal::kTooManyScans: *out << "too many scans"; return;
+    case Refusal::kCutShort: *out << "cut short"; return;
+    }
+    *out << "refusal " << static_cast<int>(refusal);
+}
+
 namespace enginetest {
 
 namespace {
@@ -68,6 +84,34 @@ Bytes CompressedPngChunk(const char* type, size_t inflated)
     else data.push_back(0);  // method
     Append(data, Deflate(Bytes(inflated, 'a'), 9));
     return PngChunk(type, data);
+}
+
+Bytes TextChunk(const char* type)
+{
+    // The keyword and its zero; zTXt: the method; iTXt: compressed, the
+    // method, a language and a translated keyword.
+    const bool plain = std::strcmp(type, "tEXt") == 0, zText = std::strcmp(type, "zTXt") == 0;
+    const std::string head = plain ? std::string("Comment\0", 8)
+                             : zText ? std::string("Comment\0\0", 9)
+                                     : std::string("Comment\0\1\0en\0Note\0", 18);
+    const Bytes text(40, 't');
+    const Bytes body = plain ? text : Deflate(text, 9);
+    // Sized up front, as PutPngChunk: growing by insert trips GCC 12's bounds warning at -O3.
+    Bytes data(head.size() + body.size());
+    std::copy(head.begin(), head.end(), data.begin());
+    std::copy(body.begin(), body.end(), data.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    return PngChunk(type, data);
+}
+
+std::vector<size_t> PngChunkStarts(const Bytes& png)
+{
+    std::vector<size_t> starts;
+    size_t at = 8;
+    for (; at + 8 <= png.size(); at += 12 + (size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 |
+                                             size_t{png[at + 2]} << 8 | png[at + 3]))
+        starts.push_back(at);
+    starts.push_back(png.size());
+    return starts;
 }
 
 Bytes SolidJpeg(uint32_t width, uint32_t height, uint32_t argb, JpegLayout layout)

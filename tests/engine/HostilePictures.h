@@ -7,8 +7,14 @@
 // without their data).
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "engine/PictureCost.h"
+
+// The picture check's refusals by name in test messages.
+void PrintTo(PictureCost::Refusal refusal, std::ostream* out);
 
 namespace enginetest {
 
@@ -18,6 +24,12 @@ using Bytes = std::vector<uint8_t>;
 // whole, as PngChunk makes them) between IHDR and IDAT.
 Bytes SolidPng(uint32_t width, uint32_t height, uint32_t argb, const std::vector<Bytes>& chunks = {});
 Bytes PngChunk(const char* type, const Bytes& data);
+// A small text chunk of the kind: "tEXt" (plain), "zTXt" (compressed) or
+// "iTXt" (compressed, with a language and a translated keyword).
+Bytes TextChunk(const char* type);
+// Where each chunk of a PNG starts, in file order, and the file's size last
+// (as far as the file holds whole chunk headers).
+std::vector<size_t> PngChunkStarts(const Bytes& png);
 // A chunk whose zlib stream inflates to `inflated` bytes: "zTXt", "iCCP", or
 // "iTXt" (with its compressed flag set).
 Bytes CompressedPngChunk(const char* type, size_t inflated);

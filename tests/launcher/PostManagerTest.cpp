@@ -462,6 +462,11 @@ const std::vector<PictureCase>& PictureCases()
          Text(enginetest::UncompressedDds(256, 256, 24, 0)), "it claims 256 x 256 pixels but holds less data"},
         {"DDS of pixels of no known size", "/news/img/bits0.dds", Text(enginetest::MakeDds("", 256, 256, {})),
          "its pixels are of no known size"},
+        {"PNG cut short after a text chunk", "/news/img/cut.png",
+         // The signature, IHDR and the text chunk, then the end of the file.
+         Text(enginetest::SolidPng(1, 1, 0xFF000000u, {enginetest::TextChunk("tEXt")}))
+             .substr(0, 8 + 25 + enginetest::TextChunk("tEXt").size()),
+         "the file ends before its picture does"},
         {"PNG of 512 x 512", "/news/img/fine.png", Text(enginetest::MakeClaimingPng(512, 512)), ""},
         {"DDS of 512 x 512 with its data", "/news/img/fine.dds",
          Text(enginetest::MakeDds("DXT1", 512, 512, std::vector<uint8_t>(128 * 128 * 8, 0))), ""},

@@ -1,11 +1,12 @@
 // The news posts' pictures through the real launcher: pictures whose headers
 // claim a huge size (served, or cached by an earlier start and the server
-// gone) leave the post without its picture and the launcher's peak memory
-// small; sound pictures still show on the screen.
+// gone), or that are cut short, leave the post without its picture and the
+// launcher's peak memory small; sound pictures still show on the screen.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "launcher/PostManager.h"
 #include "launcher/TrackingData.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/HostilePictures.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
 #include "tests/support/PixelProbes.h"
 #include "tests/support/TempDir.h"
@@ -51,6 +53,8 @@ void ServeFeed(LauncherWorld& world, const std::string& picture)
                           "</background><title>Picture</title><summary>s</summary><url>/news/1/</url>"
                           "<comments>c</comments><when>w</when></post>\n</posts>\n");
 }
+
+Bytes Cut(const Bytes& bytes, size_t size) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); }
 
 void Serve(LauncherWorld& world, const std::string& path, const Bytes& bytes)
 {
@@ -165,6 +169,12 @@ TEST(LauncherPicturesE2E, ServedPicturesAreCheckedBeforeTheyAreShown)
          enginetest::MakeDds("DXT1", 16384, 16384, {}), "it claims 16384 x 16384 pixels"},
         {"PNG claiming 20000 x 20000", "/news/img/bomb.png", enginetest::MakeClaimingPng(20000, 20000),
          "it claims 20000 x 20000 pixels"},
+        // The signature, IHDR and a text chunk, then the end of the file: once
+        // the decoder read its last chunk again for ever.
+        {"PNG cut short after a text chunk", "/news/img/cut.png",
+         Cut(enginetest::SolidPng(64, 64, kPngColour, {enginetest::TextChunk("tEXt")}),
+             8 + 25 + enginetest::TextChunk("tEXt").size()),
+         "the file ends before its picture does"},
         {"PNG of 512 x 512", "/news/img/sound.png", Bytes(soundText.begin(), soundText.end()), ""},
     };
     int start = 0;
