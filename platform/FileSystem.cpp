@@ -1,10 +1,8 @@
 // The Linux file system behind the Windows file calls.
-//   Helpers: Windows error numbers for missing paths, the programs' file
-//     security (modes and owner), the walk below a root folder that follows
-//     no link (Descriptor, SecureEntryAt, SplitRelative, OpenParentBelow,
-//     StatBelow), and the walk that tells whether only root and the session
-//     user can change a folder, links judged along their text (KeepsEntry,
-//     ReadLinkNames, CheckPrivateChain).
+//   Helpers: Windows error numbers for missing paths and the programs' file
+//     security (modes and owner). The walk below a root folder that follows
+//     no link is in WalkBelow.h; the rule of who may change a folder, with
+//     its walks, in PrivateFolder.h.
 //   Opening by CreateFile's creation modes (OpenByCreation).
 //   PosixFileSystem: opening and handle calls; attributes, listings and times;
 //     folders, deleting, moving and copying; the file security (by name and
@@ -23,13 +21,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 
+#include "platform/Descriptor.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SessionUser.h"
+#include "platform/WalkBelow.h"
 #include "platform/WinError.h"
 
 namespace platform {
@@ -91,41 +90,6 @@ void SecureNewFile(int fd)
     ::fchmod(fd, SecureMode(st));
 }
 
-// A descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    void Reset()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
-};
-
 // The programs' file security on an open descriptor (st: its fstat).
 uint32_t SecureDescriptor(int fd, const struct stat& st, const SessionUserInfo& user)
 {
@@ -166,163 +130,6 @@ uint32_t SecureEntryAt(int folder, const std::string& name, bool sync)
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kErrorAccessDenied;
     if (sync && ::fsync(entry.Get()) != 0) return LastError();
     return SecureDescriptor(entry.Get(), st, user);
-}
-
-// The parts of a relative path; false for none, or for a "." or ".." part.
-bool SplitRelative(const std::string& relative, std::vector<std::string>& parts)
-{
-    std::string part;
-    for (size_t i = 0; i <= relative.size(); ++i) {
-        if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') {
-            part += relative[i];
-            continue;
-        }
-        if (part == "." || part == "..") return false;
-        if (!part.empty()) parts.push_back(part);
-        part.clear();
-    }
-    return !parts.empty();
-}
-
-// The folder that holds the last part: the root as it is (a native path, not
-// resolved again), then each folder part below it opened without following a
-// link.
-uint32_t OpenParentBelow(const std::string& root, const std::vector<std::string>& parts, Descriptor& folder)
-{
-    Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!current.Valid()) return errno == ENOENT || errno == ENOTDIR ? uint32_t{kErrorPathNotFound} : LastError();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.Valid()) {
-            // A link to a folder fails as "not a folder": told apart here.
-            const int err = errno;
-            struct stat st;
-            if (err == ENOTDIR && ::fstatat(current.Get(), parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(st.st_mode))
-                return kErrorCantResolveFilename;
-            return err == ENOENT || err == ENOTDIR ? uint32_t{kErrorPathNotFound} : WinErrorFromErrno(err);
-        }
-        current = std::move(next);
-    }
-    folder = std::move(current);
-    return kErrorSuccess;
-}
-
-// The entry below a root, a link in any part refused rather than followed.
-uint32_t StatBelow(const std::string& root, const std::string& relative, struct stat& st)
-{
-    std::vector<std::string> parts;
-    if (!SplitRelative(relative, parts)) return kErrorInvalidName;
-    Descriptor folder;
-    const uint32_t error = OpenParentBelow(root, parts, folder);
-    if (error != kErrorSuccess) return error;
-    if (::fstatat(folder.Get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? uint32_t{kErrorFileNotFound} : LastError();
-    return S_ISLNK(st.st_mode) ? uint32_t{kErrorCantResolveFilename} : kErrorSuccess;
-}
-
-// Only root and the session user can rename or replace the entry in its
-// folder: the folder is private, or it is a shared one of theirs with the
-// sticky bit and the entry is theirs too.
-bool KeepsEntry(int folderFd, const struct stat& folder, const struct stat& entry, const SessionUserInfo& user)
-{
-    if (OnlyRootAndUserCanWriteOpen(folderFd, folder, user)) return true;
-    const auto theirs = [&user](uid_t owner) { return owner == 0 || owner == user.uid; };
-    return theirs(folder.st_uid) && (folder.st_mode & S_ISVTX) != 0 && theirs(entry.st_uid);
-}
-
-constexpr int kMostLinksOnTheWay = 16;
-
-// A name still to walk; fromLink when it came from a link's text.
-struct PendingName {
-    std::string name;
-    bool fromLink;
-};
-
-// A link's text as names, "." and ".." kept; false when it cannot be read.
-bool ReadLinkNames(int folder, const std::string& name, std::string& text, std::vector<PendingName>& names)
-{
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return false;
-    text.assign(buffer.data(), static_cast<size_t>(length));
-    std::string part;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '/') {
-            part += text[i];
-            continue;
-        }
-        if (!part.empty()) names.push_back({part, true});
-        part.clear();
-    }
-    return true;
-}
-
-// CheckPrivateFolder's walk from the file system's root. A link on the way is
-// judged along its own text, name by name with the same rule, as the system
-// follows it: where it ends says nothing of the links it passed through, and
-// another account's link among them could be repointed later.
-uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& user)
-{
-    if (native.empty() || native[0] != '/') return kErrorInvalidName;
-    std::vector<std::string> parts;
-    if (!SplitRelative(native, parts) && native.find_first_not_of('/') != std::string::npos) return kErrorInvalidName;
-    std::deque<PendingName> pending;
-    for (const std::string& part : parts) pending.push_back({part, false});
-    // The folders walked to, from the root: none of them a link.
-    std::vector<Descriptor> folders;
-    std::vector<struct stat> stats;
-    const auto enterRoot = [&folders, &stats]() {
-        folders.clear();
-        stats.clear();
-        Descriptor root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st;
-        if (!root.Valid() || ::fstat(root.Get(), &st) != 0) return false;
-        folders.push_back(std::move(root));
-        stats.push_back(st);
-        return true;
-    };
-    if (!enterRoot()) return LastError();
-    int links = 0;
-    while (!pending.empty()) {
-        const PendingName part = pending.front();
-        pending.pop_front();
-        if (part.name == ".") continue;
-        if (part.name == "..") {
-            if (folders.size() > 1) {
-                folders.pop_back();
-                stats.pop_back();
-            }
-            continue;
-        }
-        struct stat next;
-        if (::fstatat(folders.back().Get(), part.name.c_str(), &next, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return LastError();
-            // A link that leads nowhere yet: what would be made through it is
-            // not judged here.
-            if (part.fromLink) return kErrorCantResolveFilename;
-            break;
-        }
-        if (!KeepsEntry(folders.back().Get(), stats.back(), next, user)) return kErrorAccessDenied;
-        if (S_ISLNK(next.st_mode)) {
-            if (++links > kMostLinksOnTheWay) return kErrorCantResolveFilename;
-            std::string text;
-            std::vector<PendingName> names;
-            if (!ReadLinkNames(folders.back().Get(), part.name, text, names)) return kErrorCantResolveFilename;
-            if (text[0] == '/' && !enterRoot()) return LastError();
-            pending.insert(pending.begin(), names.begin(), names.end());
-            continue;
-        }
-        if (!S_ISDIR(next.st_mode)) return kErrorDirectory;
-        Descriptor folder(
-            ::openat(folders.back().Get(), part.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st;
-        if (!folder.Valid() || ::fstat(folder.Get(), &st) != 0) return LastError();
-        folders.push_back(std::move(folder));
-        stats.push_back(st);
-    }
-    // New names are made in the last folder there is.
-    return OnlyRootAndUserCanWriteOpen(folders.back().Get(), stats.back(), user) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 bool ValidCreation(uint32_t creation) { return creation >= kCreateNew && creation <= kTruncateExisting; }
@@ -858,31 +665,7 @@ public:
         SessionUserInfo user;
         uint32_t error = kErrorSuccess;
         if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
-        std::vector<std::string> parts;
-        if (!SplitRelative(relative, parts)) return kErrorInvalidName;
-        Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!current.Valid()) return errno == ENOENT ? uint32_t{kErrorSuccess} : LastError();
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const bool last = i + 1 == parts.size();
-            struct stat st;
-            if (::fstatat(current.Get(), parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return errno == ENOENT ? uint32_t{kErrorSuccess} : LastError();
-            if (S_ISLNK(st.st_mode)) return kErrorCantResolveFilename;
-            if (S_ISREG(st.st_mode)) {
-                if (!last) return kErrorDirectory;
-                // Its owner could change it later; a second name lies elsewhere.
-                const bool theirs = st.st_uid == 0 || st.st_uid == user.uid;
-                return theirs && st.st_nlink == 1 ? kErrorSuccess : kErrorAccessDenied;
-            }
-            if (!S_ISDIR(st.st_mode)) return kErrorAccessDenied;
-            // Judged on the folder opened, its access list included.
-            Descriptor next(::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!next.Valid() || ::fstat(next.Get(), &st) != 0) return LastError();
-            if (!OnlyRootAndUserCanWriteOpen(next.Get(), st, user)) return kErrorAccessDenied;
-            if (last) break;
-            current = std::move(next);
-        }
-        return kErrorSuccess;
+        return CheckPrivateChainBelow(root, relative, user);
     }
 
     uint32_t CheckUsersOwnFolder(const std::string& folder) override

@@ -22,6 +22,7 @@
 
 #include "platform/CharCase.h"
 #include "platform/NameListing.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SessionUser.h"
 #include "platform/WinError.h"
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/AccessList.h"
 #include "platform/ElevationContract.h"
 #include "platform/WinError.h"
 
@@ -145,31 +144,6 @@ bool HandOpenFileToSessionUser(int fd)
     SessionUserInfo user = GetSessionUser();
     if (user.uid == 0) return true;
     return ::fchown(fd, user.uid, user.gid) == 0;
-}
-
-namespace {
-
-// The owner, the others' bits, then the list where the group bits give write:
-// under a list they are its mask, and without write there no entry can write.
-template <class ListLetsOthersWrite>
-bool OnlyRootAndUserCanWriteWith(const struct stat& st, const SessionUserInfo& user, ListLetsOthersWrite others)
-{
-    if (st.st_uid != 0 && st.st_uid != user.uid) return false;
-    if (st.st_mode & S_IWOTH) return false;
-    return (st.st_mode & S_IWGRP) == 0 || !others();
-}
-
-}  // namespace
-
-bool OnlyRootAndUserCanWriteOpen(int fd, const struct stat& st, const SessionUserInfo& user)
-{
-    return OnlyRootAndUserCanWriteWith(st, user, [&] { return OpenFileListLetsOthersWrite(fd, st.st_gid, user.uid); });
-}
-
-bool OnlyRootAndUserCanWrite(const std::string& native, const struct stat& st, const SessionUserInfo& user)
-{
-    return OnlyRootAndUserCanWriteWith(
-        st, user, [&] { return PathListLetsOthersWrite(native.empty() ? "." : native.c_str(), st.st_gid, user.uid); });
 }
 
 }  // namespace platform

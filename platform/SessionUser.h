@@ -2,7 +2,6 @@
 // The account whose files the programs create: the real user of the process by
 // default. A program started elevated for someone else puts that user in place,
 // so that folders, settings and file owners stay that user's.
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -55,13 +54,5 @@ bool HandToSessionUser(const std::string& nativePath);
 // The same for a file the program holds open: the file it made, whatever its
 // name has become since.
 bool HandOpenFileToSessionUser(int fd);
-
-// Only root and the user can write a file or folder with this status: it is
-// one of theirs, other accounts may not write it, and neither its group nor
-// any entry of its access list lets another account write (AccessList.h,
-// GroupMembers.h). The list is read from the open file fd, or from native
-// (links followed), only where the group bits give write.
-bool OnlyRootAndUserCanWriteOpen(int fd, const struct stat& st, const SessionUserInfo& user);
-bool OnlyRootAndUserCanWrite(const std::string& native, const struct stat& st, const SessionUserInfo& user);
 
 }  // namespace platform

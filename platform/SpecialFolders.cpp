@@ -8,6 +8,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SessionUser.h"
 
 namespace platform {
