@@ -323,8 +323,7 @@ TEST_P(AgentStoppedMidDownload, ResumesWhereItStopped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, AgentStoppedMidDownload,
-                         ::testing::Values(StopCase{"Stopped", false}, StopCase{"Killed", true}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+                         ::testing::Values(StopCase{"Stopped", false}, StopCase{"Killed", true}));
 
 }  // namespace
 

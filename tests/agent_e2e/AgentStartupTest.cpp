@@ -149,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Values, AgentConnectionLimit,
                          ::testing::Values(ConnectionLimitCase{"below", 3u, "5", 3u},
                                            ConnectionLimitCase{"above", 5000u, "1000", 5000u},
                                            ConnectionLimitCase{"inside", 40u, "40", 40u},
-                                           ConnectionLimitCase{"absent", std::nullopt, "25", 25u}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           ConnectionLimitCase{"absent", std::nullopt, "25", 25u}));
 
 struct ConsoleEventCase {
     const char* name;
@@ -178,8 +177,7 @@ TEST_P(AgentConsoleEvent, EndsTheLoopAndSavesTheTaskList)
 
 INSTANTIATE_TEST_SUITE_P(Signals, AgentConsoleEvent,
                          ::testing::Values(ConsoleEventCase{"Break", SIGQUIT}, ConsoleEventCase{"Close", SIGHUP},
-                                           ConsoleEventCase{"Shutdown", SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           ConsoleEventCase{"Shutdown", SIGTERM}));
 
 TEST(AgentStartup, AsRootAddsItsFirewallException)
 {

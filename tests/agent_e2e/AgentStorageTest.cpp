@@ -142,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LinkedStorage,
     ::testing::Values(LinkedCase{"CommonFolderALink", platform::kCommonAppDataVariable, "common", false},
                       LinkedCase{"DataFolderALink", "XDG_DATA_HOME", "data", false},
-                      LinkedCase{"DataFolderALinkStartedElsewhere", "XDG_DATA_HOME", "data", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      LinkedCase{"DataFolderALinkStartedElsewhere", "XDG_DATA_HOME", "data", true}));
 
 // Root runs the agent for an account without a home; another account made
 // every folder name below /tmp that the account could take, and put its own
@@ -215,8 +214,7 @@ TEST_P(SharedCommonFolder, AnotherAccountsLevelsAreNeitherUsedNorStarted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedCommonFolder,
-                         ::testing::Values(SharedLevelsCase{"Elevated", true}, SharedLevelsCase{"OrdinaryUser", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(SharedLevelsCase{"Elevated", true}, SharedLevelsCase{"OrdinaryUser", false}));
 
 // Root runs the agent for an account without a home (each case its own, as
 // the cases may run side by side), whose group is then its own alone. The
@@ -272,8 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CandidateCase{"SoundDataFolder", 54328, false, "data", "data", false},
                       CandidateCase{"DataFolderOfTheUsersPrivateGroup", 54329, false, "data", "data", true},
                       CandidateCase{"SoundCommonFolder", 54330, true, "data", "common", false},
-                      CandidateCase{"CommonFolderOfTheUsersPrivateGroup", 54331, true, "data", "common", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      CandidateCase{"CommonFolderOfTheUsersPrivateGroup", 54331, true, "data", "common", true}));
 
 struct TwinCase {
     const char* name;
@@ -354,8 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"DataFolderTwin", "XDG_DATA_HOME", "Data", 54353, true},
                       TwinCase{"UsersOwnAgentWithADataFolderTwin", "XDG_DATA_HOME", "Data", 0, true},
                       TwinCase{"HomesThatDifferInCase", "XDG_DATA_HOME", "Data", 54354, true, 0755},
-                      TwinCase{"UsersOwnAgentWithHomesThatDifferInCase", "XDG_DATA_HOME", "Data", 0, true, 0755}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      TwinCase{"UsersOwnAgentWithHomesThatDifferInCase", "XDG_DATA_HOME", "Data", 0, true, 0755}));
 
 // How the data folder's access list is set up.
 enum class DataList {
@@ -473,7 +469,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // The levels the agent makes take the default list, and
                       // their group bits (its mask) from the mode they are made with.
                       SharedDataCase{"DefaultListElevated", 54367, DataList::kDefaultListOnly, false},
-                      SharedDataCase{"DefaultListOrdinaryUser", 0, DataList::kDefaultListOnly, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      SharedDataCase{"DefaultListOrdinaryUser", 0, DataList::kDefaultListOnly, false}));
 
 }  // namespace

@@ -185,7 +185,6 @@ TEST_P(IdleConnectionsTest, MoreThanTheAgentHasDescriptorsLeaveRoomForTheLaunche
 
 INSTANTIATE_TEST_SUITE_P(Crowds, IdleConnectionsTest,
                          ::testing::Values(CrowdCase{"AThousand", 1024, 1030, 256},
-                                           CrowdCase{"FewDescriptors", 128, 200, 32}),
-                         [](const ::testing::TestParamInfo<CrowdCase>& info) { return info.param.name; });
+                                           CrowdCase{"FewDescriptors", 128, 200, 32}));
 
 }  // namespace

@@ -28,13 +28,24 @@ TEST_P(ConsoleSignal, MapsToItsConsoleEvent)
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignal,
                          ::testing::Values(SignalCase{"Quit", SIGQUIT, 1}, SignalCase{"Hangup", SIGHUP, 2},
                                            SignalCase{"Terminate", SIGTERM, 6}, SignalCase{"Interrupt", SIGINT, -1},
-                                           SignalCase{"User", SIGUSR1, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           SignalCase{"User", SIGUSR1, -1}));
 
 struct EventCase {
     uint32_t event;
     bool handled;
 };
+
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    switch (c.event) {
+        case platform::CTRL_C_EVENT: *os << "CtrlC"; break;
+        case platform::CTRL_BREAK_EVENT: *os << "CtrlBreak"; break;
+        case platform::CTRL_CLOSE_EVENT: *os << "Close"; break;
+        case platform::CTRL_LOGOFF_EVENT: *os << "Logoff"; break;
+        case platform::CTRL_SHUTDOWN_EVENT: *os << "Shutdown"; break;
+        default: *os << "Event" << c.event;
+    }
+}
 
 class AgentConsoleHandlerEvents : public ::testing::TestWithParam<EventCase> {};
 

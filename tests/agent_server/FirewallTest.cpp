@@ -19,6 +19,8 @@ struct HResultCase {
     const char* text;
 };
 
+void PrintTo(const HResultCase& c, std::ostream* os) { *os << c.text; }
+
 class HResultText : public ::testing::TestWithParam<HResultCase> {};
 
 TEST_P(HResultText, IsSignExtendedHexadecimal)

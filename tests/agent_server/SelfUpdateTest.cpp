@@ -24,6 +24,7 @@
 #include "platform/WinError.h"
 #include "tests/protocol/ProtocolSupport.h"
 #include "tests/support/LocalUpdateServer.h"
+#include "tests/support/RowNames.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TempDir.h"
 
@@ -57,6 +58,8 @@ struct ListLineCase {
     const char* md5;
     bool compressed;
 };
+
+void PrintTo(const ListLineCase& c, std::ostream* os) { *os << qvtest::NameFromText(c.line); }
 
 class AgentFileList : public ::testing::TestWithParam<ListLineCase> {};
 
@@ -98,6 +101,8 @@ struct NameCase {
     const char* name;
     bool safe;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << qvtest::NameFromText(c.name); }
 
 class AgentFileName : public ::testing::TestWithParam<NameCase> {};
 
@@ -279,7 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Names that would leave the agent's folder count as missing files, so nothing
 // at all is written, not even the good files beside them.
-class SelfUpdateUnsafeName : public ::testing::TestWithParam<std::string> {
+struct UnsafeName {
+    UnsafeName(const char* name) : text(name) {}
+    std::string text;
+};
+
+void PrintTo(const UnsafeName& name, std::ostream* os) { *os << qvtest::NameFromText(name.text); }
+
+class SelfUpdateUnsafeName : public ::testing::TestWithParam<UnsafeName> {
 protected:
     void SetUp() override
     {
@@ -297,7 +309,7 @@ protected:
 
 TEST_P(SelfUpdateUnsafeName, WritesNothing)
 {
-    const std::string& name = GetParam();
+    const std::string& name = GetParam().text;
     fs::create_directories(agentDir);
     qvtest::WriteFile(agentDir + "/agent.exe", kOld);
     qvtest::WriteFile(www + "/static/build/agent/agent.exe", kNew);
@@ -411,8 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SelfUpdateOnAFailingDisk,
                          ::testing::Values(DiskFaultCase{"OpenFails", DiskFault::kOpenFails},
                                            DiskFaultCase{"DiskFull", DiskFault::kDiskFull},
                                            DiskFaultCase{"ShortWrite", DiskFault::kShortWrite},
-                                           DiskFaultCase{"FlushFails", DiskFault::kFlushFails}),
-                         [](const ::testing::TestParamInfo<DiskFaultCase>& info) { return info.param.name; });
+                                           DiskFaultCase{"FlushFails", DiskFault::kFlushFails}));
 
 // As root for a session user, whose storage folder it is: a link the user puts
 // at a new file's name, before it is opened or while it is written, leads
@@ -443,12 +454,19 @@ private:
     bool planted_ = false;
 };
 
-class SelfUpdatePlantedLink : public SelfUpdateFolders, public ::testing::WithParamInterface<bool> {};
+enum class LinkPlanted { kBeforeTheOpen, kWhileWritten };
+
+void PrintTo(LinkPlanted when, std::ostream* os)
+{
+    *os << (when == LinkPlanted::kWhileWritten ? "WhileWritten" : "BeforeTheOpen");
+}
+
+class SelfUpdatePlantedLink : public SelfUpdateFolders, public ::testing::WithParamInterface<LinkPlanted> {};
 
 TEST_P(SelfUpdatePlantedLink, LeavesRootsFileAsItWas)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts need root";
-    const bool whileWritten = GetParam();
+    const bool whileWritten = GetParam() == LinkPlanted::kWhileWritten;
     qvtest::NobodyUser nobody;
     platform::ScopedSeam<platform::SessionUser> userSeam(nobody);
     fs::create_directories(agentDir);
@@ -484,8 +502,8 @@ TEST_P(SelfUpdatePlantedLink, LeavesRootsFileAsItWas)
     EXPECT_TRUE(AgentFlags::wasCopied);
 }
 
-INSTANTIATE_TEST_SUITE_P(When, SelfUpdatePlantedLink, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WhileWritten" : "BeforeTheOpen"; });
+INSTANTIATE_TEST_SUITE_P(When, SelfUpdatePlantedLink,
+                         ::testing::Values(LinkPlanted::kBeforeTheOpen, LinkPlanted::kWhileWritten));
 
 // Without a storage folder there is no installed copy: nothing is fetched, and
 // the line says why.
@@ -595,7 +613,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"EndlessList", Endless("/static/build/agent/files"), {60000, kMiB}, kOutOfMemory},
         HostileCase{"EndlessFile", Endless("/static/build/agent/agent.exe"), {60000, kMiB}, kOutOfMemory},
         HostileCase{"FilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory},
-        HostileCase{"InflatedFilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory, true}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+        HostileCase{"InflatedFilesTooLargeTogether", Untouched(), {60000, kMiB}, kOutOfMemory, true}));
 
 }  // namespace

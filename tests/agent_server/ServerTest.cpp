@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"StatusSentToTheAgent", true, [] { return Bytes{0x43, 0x1F, 0, 0, 0, 0}; },
                     "Unknown command recieved: 8003"},
         RefusalCase{"OneBytePayload", true, [] { return Bytes{0x40}; },
-                    "Server::Update: ProcessData failed: dropping client..."}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    "Server::Update: ProcessData failed: dropping client..."}));
 
 TEST_F(ServerFixture, TokenOfThePreviousMinuteIsAccepted)
 {
@@ -310,8 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, ServerRestart,
                                            RestartCase{"ElevationWanted", false, true, false, true, true},
                                            RestartCase{"NoWayToElevate", false, true, false, false, false},
                                            RestartCase{"AlreadyAdministrator", false, true, true, true, false},
-                                           RestartCase{"NothingAsked", false, false, false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           RestartCase{"NothingAsked", false, false, false, true, false}));
 
 }  // namespace
 }  // namespace servertest

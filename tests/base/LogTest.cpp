@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessMemory.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RowNames.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/FakeDebugOutput.h"
 #include "tests/support/TempDir.h"
@@ -61,7 +62,10 @@ struct FormatCase {
     const char* expected;  // after the time
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << "level " << c.level << " indent " << c.indent << " " << c.text; }
+void PrintTo(const FormatCase& c, std::ostream* out)
+{
+    *out << qvtest::NameOf("level", c.level, "indent", c.indent, c.prefix, c.text);
+}
 
 class FormatLineTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -186,7 +190,7 @@ struct ErrorCase {
     const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) { *out << "code " << c.code; }
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << qvtest::NameOf("code", c.code); }
 
 class Win32ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -274,7 +278,7 @@ struct TruncateCase {
     bool emptied;
 };
 
-void PrintTo(const TruncateCase& c, std::ostream* out) { *out << c.existingBytes << " bytes"; }
+void PrintTo(const TruncateCase& c, std::ostream* out) { *out << qvtest::NameOf(c.existingBytes, "bytes"); }
 
 class ProgramLogTest : public LogFileTest, public ::testing::WithParamInterface<TruncateCase> {};
 

@@ -146,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TaskRemovalTest,
     ::testing::Values(RemovalCase{"EarlierRemovesLater", 0, 2, {"a", "b", "-c"}, {"a", "b"}},
                       RemovalCase{"LaterRemovesEarlier", 2, 0, {"a", "b", "c"}, {"-a", "b", "c"}},
-                      RemovalCase{"TaskRemovesItself", 1, 1, {"a", "b", "c"}, {"a", "-b", "c"}}),
-    [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+                      RemovalCase{"TaskRemovesItself", 1, 1, {"a", "b", "c"}, {"a", "-b", "c"}}));
 
 TEST_F(TaskListTest, RemoveOnEmptyListIsSilentAndUnknownTaskIsWarned)
 {
@@ -423,7 +422,7 @@ struct ConversionCase {
     int64_t ms;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.ticks << " ticks at " << c.frequency; }
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.ticks << "_ticks_at_" << c.frequency; }
 
 class TicksToMsTest : public ::testing::TestWithParam<ConversionCase> {};
 

@@ -65,6 +65,8 @@ struct KindCase {
     const char* signalLine;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.kind; }
+
 class CrashKinds : public CrashChildTest, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(CrashKinds, DumpGoesIntoTheZipWithTheLogs)
@@ -111,12 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashKinds,
                                            KindCase{"stack-overflow", SIGSEGV, "C00000FD", "signal 11 SIGSEGV\n"},
                                            KindCase{"divide-by-zero", SIGFPE, "C0000094", "signal 8 SIGFPE\n"},
                                            KindCase{"illegal-instruction", SIGILL, "C000001D", "signal 4 SIGILL\n"},
-                                           KindCase{"bus-error", SIGBUS, "C0000006", "signal 7 SIGBUS\n"}),
-                         [](const auto& info) {
-                             std::string n = info.param.kind;
-                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
-                             return n;
-                         });
+                                           KindCase{"bus-error", SIGBUS, "C0000006", "signal 7 SIGBUS\n"}));
 
 TEST_F(CrashChildTest, CrashOnAnotherThreadIsReportedFromThatThread)
 {
@@ -186,6 +183,8 @@ struct OtherCase {
     int signal;
 };
 
+void PrintTo(const OtherCase& c, std::ostream* os) { *os << c.kind; }
+
 class NotACrash : public CrashChildTest, public ::testing::WithParamInterface<OtherCase> {};
 
 TEST_P(NotACrash, LeavesNoReport)
@@ -198,14 +197,15 @@ TEST_P(NotACrash, LeavesNoReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotACrash,
-                         ::testing::Values(OtherCase{"breakpoint", SIGTRAP}, OtherCase{"abort", SIGABRT}),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         ::testing::Values(OtherCase{"breakpoint", SIGTRAP}, OtherCase{"abort", SIGABRT}));
 
 struct AnswerCase {
     const char* kind;
     const char* answer;
     size_t uploads;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.kind << "_" << c.answer; }
 
 class CrashAnswer : public CrashChildTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -236,11 +236,6 @@ TEST_P(CrashAnswer, ReportIsSentOnlyOnYes)
 INSTANTIATE_TEST_SUITE_P(Cases, CrashAnswer,
                          // The upload after a stack overflow runs wholly on the alternate stack.
                          ::testing::Values(AnswerCase{"null-write", "yes", 1}, AnswerCase{"stack-overflow", "yes", 1},
-                                           AnswerCase{"null-write", "no", 0}, AnswerCase{"null-write", "unattended", 0}),
-                         [](const auto& info) {
-                             std::string n = std::string(info.param.kind) + "_" + info.param.answer;
-                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
-                             return n;
-                         });
+                                           AnswerCase{"null-write", "no", 0}, AnswerCase{"null-write", "unattended", 0}));
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <iomanip>
+#include <sstream>
+
 #include "platform/CrashHandler.h"
 #include "platform/SignalSafeText.h"
 #include "tests/crash/CrashTestSupport.h"
@@ -22,6 +25,8 @@ struct CodeCase {
     uintptr_t stackPointer;
     uint32_t code;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExceptionCodes : public ::testing::TestWithParam<CodeCase> {};
 
@@ -49,14 +54,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"FloatDivision", SIGFPE, FPE_FLTDIV, 0, kStack, EXCEPTION_FLT_DIVIDE_BY_ZERO},
                       // Sent by a process, not raised by an instruction: no crash.
                       CodeCase{"KilledWithSegv", SIGSEGV, SI_USER, 0, kStack, 0},
-                      CodeCase{"RaisedFpe", SIGFPE, SI_TKILL, 0, kStack, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      CodeCase{"RaisedFpe", SIGFPE, SI_TKILL, 0, kStack, 0}));
 
 struct CivilCase {
     int64_t seconds;
     int64_t year;
     unsigned month, day, hour, minute, second;
 };
+
+// Named by the civil time, as 2019-02-19_14:05:09.
+void PrintTo(const CivilCase& c, std::ostream* os)
+{
+    std::ostringstream time;
+    time << std::setfill('0') << c.year << '-' << std::setw(2) << c.month << '-' << std::setw(2) << c.day << '_'
+         << std::setw(2) << c.hour << ':' << std::setw(2) << c.minute << ':' << std::setw(2) << c.second;
+    *os << time.str();
+}
 
 class CivilTimes : public ::testing::TestWithParam<CivilCase> {};
 
@@ -77,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CivilTimes,
                                            CivilCase{1550585109, 2019, 2, 19, 14, 5, 9},
                                            CivilCase{951825599, 2000, 2, 29, 11, 59, 59},
                                            CivilCase{4107542399, 2100, 2, 28, 23, 59, 59},
-                                           CivilCase{-1, 1969, 12, 31, 23, 59, 59}),
-                         [](const auto& info) { return "Year" + std::to_string(info.param.year) + "Case" + std::to_string(info.index); });
+                                           CivilCase{-1, 1969, 12, 31, 23, 59, 59}));
 
 TEST(SignalSafeText, FormatsWithoutOverflowingItsBuffer)
 {

@@ -23,6 +23,7 @@
 #include "tests/support/FakeWallClock.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RowNames.h"
 #include "tests/support/SessionUsers.h"
 
 namespace fs = boost::filesystem;
@@ -41,6 +42,8 @@ struct FileTimeCase {
     const char* text;
 };
 
+void PrintTo(const FileTimeCase& c, std::ostream* os) { *os << qvtest::NameFromText(c.text); }
+
 class FileTimeText : public ::testing::TestWithParam<FileTimeCase> {};
 
 TEST_P(FileTimeText, FullYearThenTime)
@@ -51,8 +54,7 @@ TEST_P(FileTimeText, FullYearThenTime)
 INSTANTIATE_TEST_SUITE_P(Cases, FileTimeText,
                          ::testing::Values(FileTimeCase{kCrashTime, "-", "20190219-140509"},
                                            FileTimeCase{kCrashTime, "", "20190219140509"},
-                                           FileTimeCase{946684800, " at ", "20000101 at 000000"}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                                           FileTimeCase{946684800, " at ", "20000101 at 000000"}));
 
 // The launcher's set-up, in this process: storage folder, attachments, clock.
 class CrashReporterTest : public ::testing::Test {
@@ -285,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"LinkAtTheReportsName", {"crash-launcher-20190219-140509.zip"}, "",
                     "crash-launcher-20190219-140509.dmp", true},
         PlantedCase{"LinkAtTheLog", {"log.txt"}, "", "crash-launcher-20190219-140509.dmp", false},
-        PlantedCase{"SecondNameAtTheLog", {}, "log.txt", "crash-launcher-20190219-140509.dmp", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        PlantedCase{"SecondNameAtTheLog", {}, "log.txt", "crash-launcher-20190219-140509.dmp", false}));
 
 TEST(ZipArchive, QueueRefusesEmptyAndRepeatedSources)
 {
@@ -359,6 +360,8 @@ struct LoginCase {
     const char* logLine;
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportUploadLogin : public ReportUpload, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(ReportUploadLogin, YesPostsTheThreePartsOnce)
@@ -401,8 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"NoAccountId", std::string("<config><login>a@b</login></config>"), BuildSettings::kCrashContactEmail,
                   "44991", "ResolveLastLoginAndGeneralID: Unable to resolve."},
         LoginCase{"UnreadableAccountId", std::string("<config><login>a@b</login><gid>x9</gid></config>"),
-                  BuildSettings::kCrashContactEmail, "44991", "ResolveLastLoginAndGeneralID: Unable to resolve."}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  BuildSettings::kCrashContactEmail, "44991", "ResolveLastLoginAndGeneralID: Unable to resolve."}));
 
 TEST_F(ReportUpload, DecoderOfTheGameTurnsStoredValuesIntoLoginAndId)
 {

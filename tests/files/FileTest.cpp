@@ -279,6 +279,8 @@ struct PlantedAtTheNameCase {
     bool hardLink;        // a second name of root's file, else a link to it
 };
 
+void PrintTo(const PlantedAtTheNameCase& c, std::ostream* os) { *os << c.name; }
+
 class PlantedAtTheName : public FileTest, public ::testing::WithParamInterface<PlantedAtTheNameCase> {};
 
 TEST_P(PlantedAtTheName, LeavesRootsFileAsItWas)
@@ -323,8 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlantedAtTheName,
                          ::testing::Values(PlantedAtTheNameCase{"WriteTestAtALink", "writetest.dat", true, false},
                                            PlantedAtTheNameCase{"WriteTestAtASecondName", "writetest.dat", true, true},
                                            PlantedAtTheNameCase{"WholeFileAtALink", ".tasks.new", false, false},
-                                           PlantedAtTheNameCase{"WholeFileAtASecondName", ".tasks.new", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           PlantedAtTheNameCase{"WholeFileAtASecondName", ".tasks.new", false, true}));
 
 TEST_F(FileTest, SecurityThatCannotBeBuiltFailsApplyButNotCreation)
 {

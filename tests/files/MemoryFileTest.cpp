@@ -13,6 +13,8 @@ struct GrowthCase {
     int32_t reallocations;
 };
 
+void PrintTo(const GrowthCase& c, std::ostream* os) { *os << c.bytes << "_bytes"; }
+
 class MemoryFileGrowth : public ::testing::TestWithParam<GrowthCase> {};
 
 TEST_P(MemoryFileGrowth, GrowsFrom1024ByHalves)
@@ -76,6 +78,8 @@ struct SeekCase {
     int32_t expected;
 };
 
+void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.name; }
+
 class MemoryFileSeek : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(MemoryFileSeek, FollowsTheOriginRules)
@@ -99,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekCase{"FromEndCountsBack", 0, 3, BaseFile::kFromEnd, 7},
                       SeekCase{"UnknownOriginIsFromStart", 5, 4, static_cast<BaseFile::Origin>(7), 4},
                       SeekCase{"FarForwardStopsAtTheLargestPosition", 5, 2147483647, BaseFile::kFromCurrent,
-                               2147483647}),
-    [](const auto& info) { return std::string(info.param.name); });
+                               2147483647}));
 
 TEST(MemoryFile, ReadPastTheEndReturnsNothingFlagsAndLogs)
 {

@@ -70,8 +70,7 @@ TEST_P(LauncherEndingE2E, WithTheErrorPopupOpenEndsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, LauncherEndingE2E,
-                         ::testing::Values(WayOut{"WindowClosed", &CloseWindow}, WayOut{"Terminated", &Terminate}),
-                         [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+                         ::testing::Values(WayOut{"WindowClosed", &CloseWindow}, WayOut{"Terminated", &Terminate}));
 
 }  // namespace
 }  // namespace launchertest

@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoDisplayCase{"TcpDisplay", "127.0.0.1:99", nullptr,
                       "no display server answered at DISPLAY=\"127.0.0.1:99\""},
         NoDisplayCase{"WaylandOnly", nullptr, "wayland-nowhere",
-                      "no display server answered at WAYLAND_DISPLAY=\"wayland-nowhere\""}),
-    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+                      "no display server answered at WAYLAND_DISPLAY=\"wayland-nowhere\""}));
 
 }  // namespace
 }  // namespace launchertest

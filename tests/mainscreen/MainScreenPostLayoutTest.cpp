@@ -92,8 +92,7 @@ TEST_P(MainScreenPostLayoutTest, TheDescriptionStandsInsideThePostAreaAndItsFram
     ExpectWithin(whole, title, "the title and its shadow", kTitleBox, "the title's box", name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Summaries, MainScreenPostLayoutTest, ::testing::ValuesIn(kPosts),
-                         [](const ::testing::TestParamInfo<PostCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Summaries, MainScreenPostLayoutTest, ::testing::ValuesIn(kPosts));
 
 }  // namespace
 }  // namespace mainscreentest

@@ -367,6 +367,8 @@ struct DownloadTextCase {
     const char* left;
 };
 
+void PrintTo(const DownloadTextCase& c, std::ostream* os) { *os << c.name; }
+
 class DownloadTextTest : public MainScreenTest, public ::testing::WithParamInterface<DownloadTextCase> {};
 
 TEST_P(DownloadTextTest, GivesAmountsSpeedAndTimeLeftExactly)
@@ -394,8 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DownloadTextCase{"QuarterOfAMegabyteInTwoSeconds", 1048576, 262144, 2000, 256, 1024, 128.0,
                                        "128.0 KB/s", 0, 0, 6, "0:00:06"},
                       DownloadTextCase{"OneOf3000MegabytesInTenSeconds", 3000 * 1048576ll, 1048576, 10000, 1024,
-                                       3072000, 102.4, "102.4 KB/s", 8, 19, 50, "8:19:50"}),
-    [](const ::testing::TestParamInfo<DownloadTextCase>& info) { return std::string(info.param.name); });
+                                       3072000, 102.4, "102.4 KB/s", 8, 19, 50, "8:19:50"}));
 
 TEST_F(MainScreenTest, ByteCountsPastFourGigabytesKeepTheirBaseline)
 {

@@ -12,7 +12,7 @@ struct DigestCase {
     const char* hex;
 };
 
-void PrintTo(const DigestCase& c, std::ostream* out) { *out << c.text.size() << " bytes"; }
+void PrintTo(const DigestCase& c, std::ostream* out) { *out << c.text.size() << "_bytes"; }
 
 class MD5SuiteTest : public ::testing::TestWithParam<DigestCase> {};
 

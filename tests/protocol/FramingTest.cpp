@@ -54,6 +54,8 @@ struct PrepareCase {
     uint8_t wireFlags;
 };
 
+void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.name; }
+
 class PrepareTest : public ::testing::TestWithParam<PrepareCase> {};
 
 TEST_P(PrepareTest, SetsTheFlagsItAppliedAndRoundTrips)
@@ -90,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrepareCase{"Launcher59", 59, 7, 5}, PrepareCase{"Launcher60", 60, 7, 7},
                       PrepareCase{"Agent59", 59, 3, 1}, PrepareCase{"Agent60", 60, 3, 3},
                       PrepareCase{"AgentLarge", 19000, 3, 3}, PrepareCase{"ScrambleOnly", 10, 4, 4},
-                      PrepareCase{"EmptyScrambled", 0, 7, 1}, PrepareCase{"Plain", 100, 0, 0}),
-    [](const ::testing::TestParamInfo<PrepareCase>& info) { return std::string(info.param.name); });
+                      PrepareCase{"EmptyScrambled", 0, 7, 1}, PrepareCase{"Plain", 100, 0, 0}));
 
 TEST(PrepareTest, ScrambleUsesTheBuildKeyOnEveryByte)
 {
@@ -183,6 +184,8 @@ struct BadInputCase {
     const char* line;
 };
 
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<uint8_t> CorruptedChecksummed()
 {
     auto frame = Frame(Payload(30), 1);
@@ -233,8 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"NegativeSize", Header(18, 1, -1, 0), 2, "GetDatagramFromRawData: datagram size is -1, max=20000"},
         BadInputCase{"BadChecksum", CorruptedChecksummed(), 3, "GetDatagramFromRawData: invalid datagram CRC."},
         BadInputCase{"NotInflatable", NotDeflated(), 4, "GetDatagramFromRawData: cannot unpack datagram."},
-        BadInputCase{"InflatesPastTheLimit", InflateBomb(), 4, "GetDatagramFromRawData: cannot unpack datagram."}),
-    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+        BadInputCase{"InflatesPastTheLimit", InflateBomb(), 4, "GetDatagramFromRawData: cannot unpack datagram."}));
 
 TEST(CutTest, CorruptionWithoutChecksumPassesTheFraming)
 {

@@ -169,6 +169,8 @@ struct ValueCase {
     int wantStatus;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(StatusValueTest, ConvertsTheWireValue)
@@ -194,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1.0f, 2},
         ValueCase{"PastFloatRange", libtorrent::entry("1e300"), libtorrent::entry(0), 3.40282347e38f, 0},
         // Values of another type leave the default.
-        ValueCase{"WrongTypes", libtorrent::entry(5), libtorrent::entry("2"), 0.0f, 0}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+        ValueCase{"WrongTypes", libtorrent::entry(5), libtorrent::entry("2"), 0.0f, 0}));
 
 // Byte counts of torrents past 2 and 4 GiB travel whole, both ways.
 TEST(RecordsTest, ByteCountsPastThirtyTwoBitsReadBackWhole)
@@ -256,6 +257,8 @@ struct BlockCase {
     bool decoded;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
 class BlockTest : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(BlockTest, CutOrMalformedBlocksKeepTheDefaults)
@@ -284,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"Empty", 0, "", false, false},
                       BlockCase{"NotBencoded", 4, "abcd", false, false},
                       BlockCase{"NotADictionary", 4, "i42e", false, false},
-                      BlockCase{"Good", 10, "d3:url1:xe", false, true}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+                      BlockCase{"Good", 10, "d3:url1:xe", false, true}));
 
 TEST(RecordsTest, TrailingBytesAreLeftForTheCallerToSee)
 {

@@ -282,6 +282,8 @@ struct BadPeerCase {
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const BadPeerCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<uint8_t> CorruptChecksum()
 {
     auto frame = GoodRequest();
@@ -345,8 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                           kLauncherFlags)},
         BadPeerCase{"CutRecord", CutBlock()}, BadPeerCase{"TrailingByte", TrailingByte()},
         BadPeerCase{"UnknownCommand", Frame(Message(8003, nullptr), kLauncherFlags)},
-        BadPeerCase{"OneBytePayload", Frame(std::vector<uint8_t>{0x40}, kLauncherFlags)}),
-    [](const ::testing::TestParamInfo<BadPeerCase>& info) { return std::string(info.param.name); });
+        BadPeerCase{"OneBytePayload", Frame(std::vector<uint8_t>{0x40}, kLauncherFlags)}));
 
 TEST_F(ServerTest, ServesClientsInTurnOneDatagramAtATime)
 {

@@ -49,6 +49,8 @@ struct CheckCase {
     bool valid;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class TokenCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(TokenCheckTest, AcceptsTheCurrentAndThePreviousMinuteOnly)
@@ -69,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Minutes, TokenCheckTest,
     ::testing::Values(CheckCase{"SameMoment", 0, true}, CheckCase{"NextMinuteStart", 1, true},
                       CheckCase{"EndOfNextMinute", 60, true}, CheckCase{"TwoMinutesOn", 61, false},
-                      CheckCase{"MadeAheadOfTheChecker", -60, false}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+                      CheckCase{"MadeAheadOfTheChecker", -60, false}));
 
 TEST(TokenTest, MalformedTokensAreRefused)
 {

@@ -5,6 +5,7 @@
 
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RowNames.h"
 #include "engine/ColorManager.h"
 
 namespace {
@@ -14,6 +15,8 @@ struct NumberCase {
     bool isNumber;
     uint32_t value;  // GetColor with the default 0x12345678 and no set
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << qvtest::NameFromText(c.text); }
 
 class ColorNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -47,6 +50,8 @@ struct ParseCase {
     const char* text;
     uint32_t value;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << qvtest::NameFromText(c.text); }
 
 class ColorParseTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "RepositoryTestSupport.h"
+#include "tests/support/RowNames.h"
 #include "engine/EventData.h"
 #include "engine/NodeCompound.h"
 
@@ -63,13 +64,11 @@ struct BadFileCase {
     std::string text;
 };
 
-// Cases are named by their file, so the names are the same in every run.
-std::string BadFileCaseName(const ::testing::TestParamInfo<BadFileCase>& info)
+// Cases are named by their file.
+void PrintTo(const BadFileCase& c, std::ostream* os)
 {
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0' && *c != '.'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
+    const std::string_view name = c.name;
+    *os << qvtest::NameFromText(name.substr(0, name.find('.')));
 }
 
 class BadNodeFileTest : public NodeFilesTest, public ::testing::WithParamInterface<BadFileCase> {};
@@ -88,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadNodeFileTest,
                                            BadFileCase{"bad_case.xml", "<Node/>"},
                                            BadFileCase{"bad_unclosed.xml", "<node><mesh></node>"},
                                            BadFileCase{"bad_text.xml", "just text"},
-                                           BadFileCase{"bad_binary.xml", std::string("\x00\xff\x01", 3)}),
-                         BadFileCaseName);
+                                           BadFileCase{"bad_binary.xml", std::string("\x00\xff\x01", 3)}));
 
 TEST_F(NodeFilesTest, AnEmptyFileIsUnreadable)
 {
@@ -102,6 +100,13 @@ struct SelfCase {
     const char* files[2][2];  // name, text; the first is loaded
     int refusals;
 };
+
+// Cases are named by the file loaded first.
+void PrintTo(const SelfCase& c, std::ostream* os)
+{
+    const std::string_view name = c.files[0][0];
+    *os << qvtest::NameFromText(name.substr(0, name.find('.')));
+}
 
 class SelfIncludingFileTest : public NodeFilesTest, public ::testing::WithParamInterface<SelfCase> {};
 
@@ -340,6 +345,8 @@ struct PanelCase {
     Vector3 position;
 };
 
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << qvtest::NameFromXml(c.xml); }
+
 class PanelFormTest : public NodeFilesTest, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(PanelFormTest, CornersGiveTheCentreAndTheSize)
@@ -484,6 +491,11 @@ struct CompoundSizeCase {
     float width, height;
     int32_t expectedWidth, expectedHeight;
 };
+
+void PrintTo(const CompoundSizeCase& c, std::ostream* os)
+{
+    *os << qvtest::NameOf("Min", c.minWidth, "size", c.width, "by", c.height);
+}
 
 class CompoundSizeTest : public NodeFilesTest, public ::testing::WithParamInterface<CompoundSizeCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RepositoryTestSupport.h"
+#include "tests/support/RowNames.h"
 #include "core/Core.h"
 #include "engine/ColorManager.h"
 
@@ -23,6 +24,8 @@ struct PositionCase {
     const char* xml;
     Vector3 expected;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << qvtest::NameFromXml(c.xml); }
 
 class PositionFormTest : public repotest::RepositoryCase, public ::testing::WithParamInterface<PositionCase> {};
 
@@ -52,6 +55,8 @@ struct ScaleCase {
     Vector2 expected;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << qvtest::NameFromXml(c.xml); }
+
 class ScaleFormTest : public repotest::RepositoryCase, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(ScaleFormTest, ComponentsFromTheDefaultOrOneNumberForBoth)
@@ -75,6 +80,8 @@ struct MotionCase {
     Vector3 velocity;
     Vector3 acceleration;
 };
+
+void PrintTo(const MotionCase& c, std::ostream* os) { *os << qvtest::NameFromXml(c.xml); }
 
 class MotionFormTest : public repotest::RepositoryCase, public ::testing::WithParamInterface<MotionCase> {};
 
@@ -101,6 +108,8 @@ struct MeshCase {
     const char* xml;
     float width, height, anchorX, anchorY, boundWidth, boundHeight;
 };
+
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << qvtest::NameFromXml(c.xml); }
 
 class MeshFormTest : public repotest::RepositoryCase, public ::testing::WithParamInterface<MeshCase> {};
 
@@ -179,6 +188,11 @@ struct DimensionCase {
     Vector3 position;
     float width, height, anchorX, anchorY, boundWidth, boundHeight;
 };
+
+void PrintTo(const DimensionCase& c, std::ostream* os)
+{
+    *os << qvtest::NameFromXml(std::string(c.mesh) + c.dimension);
+}
 
 class DimensionTest : public repotest::RepositoryCase, public ::testing::WithParamInterface<DimensionCase> {};
 
@@ -272,6 +286,8 @@ struct TagCase {
     const char* tag;
     int64_t expected;
 };
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << qvtest::NameFromText(c.tag); }
 
 class TagTest : public repotest::RepositoryCase, public ::testing::WithParamInterface<TagCase> {};
 

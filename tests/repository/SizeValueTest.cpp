@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/SizeValue.h"
+#include "tests/support/RowNames.h"
 
 namespace {
 
@@ -10,6 +11,11 @@ struct SizeCase {
     float reference;
     float expected;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << qvtest::NameFromText(c.text) << "_of_" << c.reference;
+}
 
 class SizeValueTest : public ::testing::TestWithParam<SizeCase> {};
 

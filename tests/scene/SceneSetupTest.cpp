@@ -92,7 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "facts: 1280x1024 engine 1280x1024 config 1280x1024 detected true started true"},
         SetupCase{"valid", 0, 0, true, false, false, "facts: 800x600 engine 800x600 config 800x600 detected true started true"},
         SetupCase{"forced", 945, 500, false, false, true,
-                  "facts: 945x500 engine 945x500 config 1280x1024 detected true started true"}),
-    [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
+                  "facts: 945x500 engine 945x500 config 1280x1024 detected true started true"}));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/FakeDebugOutput.h"
 #include "tests/support/FakeMessageBoxes.h"
+#include "tests/support/RowNames.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ struct AnswerCase {
     uint32_t type;
     int answer;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << qvtest::NameOf("type", c.type, "answer", c.answer); }
 
 class UnattendedAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -29,8 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{platform::MB_YESNOCANCEL, platform::IDNO},
                       AnswerCase{platform::MB_OKCANCEL, platform::IDCANCEL},
                       AnswerCase{platform::MB_RETRYCANCEL, platform::IDCANCEL},
-                      AnswerCase{platform::MB_ABORTRETRYIGNORE, platform::IDABORT}),
-    [](const auto& info) { return "Type" + std::to_string(info.param.type) + "Answer" + std::to_string(info.param.answer); });
+                      AnswerCase{platform::MB_ABORTRETRYIGNORE, platform::IDABORT}));
 
 TEST(MessageBox, DefaultWritesTheBoxAndItsAnswer)
 {

@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFileCase{"MissingBesideIt", "real/agent.exe", "real/other.exe", false},
                       SameFileCase{"MissingSameNameThroughALink", "real/new.exe", "linked/new.exe", true},
                       SameFileCase{"MissingSameNameElsewhere", "real/new.exe", "copy/new.exe", false},
-                      SameFileCase{"MissingFolder", "gone/agent.exe", "gone/agent.exe", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      SameFileCase{"MissingFolder", "gone/agent.exe", "gone/agent.exe", false}));
 
 TEST(SameFileRelative, RelativePathIsTakenFromTheWorkingFolder)
 {

@@ -10,6 +10,7 @@
 #include "platform/GroupMembers.h"
 #include "platform/SessionUser.h"
 #include "tests/storage/TestFolders.h"
+#include "tests/support/RowNames.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::ScopedEnv;
@@ -21,6 +22,11 @@ struct ElevatedCase {
     uid_t expectedUid;
     bool elevated;
 };
+
+void PrintTo(const ElevatedCase& c, std::ostream* os)
+{
+    *os << (c.variable ? "Set_" + qvtest::NameFromText(*c.variable) : "Unset");
+}
 
 class SessionUserVariable : public ::testing::TestWithParam<ElevatedCase> {};
 
@@ -43,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionUserVariable,
                                            ElevatedCase{std::string("12x"), 0, false},
                                            ElevatedCase{std::string("-5"), 0, false},
                                            ElevatedCase{std::string(" 5"), 0, false},
-                                           ElevatedCase{std::string("4294967295"), 0, false}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                                           ElevatedCase{std::string("4294967295"), 0, false}));
 
 TEST(SessionUser, ElevatedUserComesFromTheAccountDatabase)
 {

@@ -78,6 +78,8 @@ struct CommonCase {
     int group = -1;  // the owner's number unless given
 };
 
+void PrintTo(const CommonCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfiguredCommonFolder : public SpecialFoldersTest, public ::testing::WithParamInterface<CommonCase> {
 protected:
     qvtest::PrivateGroups groups{{kPrivateGroup}};
@@ -103,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfiguredCommonFolder,
                                            CommonCase{"sticky", 01777, 0, false},
                                            CommonCase{"group", 0770, 0, false},
                                            CommonCase{"privategroup", 0770, 0, true, kPrivateGroup},
-                                           CommonCase{"stranger", 0700, 65534, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           CommonCase{"stranger", 0700, 65534, false}));
 
 TEST_F(SpecialFoldersTest, ConfiguredCommonFolderIsCreatedOnDemand)
 {

@@ -56,6 +56,8 @@ struct ChoiceCase {
     const char* chosen;  // "" for none
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageChoice : public StoragePathTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(StorageChoice, FirstWritableCandidateWins)
@@ -83,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"CommonBlocked", {"common"}, "roaming"},
                       ChoiceCase{"CommonSubFolderBlocked", {"common/Quarvel/Update"}, "roaming"},
                       ChoiceCase{"CommonAndRoamingBlocked", {"common", "roaming"}, "local"},
-                      ChoiceCase{"NoneWritable", {"common", "roaming", "local"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      ChoiceCase{"NoneWritable", {"common", "roaming", "local"}, ""}));
 
 TEST_F(StoragePathTest, BlockedCommonMayKeepItsMakerFolder)
 {
@@ -221,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         SharedLevelCase{"MakerFolderLeadsToAnotherAccounts", "common/Quarvel", kOtherAccount, 0755, true, "roaming"},
         SharedLevelCase{"LevelsOfTheAskingUser", "common/Quarvel/Update", kAskingUser, 0755, false, "common"},
         SharedLevelCase{"LevelsOfRoot", "common/Quarvel/Update", 0, 0755, false, "common"},
-        SharedLevelCase{"MakerFolderLeadsToRootsFolder", "common/Quarvel", 0, 0755, true, "common"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        SharedLevelCase{"MakerFolderLeadsToRootsFolder", "common/Quarvel", 0, 0755, true, "common"}));
 
 // Every candidate, not only the common one, counts only when no account but
 // root and the user can change it or a folder on the way: in a folder open to
@@ -305,8 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         CandidateCase{"DataFolderOfTheUsersPrivateGroup", kAgent, true, "", "grouped", "local", "grouped"},
         CandidateCase{"CommonFolderOfTheUsersPrivateGroup", kAgent, true, "grouped", "roaming", "local", "grouped"},
         CandidateCase{"LaunchersDataFolderOfTheUsersPrivateGroup", kLauncher, true, "", "grouped", "local",
-                      "grouped"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      "grouped"}));
 
 // An account without a home, whose every name below /tmp another account
 // took: the kinds of folder that would lie there are passed over.
@@ -343,14 +342,15 @@ TEST_P(TakenTempNamesStorage, StorageLiesBelowNoneOfThem)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TakenTempNamesStorage,
                          ::testing::Values(TakenNamesCase{"LocalFolderNamed", 54324, true, "local"},
-                                           TakenNamesCase{"NoFolderLeft", 54326, false, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           TakenNamesCase{"NoFolderLeft", 54326, false, ""}));
 
 struct MarkerCase {
     const char* root;
     const char* name;
     const char* path;
 };
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkerPath : public ::testing::TestWithParam<MarkerCase> {};
 
@@ -361,7 +361,6 @@ TEST_P(MarkerPath, JoinsRootNameAndMarker)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkerPath,
                          ::testing::Values(MarkerCase{"Z:\\games\\root", "agv2data", "Z:\\games\\root\\agv2data\\complete.sign"},
-                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                                           MarkerCase{"root\\", "launcher.17", "root\\launcher.17\\complete.sign"}));
 
 }  // namespace

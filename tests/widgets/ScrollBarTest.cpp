@@ -32,7 +32,14 @@ std::vector<int32_t>& Changes()
 
 void RecordChange(const GUIScrollBarPtr& bar) { Changes().push_back(bar->GetValue()); }
 
-class ScrollBarTest : public WindowTest, public ::testing::WithParamInterface<bool> {
+enum class Orientation { kHorizontal, kVertical };
+
+void PrintTo(Orientation orientation, std::ostream* os)
+{
+    *os << (orientation == Orientation::kVertical ? "Vertical" : "Horizontal");
+}
+
+class ScrollBarTest : public WindowTest, public ::testing::WithParamInterface<Orientation> {
 protected:
     void SetUp() override
     {
@@ -41,7 +48,7 @@ protected:
         Changes().clear();
     }
 
-    bool Vertical() const { return GetParam(); }
+    bool Vertical() const { return GetParam() == Orientation::kVertical; }
 
     // A bar at the scene origin with the given attributes.
     GUIScrollBarPtr Bar(const std::string& attributes)
@@ -352,10 +359,8 @@ TEST_F(ScrollBarStyleTest, AStyleWithoutArrowsOrCursorEndsIsRefusedAndItsBarsAre
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, ScrollBarTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Vertical" : "Horizontal";
-                         });
+INSTANTIATE_TEST_SUITE_P(Orientations, ScrollBarTest,
+                         ::testing::Values(Orientation::kHorizontal, Orientation::kVertical));
 
 }  // namespace
 }  // namespace widgettest
