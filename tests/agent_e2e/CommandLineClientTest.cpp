@@ -247,7 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
         // spelling, and the statuses keep that.
         CliCase{"OwnFolderInTheSpellingTheAgentKept",
                 {CheckTaken(), Own(0, 0, kSize, true, Folder::kOwnLowered),
-                 Own(2, kSize, kSize, true, Folder::kOwnLowered)}}),
-    [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+                 Own(2, kSize, kSize, true, Folder::kOwnLowered)}}));
 
 }  // namespace

@@ -184,7 +184,6 @@ TEST_P(CutPictureTest, IsRefusedOrDecodesWithinItsHeader)
     SDL_FreeSurface(surface);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, CutPictureTest, ::testing::ValuesIn(AllCuts()),
-                         [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cuts, CutPictureTest, ::testing::ValuesIn(AllCuts()));
 
 }  // namespace
