@@ -20,6 +20,12 @@
 # Everything after the build runs in a network namespace that holds only the
 # loopback interface (as root, through scripts/netns-run.sh), so nothing leaves
 # the machine.
+#
+# All it makes lies in one folder below /tmp, which its last lines name. A
+# demo that reached the game keeps there only what is looked at afterwards:
+# the screenshots (screenshots/) and the logs (logs/); the content, the
+# install folder and the programs' storage go. A demo that failed or was
+# interrupted keeps everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -52,6 +58,11 @@ fi
 # that another account (or a group with other members) could change.
 umask 022
 DEMO=$(mktemp -d /tmp/qv-demo.XXXXXX)
+log="$DEMO/home/common/Quarvel/Ashgrove 2/Launcher/log.txt"
+agent_log="$DEMO/home/common/Quarvel/Update/log.txt"
+record="$DEMO/game-record.txt"
+shots=""
+reached=""  # set once the game was reached: the demo's folder is then trimmed
 pids=()
 # The processes the demo started and those running from its folders (the agent
 # restarts itself from its storage folder): agents, launchers, the game.
@@ -62,16 +73,49 @@ demo_processes() {
   for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done
   return 0
 }
+# What a demo that reached the game keeps: the screenshots where they are,
+# the logs gathered in logs/ (the demo's own files lie at the top of its
+# folder); the rest is removed. Nothing is removed unless every log was kept.
+trim_to_what_is_looked_at() {
+  local kept="$DEMO/logs" f
+  mkdir -p "$kept" &&
+    cp "$log" "$kept/launcher-log.txt" &&
+    cp "$agent_log" "$kept/agent-log.txt" || return 1
+  for f in "$DEMO"/*; do
+    if [ -f "$f" ]; then mv "$f" "$kept/" || return 1; fi
+  done
+  find "$DEMO" -mindepth 1 -maxdepth 1 ! -name logs ! -name screenshots -exec rm -rf {} +
+}
 cleanup() {
   local pid left end=$((SECONDS + 10))
+  # A second interrupt does not cut the ending of the programs short.
+  trap '' INT TERM HUP
   for pid in $(demo_processes); do kill -TERM "$pid" 2>/dev/null || true; done
   # One still there after ten seconds (hung, or stopped) is killed.
   while left=$(demo_processes) && [ -n "$left" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
   for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  echo "demo: files are in $DEMO"
+  if [ -z "$reached" ]; then
+    echo "demo: everything is kept in $DEMO"
+  elif trim_to_what_is_looked_at; then
+    echo "demo: kept $(du -sh "$DEMO" | cut -f1) in $DEMO, the rest was removed:"
+    if [ -n "$shots" ]; then echo "demo: screenshots: $shots"; fi
+    echo "demo: launcher log: $DEMO/logs/launcher-log.txt"
+    echo "demo: agent log: $DEMO/logs/agent-log.txt"
+    echo "demo: the update server's, the seeder's and the launcher's output and the game's record: $DEMO/logs"
+    return
+  else
+    echo "demo: $DEMO could not be trimmed to its screenshots and logs; what it holds stays there"
+  fi
+  if [ -n "$shots" ]; then echo "demo: screenshots: $shots"; fi
+  if [ -f "$log" ]; then echo "demo: launcher log: $log"; fi
+  if [ -f "$agent_log" ]; then echo "demo: agent log: $agent_log"; fi
 }
 trap cleanup EXIT
+# An interrupt ends the demo through its cleanup whatever it was waiting for.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # Ends the demo with its reason and the last lines of the files that tell more.
 fail() {
@@ -121,7 +165,6 @@ elif ! timeout 10 xdpyinfo >/dev/null 2>&1; then
     *) own_display="$own_display (a TCP display lies outside it)" ;;
   esac
 fi
-shots=""
 if [ -n "$own_display" ]; then
   shots="$DEMO/screenshots"
   mkdir -p "$shots"
@@ -175,9 +218,6 @@ cp -r "$BUILD/bin/data_launcher" "$install/"
 echo placeholder >"$install/game/core.exe"
 chmod 755 "$install/game/core.exe"
 
-log="$DEMO/home/common/Quarvel/Ashgrove 2/Launcher/log.txt"
-agent_log="$DEMO/home/common/Quarvel/Update/log.txt"
-record="$DEMO/game-record.txt"
 echo "demo: starting the launcher (the game must be reached within $deadline s)"
 (cd / && exec "$install/Ashgrove 2.exe") 2>"$DEMO/launcher.stderr" &
 launcher=$!
@@ -267,8 +307,6 @@ echo "demo: the game's record:"
 sed 's/^/  /' "$record" 2>/dev/null || echo "  (the game was not started)"
 echo "demo: completion markers:"
 find "$install" "$DEMO/home/common" -name complete.sign | sed 's/^/  /'
-echo "demo: launcher log: $log"
-echo "demo: agent log: $agent_log"
 if [ -n "$failure" ]; then
   echo "demo: FAILED: $failure" >&2
   echo "demo: last state: ${state:-none}" >&2
@@ -276,7 +314,7 @@ if [ -n "$failure" ]; then
     echo "demo: last errors in $f:" >&2
     grep -E 'Error: |Fatal: ' "$f" 2>/dev/null | tail -n 5 | sed 's/^/  /' >&2 || true
   done
-  [ -n "$shots" ] && echo "demo: screenshots: $shots" >&2
   exit 1
 fi
 echo "demo: the game was reached"
+reached=1

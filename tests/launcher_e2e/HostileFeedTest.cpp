@@ -104,13 +104,6 @@ void PutControlPictures(const std::string& www)
     }
 }
 
-int CountIn(const std::vector<std::string>& lines, const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 // The environment of the launcher started while it lives: the present
 // recorder preloaded, writing to the file given.
 class RecordedStart {
@@ -151,15 +144,13 @@ struct Measured {
 Measured MeasureStart(LauncherWorld& world, const std::string& timesFile, long peakLimitKb)
 {
     Measured measured;
-    // The launcher empties a long log when it starts: each start gets a log
-    // of its own, so that what it says is told apart from earlier starts.
-    fs::remove(world.LauncherLog());
+    PrepareMeasuredStart(world);
     std::unique_ptr<LauncherProcess> launcher;
     {
         const RecordedStart recorded(timesFile);
         launcher = world.StartLauncher();
     }
-    measured.start = WaitUntilPostsShown(world, *launcher, 0, peakLimitKb);
+    measured.start = WaitUntilPostsShown(world, *launcher, peakLimitKb);
     if (measured.start.shown) {
         const int64_t postsAt = qvtest::MonotonicNowNs();
         agenttest::WaitFor(

@@ -7,10 +7,7 @@
 // the same run, plus 256 MiB, and the main screen comes with its posts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -19,11 +16,11 @@
 #include "core/Constants.h"
 #include "core/TextUtils.h"
 #include "launcher/PostManager.h"
-#include "launcher/RegistryKey.h"
 #include "launcher/TrackingData.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/launcher_e2e/StartMeasure.h"
 #include "tests/support/TempDir.h"
 
 namespace launchertest {
@@ -31,67 +28,13 @@ namespace {
 
 using enginetest::Bytes;
 using enginetest::JpegLayout;
-using Clock = std::chrono::steady_clock;
 
-constexpr char kPostsShown[] = "MainScreen::SwitchToPost: 0";
 constexpr char kRefused[] = "PostManager: picture refused, ";
 constexpr char kPastBudget[] = "PostManager: picture refused, past the pictures' budget";
-// A safety limit, not a speed measure.
-constexpr int kMainScreenSeconds = 240;
 constexpr long kExtraPeakKb = 256 * 1024;
 constexpr int kPosts = 15;
 constexpr uint32_t kSide = 2048;
 constexpr uint32_t kColour = 0xFF2080C0u;
-
-long PeakResidentKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-struct StartFigures {
-    pid_t pid = 0;
-    bool shown = false;
-    long peakKb = -1;
-    double seconds = 0;
-    std::vector<std::string> lines;  // of this start
-};
-
-int CountIn(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    }));
-}
-
-// Starts the launcher and waits until it shows its first post, or its peak
-// passed peakLimitKb (when above 0), or the safety limit ran out; the peak is
-// read while it still runs. The launcher is ended on return. The log holds
-// this start alone (a long log is emptied at a start anyway).
-StartFigures StartUntilPostsShown(LauncherWorld& world, long peakLimitKb)
-{
-    StartFigures figures;
-    std::remove(world.LauncherLog().c_str());
-    // A start ended while it built its posts (past the bound) leaves the
-    // pictures' crash guard set, and the next start would show no picture.
-    RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).WriteDword("crash_jpeg", 0);
-    const Clock::time_point start = Clock::now();
-    auto launcher = world.StartLauncher();
-    figures.pid = launcher->Pid();
-    agenttest::WaitFor(
-        [&] {
-            figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
-            figures.shown = CountIn(world.LogLines(), kPostsShown) > 0;
-            return figures.shown || !launcher->Running() || (peakLimitKb > 0 && figures.peakKb > peakLimitKb);
-        },
-        kMainScreenSeconds);
-    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher->Pid()));
-    figures.lines = world.LogLines();
-    return figures;
-}
 
 std::string PictureUrl(const std::string& path) { return "http://127.0.0.1:12180" + path; }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string>
+
+#include "core/Constants.h"
+#include "launcher/RegistryKey.h"
 
 namespace launchertest {
 
@@ -16,30 +19,44 @@ long PeakResidentKb(pid_t pid)
     return -1;
 }
 
-StartFigures WaitUntilPostsShown(LauncherWorld& world, LauncherProcess& launcher, int shownBefore,
-                                 long peakLimitKb)
+int CountIn(const std::vector<std::string>& lines, const std::string& text)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
+void PrepareMeasuredStart(LauncherWorld& world)
+{
+    std::remove(world.LauncherLog().c_str());
+    RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).WriteDword("crash_jpeg", 0);
+}
+
+StartFigures WaitUntilPostsShown(LauncherWorld& world, LauncherProcess& launcher, long peakLimitKb)
 {
     using Clock = std::chrono::steady_clock;
     StartFigures figures;
+    figures.pid = launcher.Pid();
     const Clock::time_point start = Clock::now();
     agenttest::WaitFor(
         [&] {
             world.ShootNewStates();
             figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher.Pid()));
-            figures.shown = world.CountInLog(kPostsShown) > shownBefore;
+            figures.shown = world.CountInLog(kPostsShown) > 0;
             return figures.shown || !launcher.Running() || (peakLimitKb > 0 && figures.peakKb > peakLimitKb);
         },
         kMainScreenSeconds);
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.peakKb = std::max(figures.peakKb, PeakResidentKb(launcher.Pid()));
+    figures.lines = world.LogLines();
     return figures;
 }
 
 StartFigures StartUntilPostsShown(LauncherWorld& world, long peakLimitKb)
 {
-    const int before = world.CountInLog(kPostsShown);
+    PrepareMeasuredStart(world);
     auto launcher = world.StartLauncher();
-    return WaitUntilPostsShown(world, *launcher, before, peakLimitKb);
+    return WaitUntilPostsShown(world, *launcher, peakLimitKb);
 }
 
 }  // namespace launchertest
