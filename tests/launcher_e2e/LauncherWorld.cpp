@@ -307,6 +307,9 @@ std::vector<int> LauncherWorld::States() const
 void LauncherWorld::ShootNewStates()
 {
     const std::vector<std::string> lines = LogLines();
+    // A log shorter than what was read is a new one: removed before a start,
+    // or emptied by the launcher once it grew past its bound.
+    if (lines.size() < shotLines_) shotLines_ = 0;
     for (; shotLines_ < lines.size(); ++shotLines_) {
         const std::string& line = lines[shotLines_];
         const size_t at = line.find(kStateLine);
