@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using agenttest::AgentSandbox;
+using agenttest::RunLoopUntil;
 
 namespace {
 
@@ -80,17 +81,6 @@ private:
     std::string url_;
     std::string target_;
 };
-
-bool RunLoopUntil(const std::function<bool()>& condition, int seconds = 180)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        Singleton<Core>::Instance()->GetTaskList().Run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::string MarkerFor(const std::string& torrentName)
 {

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/Core.h"
+#include "core/Singleton.h"
 #include "core/protocol/AgentProtocol.h"
 #include "tests/support/ChildProcess.h"
 
@@ -160,6 +162,17 @@ bool WaitFor(const std::function<bool()>& condition, int seconds)
     while (!condition()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool RunLoopUntil(const std::function<bool()>& condition, int seconds)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        Singleton<Core>::Instance()->GetTaskList().Run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

@@ -65,6 +65,10 @@ bool AgentPortOpen();
 // limit (nothing is asserted about how long it takes).
 bool WaitFor(const std::function<bool()>& condition, int seconds = 60);
 
+// Runs this process's task loop (an agent client, a scripted agent) until the
+// condition holds; false at the safety limit only.
+bool RunLoopUntil(const std::function<bool()>& condition, int seconds = 180);
+
 // Starts a program and waits for it to end; its exit status, or -1 when it
 // did not end normally.
 int RunToEnd(const std::vector<std::string>& argv);

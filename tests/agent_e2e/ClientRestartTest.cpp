@@ -13,6 +13,7 @@
 #include "tests/agent_e2e/AgentSandbox.h"
 
 using agenttest::AgentSandbox;
+using agenttest::RunLoopUntil;
 
 namespace {
 
@@ -22,18 +23,6 @@ struct Receiver : public sigslot::has_slots {
     std::vector<bool> changes;
     std::vector<Agent::cmdRequestResult> results;
 };
-
-// Runs the launcher's loop until the condition holds (a safety limit only).
-bool RunClientUntil(const std::function<bool()>& condition, int seconds = 120)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        Singleton<Core>::Instance()->GetTaskList().Run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -48,7 +37,7 @@ TEST(AgentClientEndToEnd, StartsTheAgentAndAfterItWasKilledStartsItAgainAndRegis
     client->ConnectionChanged.connect(&receiver, &Receiver::OnConnection);
     client->RequestResultReceived.connect(&receiver, &Receiver::OnResult);
 
-    ASSERT_TRUE(RunClientUntil([&] { return !receiver.results.empty(); })) << sandbox.ReadLog();
+    ASSERT_TRUE(RunLoopUntil([&] { return !receiver.results.empty(); })) << sandbox.ReadLog();
     EXPECT_EQ(receiver.results[0].command, Agent::kCmdWaitForInstance);
     EXPECT_EQ(receiver.changes, std::vector<bool>{true});
     const std::vector<pid_t> first = sandbox.InstalledAgents();
@@ -57,7 +46,7 @@ TEST(AgentClientEndToEnd, StartsTheAgentAndAfterItWasKilledStartsItAgainAndRegis
 
     kill(first[0], SIGKILL);
     ASSERT_TRUE(agenttest::WaitFor([&] { return sandbox.InstalledAgents().empty(); }));
-    ASSERT_TRUE(RunClientUntil([&] { return receiver.results.size() >= 2; })) << sandbox.ReadLog();
+    ASSERT_TRUE(RunLoopUntil([&] { return receiver.results.size() >= 2; })) << sandbox.ReadLog();
     EXPECT_EQ(receiver.changes, (std::vector<bool>{true, false, true}));
     const std::vector<pid_t> second = sandbox.InstalledAgents();
     ASSERT_EQ(second.size(), 1u);

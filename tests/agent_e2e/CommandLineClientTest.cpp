@@ -26,23 +26,11 @@
 #include "tests/support/ScriptedAgent.h"
 
 using agenttest::AgentSandbox;
+using agenttest::RunLoopUntil;
 
 namespace {
 
 constexpr char kUrl[] = "http://127.0.0.1:1/static/build/game.torrent";
-
-// Runs this process's loop (the scripted agent's server) until the condition
-// holds; false at the safety limit only.
-bool PumpUntil(const std::function<bool()>& condition, int seconds = 60)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        Singleton<Core>::Instance()->GetTaskList().Run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The running tool and the lines it printed, read on a thread of their own so
 // that the loop keeps serving the tool meanwhile.
@@ -175,7 +163,7 @@ protected:
 TEST_P(CommandLineClient, EndsWithZeroOnlyOnceItsOwnFolderIsComplete)
 {
     RunningCli cli({AgentSandbox::BuiltTool("agent_cli"), "--timeout", "120", kUrl, ownNative});
-    ASSERT_TRUE(PumpUntil([&] { return agent.Count(Agent::kCmdTaskCheck) >= 1 || cli.OutputEnded(); }))
+    ASSERT_TRUE(RunLoopUntil([&] { return agent.Count(Agent::kCmdTaskCheck) >= 1 || cli.OutputEnded(); }))
         << ::testing::PrintToString(cli.Lines());
     ASSERT_EQ(agent.Count(Agent::kCmdTaskCheck), 1) << ::testing::PrintToString(cli.Lines());
     for (const qvtest::AgentRequest& r : agent.Requests())
@@ -197,18 +185,18 @@ TEST_P(CommandLineClient, EndsWithZeroOnlyOnceItsOwnFolderIsComplete)
         expected.push_back(step.line);
         // Lines arrive in the order of the messages: the steps without one
         // before it were read, and did not end the tool.
-        ASSERT_TRUE(PumpUntil([&] { return cli.Printed(expected.size()) || cli.OutputEnded(); }));
+        ASSERT_TRUE(RunLoopUntil([&] { return cli.Printed(expected.size()) || cli.OutputEnded(); }));
         const std::vector<std::string> lines = cli.Lines();
         ASSERT_GE(lines.size(), expected.size())
             << "ended without printing \"" << step.line << "\", after " << ::testing::PrintToString(lines);
         EXPECT_EQ(lines[expected.size() - 1].substr(0, step.line.size()), step.line)
             << ::testing::PrintToString(lines);
         if (step.AsksDownload()) {
-            ASSERT_TRUE(PumpUntil([&] { return agent.Count(Agent::kCmdTaskDownload) >= 1; }));
+            ASSERT_TRUE(RunLoopUntil([&] { return agent.Count(Agent::kCmdTaskDownload) >= 1; }));
         }
     }
 
-    ASSERT_TRUE(PumpUntil([&] { return cli.HasEnded() && cli.OutputEnded(); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return cli.HasEnded() && cli.OutputEnded(); }));
     const int status = cli.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
