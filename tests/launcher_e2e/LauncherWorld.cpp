@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -286,13 +287,14 @@ std::vector<std::string> LauncherWorld::LogLines() const
     return SplitLines(qvtest::ReadFile(LauncherLog()));
 }
 
-int LauncherWorld::CountInLog(const std::string& text) const
+int CountIn(const std::vector<std::string>& lines, const std::string& text)
 {
-    int count = 0;
-    for (const std::string& line : LogLines())
-        if (line.find(text) != std::string::npos) ++count;
-    return count;
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
 }
+
+int LauncherWorld::CountInLog(const std::string& text) const { return CountIn(LogLines(), text); }
 
 std::vector<int> LauncherWorld::States() const
 {

@@ -19,6 +19,9 @@
 
 namespace launchertest {
 
+// The lines that contain text.
+int CountIn(const std::vector<std::string>& lines, const std::string& text);
+
 // The window's title, by which the X server's window tree shows it.
 inline constexpr char kLauncherWindowTitle[] = "Ashgrove 2 Launcher";
 

@@ -91,13 +91,6 @@ std::vector<std::string> LinesOfStart(const LauncherWorld& world, int n)
     return lines;
 }
 
-int CountIn(const std::vector<std::string>& lines, const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 // Waits (bounded) until the n-th start has built its posts and shows the first.
 bool WaitForPosts(LauncherWorld& world, int n)
 {

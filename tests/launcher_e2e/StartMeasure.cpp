@@ -19,13 +19,6 @@ long PeakResidentKb(pid_t pid)
     return -1;
 }
 
-int CountIn(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    }));
-}
-
 void PrepareMeasuredStart(LauncherWorld& world)
 {
     std::remove(world.LauncherLog().c_str());

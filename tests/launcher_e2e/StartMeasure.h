@@ -29,9 +29,6 @@ struct StartFigures {
     std::vector<std::string> lines;  // the log of this start when the wait ended
 };
 
-// The lines that contain text.
-int CountIn(const std::vector<std::string>& lines, const std::string& text);
-
 // Readies the next start to be measured on its own: its log holds what it
 // says alone (the launcher empties a long log at a start anyway), and the
 // pictures' crash guard is clear (a start ended while it built its posts,
