@@ -186,7 +186,43 @@ LauncherWorld::~LauncherWorld()
         // A failed run keeps the programs' logs beside its screenshots.
         fs::copy_file(LauncherLog(), framesDir_ + "/launcher-log.txt", fs::copy_options::overwrite_existing, error);
         fs::copy_file(agent_.LogPath(), framesDir_ + "/agent-log.txt", fs::copy_options::overwrite_existing, error);
+        PrintWhatWasSeen();
     }
+}
+
+void LauncherWorld::PrintWhatWasSeen()
+{
+    // Printed last, so that a report that keeps only the end of a long output
+    // still shows where the run stood.
+    std::string states;
+    for (const std::string& line : LogLines()) {
+        const size_t at = line.find(kStateLine);
+        if (at == std::string::npos) continue;
+        // "YY/MM/DD HH:MM:SS: ..." gives the time of day.
+        const std::string when = line.size() > 17 ? line.substr(9, 8) : "?";
+        states += " " + std::to_string(std::atoi(line.c_str() + at + sizeof(kStateLine) - 1)) + "@" + when;
+    }
+    std::printf("--- what the world saw ---\nlauncher states:%s\n", states.c_str());
+    if (swarm_ && swarm_->SeederRunning()) {
+        try {
+            for (const std::string& line : swarm_->SeederReport()) std::printf("seeder: %s\n", line.c_str());
+        } catch (const std::exception& e) {
+            std::printf("seeder: no report (%s)\n", e.what());
+        }
+    } else {
+        std::printf("seeder: not running\n");
+    }
+    std::error_code error;
+    const fs::space_info space = fs::space(agent_.Root(), error);
+    if (!error) std::printf("free space beside the sandbox: %lld MiB\n", static_cast<long long>(space.available >> 20));
+    const std::vector<std::string> agentLog =
+        qvtest::FileExists(agent_.LogPath()) ? SplitLines(qvtest::ReadFile(agent_.LogPath())) : std::vector<std::string>();
+    constexpr size_t kAgentTail = 15;
+    std::printf("agent log, last %zu of %zu lines:\n", std::min(kAgentTail, agentLog.size()), agentLog.size());
+    for (size_t i = agentLog.size() > kAgentTail ? agentLog.size() - kAgentTail : 0; i < agentLog.size(); ++i)
+        std::printf("  %s\n", agentLog[i].c_str());
+    std::printf("--- kept in %s ---\n", framesDir_.c_str());
+    std::fflush(stdout);
 }
 
 void LauncherWorld::MakeInstall(bool withAgent)

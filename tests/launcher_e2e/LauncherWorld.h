@@ -121,6 +121,10 @@ public:
     void ShootNewStates();
 
 private:
+    // A failed run's summary: the states with their times, the seeder's
+    // report, the free space and the agent log's last lines.
+    void PrintWhatWasSeen();
+
     agenttest::AgentSandbox agent_;
     VirtualDisplay display_;
     std::unique_ptr<qvtest::LocalSwarm> swarm_;

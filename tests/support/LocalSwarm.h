@@ -84,6 +84,9 @@ class LocalSwarm {
   // Payload bytes the running seeder has sent of each torrent since it
   // started, by the torrent's name ("data").
   std::map<std::string, int64_t> SeederUploaded();
+  // The running seeder's report as it prints it: per torrent its uploads and
+  // its peers.
+  std::vector<std::string> SeederReport() { return SendSeederControl("\"report\": true"); }
 
   // A peer that offers every piece and sends damaged bytes for the given pieces
   // ("all" or "0,3,7"). By default on 127.0.0.2, so that it and the good seeder

@@ -204,6 +204,7 @@ def run_libtorrent(args, pairs):
                 if msg.get("report"):
                     st = h.status()
                     say("UPLOADED %s %d" % (st.name, st.total_payload_upload))
+                    say("PEERS %s %d connected, sending %d B/s" % (st.name, st.num_peers, st.upload_payload_rate))
             say("APPLIED %s" % msg.get("seq", 0))
     ses.pause()
     for h in handles.values():
