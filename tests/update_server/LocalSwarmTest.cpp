@@ -11,6 +11,10 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +139,57 @@ TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
   EXPECT_EQ(swarm.SeederPort(), port);
   swarm.SetSeederUploadLimit(100000);
   swarm.SetSeederUploadLimit(0);
+}
+
+// A port on 127.0.0.1 where nobody listens any more.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Tells the tracker of a downloading peer that is gone without saying so, as
+// an agent that was killed is.
+void AnnounceGonePeer(const LocalSwarm& swarm, const SwarmTorrent& torrent) {
+  std::string hash;
+  for (size_t i = 0; i + 1 < torrent.infoHash.size(); i += 2)
+    hash += static_cast<char>(std::stoi(torrent.infoHash.substr(i, 2), nullptr, 16));
+  CURL* h = curl_easy_init();
+  char* escaped = curl_easy_escape(h, hash.data(), static_cast<int>(hash.size()));
+  const std::string url = swarm.TrackerUrl() + "?info_hash=" + escaped +
+                          "&peer_id=-XX0001-gone-peer-01&port=" + std::to_string(ClosedPort()) +
+                          "&uploaded=0&downloaded=0&left=1000&compact=1";
+  curl_free(escaped);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+  ASSERT_EQ(curl_easy_perform(h), CURLE_OK);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(h);
+  ASSERT_EQ(status, 200);
+}
+
+// The downloader keeps one peer per address, and the tracker names the gone
+// peer after the seeder, both on 127.0.0.1: its only entry then points at the
+// gone one. It still gets everything, as the seeder calls it.
+TEST(LocalSwarmTest, ADownloaderThatWasToldOfAGonePeerBesideTheSeederIsCalledByTheSeeder) {
+  LocalSwarm swarm;
+  const SwarmTorrent& game = swarm.Torrent("game");
+  AnnounceGonePeer(swarm, game);
+  TempDir target;
+  Downloader peer;
+  peer.DownloadCompletely(peer.Add(game.torrentFile, target.path()));
+  for (const SwarmFile& f : game.files) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
+  }
 }
 
 TEST(LocalSwarmTest, CorruptSeederPiecesFailTheHashCheck) {

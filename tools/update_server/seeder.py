@@ -146,6 +146,16 @@ def run_libtorrent(args, pairs):
         # Every peer of the local swarm shares one address.
         "allow_multiple_connections_per_ip": True,
         "stop_tracker_timeout": 1,
+        # Announce as often as the tracker asks (5 s) instead of libtorrent's
+        # five-minute floor, so that a downloader that appears later is soon
+        # known and called. A downloader keeps one peer per address: when a
+        # gone peer on the same address (an agent killed earlier) came in the
+        # same tracker answer, its only entry may point at the gone one, and
+        # it may never call the seeder itself.
+        "min_announce_interval": 1,
+        # A call may meet the downloader's own call still on its way and be
+        # dropped: call again a second later, not a minute or two.
+        "min_reconnect_time": 1,
         "user_agent": "QuarvelLocalSeeder/1.0",
         "alert_mask": (lt.alert.category_t.error_notification
                        | lt.alert.category_t.status_notification
