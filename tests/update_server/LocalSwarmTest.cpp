@@ -93,6 +93,18 @@ class Downloader {
   std::unique_ptr<lt::session> session_;
 };
 
+// A downloader of the test's own gets the whole torrent from the swarm, every
+// file as the seeder has it.
+void ExpectDownloadsEveryFile(const SwarmTorrent& torrent) {
+  TempDir target;
+  Downloader peer;
+  peer.DownloadCompletely(peer.Add(torrent.torrentFile, target.path()));
+  for (const SwarmFile& f : torrent.files) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(ReadFile(target / f.path), ReadFile(torrent.SeedFile(f)));
+  }
+}
+
 TEST(LocalSwarmTest, PublishesV1MultiFileTorrentsWithHashAndZ) {
   LocalSwarm::Options o;
   o.startSeeder = false;
@@ -120,14 +132,7 @@ TEST(LocalSwarmTest, PublishesV1MultiFileTorrentsWithHashAndZ) {
 
 TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
   LocalSwarm swarm;
-  TempDir target;
-  Downloader peer;
-  const SwarmTorrent& game = swarm.Torrent("game");
-  peer.DownloadCompletely(peer.Add(game.torrentFile, target.path()));
-  for (const SwarmFile& f : game.files) {
-    SCOPED_TRACE(f.path);
-    EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
-  }
+  ExpectDownloadsEveryFile(swarm.Torrent("game"));
   // Both peers found each other through the server's tracker.
   EXPECT_GE(swarm.Server().RequestsTo("/announce").size(), 2u);
 
@@ -183,13 +188,7 @@ TEST(LocalSwarmTest, ADownloaderThatWasToldOfAGonePeerBesideTheSeederIsCalledByT
   LocalSwarm swarm;
   const SwarmTorrent& game = swarm.Torrent("game");
   AnnounceGonePeer(swarm, game);
-  TempDir target;
-  Downloader peer;
-  peer.DownloadCompletely(peer.Add(game.torrentFile, target.path()));
-  for (const SwarmFile& f : game.files) {
-    SCOPED_TRACE(f.path);
-    EXPECT_EQ(ReadFile(target / f.path), ReadFile(game.SeedFile(f)));
-  }
+  ExpectDownloadsEveryFile(game);
 }
 
 TEST(LocalSwarmTest, CorruptSeederPiecesFailTheHashCheck) {
@@ -251,14 +250,7 @@ TEST(LocalSwarmTest, RepublishesTheLauncherWhileServing) {
   EXPECT_EQ(ReadFile(swarm.WwwDir() + "/news/xml/index"), feed);
   EXPECT_FALSE(FileExists(launcher.seedSavePath + "/launcher.16"));
   ASSERT_TRUE(swarm.SeederRunning());
-
-  TempDir target;
-  Downloader peer;
-  peer.DownloadCompletely(peer.Add(launcher.torrentFile, target.path()));
-  for (const SwarmFile& f : launcher.files) {
-    SCOPED_TRACE(f.path);
-    EXPECT_EQ(ReadFile(target / f.path), ReadFile(launcher.SeedFile(f)));
-  }
+  ExpectDownloadsEveryFile(launcher);
 }
 
 }  // namespace
