@@ -26,6 +26,13 @@ namespace {
 
 constexpr char kStateLine[] = "MainScreen::SetState: ";
 
+// The state a "MainScreen::SetState: N" line enters; -1 for any other line.
+int StateIn(const std::string& line)
+{
+    const size_t at = line.find(kStateLine);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + sizeof(kStateLine) - 1);
+}
+
 // Runs a helper to its end and gives its standard output.
 std::string RunForOutput(const std::vector<std::string>& argv)
 {
@@ -196,11 +203,11 @@ void LauncherWorld::PrintWhatWasSeen()
     // still shows where the run stood.
     std::string states;
     for (const std::string& line : LogLines()) {
-        const size_t at = line.find(kStateLine);
-        if (at == std::string::npos) continue;
+        const int state = StateIn(line);
+        if (state < 0) continue;
         // "YY/MM/DD HH:MM:SS: ..." gives the time of day.
         const std::string when = line.size() > 17 ? line.substr(9, 8) : "?";
-        states += " " + std::to_string(std::atoi(line.c_str() + at + sizeof(kStateLine) - 1)) + "@" + when;
+        states += " " + std::to_string(state) + "@" + when;
     }
     std::printf("--- what the world saw ---\nlauncher states:%s\n", states.c_str());
     if (swarm_ && swarm_->SeederRunning()) {
@@ -215,8 +222,7 @@ void LauncherWorld::PrintWhatWasSeen()
     std::error_code error;
     const fs::space_info space = fs::space(agent_.Root(), error);
     if (!error) std::printf("free space beside the sandbox: %lld MiB\n", static_cast<long long>(space.available >> 20));
-    const std::vector<std::string> agentLog =
-        qvtest::FileExists(agent_.LogPath()) ? SplitLines(qvtest::ReadFile(agent_.LogPath())) : std::vector<std::string>();
+    const std::vector<std::string> agentLog = SplitLines(agent_.ReadLog());
     constexpr size_t kAgentTail = 15;
     std::printf("agent log, last %zu of %zu lines:\n", std::min(kAgentTail, agentLog.size()), agentLog.size());
     for (size_t i = agentLog.size() > kAgentTail ? agentLog.size() - kAgentTail : 0; i < agentLog.size(); ++i)
@@ -336,8 +342,8 @@ std::vector<int> LauncherWorld::States() const
 {
     std::vector<int> states;
     for (const std::string& line : LogLines()) {
-        const size_t at = line.find(kStateLine);
-        if (at != std::string::npos) states.push_back(std::atoi(line.c_str() + at + sizeof(kStateLine) - 1));
+        const int state = StateIn(line);
+        if (state >= 0) states.push_back(state);
     }
     return states;
 }
@@ -350,9 +356,8 @@ void LauncherWorld::ShootNewStates()
     if (lines.size() < shotLines_) shotLines_ = 0;
     for (; shotLines_ < lines.size(); ++shotLines_) {
         const std::string& line = lines[shotLines_];
-        const size_t at = line.find(kStateLine);
-        if (at == std::string::npos) continue;
-        const int state = std::atoi(line.c_str() + at + sizeof(kStateLine) - 1);
+        const int state = StateIn(line);
+        if (state < 0) continue;
         char name[64];
         std::snprintf(name, sizeof name, "/%02d-state-%d.png", ++shots_, state);
         display_.Screenshot(framesDir_ + name);

@@ -137,7 +137,7 @@ void LocalSwarm::SetSeederUploadLimit(int64_t bytesPerSecond) {
 
 std::map<std::string, int64_t> LocalSwarm::SeederUploaded() {
   std::map<std::string, int64_t> uploaded;
-  for (const std::string& line : SendSeederControl("\"report\": true")) {
+  for (const std::string& line : SeederReport()) {
     if (line.rfind("UPLOADED ", 0) != 0) continue;
     const size_t space = line.rfind(' ');
     uploaded[line.substr(9, space - 9)] = std::stoll(line.substr(space + 1));

@@ -146,39 +146,48 @@ TEST(LocalSwarmTest, DownloadsATorrentFromTheSeeder) {
   swarm.SetSeederUploadLimit(0);
 }
 
-// A port on 127.0.0.1 where nobody listens any more.
+// A port on 127.0.0.1 where nobody listens any more; 0 when none was had.
 int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
   close(fd);
-  return ntohs(addr.sin_port);
+  return bound ? ntohs(addr.sin_port) : 0;
 }
 
 // Tells the tracker of a downloading peer that is gone without saying so, as
 // an agent that was killed is.
 void AnnounceGonePeer(const LocalSwarm& swarm, const SwarmTorrent& torrent) {
-  std::string hash;
-  for (size_t i = 0; i + 1 < torrent.infoHash.size(); i += 2)
-    hash += static_cast<char>(std::stoi(torrent.infoHash.substr(i, 2), nullptr, 16));
+  const int port = ClosedPort();
+  ASSERT_GT(port, 0);
+  const lt::sha1_hash hash = lt::torrent_info(torrent.torrentFile).info_hashes().v1;
   CURL* h = curl_easy_init();
   char* escaped = curl_easy_escape(h, hash.data(), static_cast<int>(hash.size()));
   const std::string url = swarm.TrackerUrl() + "?info_hash=" + escaped +
-                          "&peer_id=-XX0001-gone-peer-01&port=" + std::to_string(ClosedPort()) +
+                          "&peer_id=-XX0001-gone-peer-01&port=" + std::to_string(port) +
                           "&uploaded=0&downloaded=0&left=1000&compact=1";
   curl_free(escaped);
+  std::string reply;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-  ASSERT_EQ(curl_easy_perform(h), CURLE_OK);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* to) {
+    static_cast<std::string*>(to)->append(data, size * count);
+    return size * count;
+  });
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  const CURLcode code = curl_easy_perform(h);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(h);
+  ASSERT_EQ(code, CURLE_OK);
   ASSERT_EQ(status, 200);
+  // The tracker took it: its answer is a peer list, not a refusal.
+  ASSERT_EQ(reply.find("failure reason"), std::string::npos) << reply;
 }
 
 // The downloader keeps one peer per address, and the tracker names the gone
