@@ -31,6 +31,20 @@ public:
         }
         return bytes_.data() + (offset - start_);
     }
+    // The bytes from offset to the end of the window that holds it (a new
+    // window when none does), and their count; null at the file's end. A
+    // forward walk through it reads each byte of the file once.
+    const uint8_t* From(int64_t offset, int32_t& count)
+    {
+        count = 0;
+        if (offset < 0 || offset >= size_) return nullptr;
+        const int64_t end = start_ + static_cast<int64_t>(bytes_.size());
+        if (offset < start_ || offset >= end) {
+            if (!At(offset, static_cast<int32_t>(std::min<int64_t>(kWindowSize, size_ - offset)))) return nullptr;
+        }
+        count = static_cast<int32_t>(start_ + static_cast<int64_t>(bytes_.size()) - offset);
+        return bytes_.data() + (offset - start_);
+    }
 
 private:
     BaseFile& file_;

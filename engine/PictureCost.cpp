@@ -95,23 +95,30 @@ bool IsProgressive(uint8_t frameMarker)
 }
 
 // The offset of the first marker after a scan's entropy-coded data: an 0xFF
-// that is neither a stuffed zero nor a restart marker, nor a fill byte.
+// that is neither a stuffed zero nor a restart marker, nor a fill byte. One
+// forward pass: each byte is read once, however many of them are 0xFF.
 int64_t SkipEntropyData(ByteWindow& bytes, int64_t at)
 {
     const int64_t size = bytes.FileSize();
-    while (at + 1 < size) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(ByteWindow::kWindowSize, size - at));
-        const uint8_t* run = bytes.At(at, count);
+    bool afterFF = false;  // the byte before `at` is an 0xFF that the next one explains
+    while (at < size) {
+        int32_t count = 0;
+        const uint8_t* run = bytes.From(at, count);
         if (!run) return size;
-        const auto* ff = static_cast<const uint8_t*>(std::memchr(run, 0xFF, static_cast<size_t>(count - 1)));
-        if (!ff) {
-            at += count - 1;
-            continue;
+        for (int32_t i = 0; i < count;) {
+            if (!afterFF) {
+                const auto* ff = static_cast<const uint8_t*>(std::memchr(run + i, 0xFF, static_cast<size_t>(count - i)));
+                if (!ff) break;
+                i = static_cast<int32_t>(ff - run) + 1;
+                afterFF = true;
+                continue;
+            }
+            const uint8_t next = run[i];
+            if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) return at + i - 1;
+            afterFF = next == 0xFF;
+            ++i;
         }
-        at += ff - run;
-        const uint8_t next = ff[1];
-        if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) return at;
-        at += next == 0xFF ? 1 : 2;
+        at += count;
     }
     return size;
 }
