@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "engine/DDSLoader.h"
 #include "engine/PictureStream.h"
+#include "engine/PngDecoder.h"
 #include "platform/Paths.h"
 
 VexaResourceManager::VexaResourceManager() { LOG_INFO << "VexaResourceManager::VexaResourceManager"; }
@@ -61,11 +62,14 @@ SDL_Surface* VexaResourceManager::load_surface(const std::string& name)
     if (name.find(".dds") != std::string::npos) {
         surface = DDSLoader::create_sdl_surface_from(data, size, name);
     } else {
-        // Our own stream: a file cut short ends the decoder's read (see PictureStream.h).
-        SDL_RWops* memory = OpenPictureStream(data, static_cast<size_t>(size));
-        if (memory && name.find(".png") != std::string::npos) surface = IMG_LoadPNG_RW(memory);
-        else if (memory && name.find(".jpg") != std::string::npos) surface = IMG_LoadJPG_RW(memory);
-        if (memory) SDL_RWclose(memory);
+        if (name.find(".png") != std::string::npos) {
+            surface = PngDecoder::Decode(data, static_cast<size_t>(size));
+        } else if (name.find(".jpg") != std::string::npos) {
+            // Our own stream: a file cut short ends the decoder's read (see PictureStream.h).
+            SDL_RWops* memory = OpenPictureStream(data, static_cast<size_t>(size));
+            if (memory) surface = IMG_LoadJPG_RW(memory);
+            if (memory) SDL_RWclose(memory);
+        }
         if (!surface)
             LOG_ERROR << "VexaResourceManager::load_surface" << ": unable to load: " << name
                       << ", error: " << SDL_GetError();

@@ -11,7 +11,7 @@ packages=(
   libtorrent-rasterbar-dev python3-libtorrent
   libboost-filesystem-dev libboost-system-dev
   libcurl4-openssl-dev libexpat1-dev zlib1g-dev libminizip-dev
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpng-dev
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0
   xvfb xauth x11-utils xdotool imagemagick python3-pil fonts-dejavu-core
   iproute2 util-linux procps curl
