@@ -86,6 +86,53 @@ Bytes CompressedPngChunk(const char* type, size_t inflated)
     return PngChunk(type, data);
 }
 
+Bytes OverInflatingPng(uint32_t width, uint32_t height, uint64_t inflated)
+{
+    constexpr size_t kPiece = 1u << 20;
+    constexpr size_t kChunk = 1u << 16;
+    // One piece of zeros, deflated and flushed to a byte boundary without
+    // ending the stream: copies of it follow each other as one stream.
+    Bytes zeros(kPiece, 0), piece(kPiece);
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    stream.next_in = zeros.data();
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    stream.next_out = piece.data();
+    stream.avail_out = static_cast<uInt>(piece.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    piece.resize(piece.size() - stream.avail_out);
+    deflateEnd(&stream);
+
+    const uint64_t pieces = (inflated + kPiece - 1) / kPiece;
+    Bytes data = {0x78, 0xDA};
+    data.reserve(2 + piece.size() * pieces + 9);
+    for (uint64_t i = 0; i < pieces; ++i) Append(data, piece);
+    data.insert(data.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});  // the last block, empty
+    // Adler-32 of zeros: the sum stays 1, the second sum counts the bytes.
+    const uint32_t adler = static_cast<uint32_t>((pieces * kPiece) % 65521) << 16 | 1;
+    data.insert(data.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                             static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
+
+    Bytes png = SolidPng(width, height, 0);
+    const std::vector<size_t> starts = PngChunkStarts(png);
+    Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(starts[1]));  // signature and IHDR
+    out.reserve(data.size() + data.size() / kChunk * 12 + 64);
+    for (size_t at = 0; at < data.size(); at += kChunk)
+        PutPngChunk(out, "IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                       data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + kChunk))));
+    PutPngChunk(out, "IEND", {});
+    return out;
+}
+
+Bytes PaletteChunk(size_t bytes)
+{
+    Bytes data = {'q', 'v', 0, 8};  // name, 8-bit samples
+    const size_t entries = (bytes - data.size()) / 6;
+    for (size_t i = 0; i < entries; ++i)
+        data.insert(data.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0x40, 0xFF, 0, 1});
+    return PngChunk("sPLT", data);
+}
+
 Bytes TextChunk(const char* type)
 {
     // The keyword and its zero; zTXt: the method; iTXt: compressed, the
@@ -169,6 +216,15 @@ Bytes WithEmptyScans(const Bytes& jpeg, int count)
     Bytes out(jpeg.begin(), jpeg.end() - 2);  // before its end marker
     out.reserve(out.size() + scan.size() * static_cast<size_t>(count) + 2);
     for (int i = 0; i < count; ++i) Append(out, scan);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+Bytes WithEntropyData(const Bytes& jpeg, const Bytes& data)
+{
+    Bytes out(jpeg.begin(), jpeg.end() - 2);  // before its end marker
+    out.reserve(out.size() + data.size() + 2);
+    Append(out, data);
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }

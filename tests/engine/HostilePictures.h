@@ -34,12 +34,24 @@ std::vector<size_t> PngChunkStarts(const Bytes& png);
 // "iTXt" (with its compressed flag set).
 Bytes CompressedPngChunk(const char* type, size_t inflated);
 
+// A PNG of width x height 8-bit RGBA zero pixels whose image data inflates
+// to `inflated` bytes (the rows' own, then zeros past the last row), in IDAT
+// chunks of 64 KiB. Made from one deflated block of 1 MiB repeated, so that
+// gigabytes cost a few megabytes and no compression at test time.
+Bytes OverInflatingPng(uint32_t width, uint32_t height, uint64_t inflated);
+// A suggested palette ("sPLT") of 8-bit entries, its data `bytes` long at most.
+Bytes PaletteChunk(size_t bytes);
+
 enum class JpegLayout { kBaseline, kProgressive, kCmyk, kCmykProgressive };
 // A JPEG of one colour, through the JPEG library.
 Bytes SolidJpeg(uint32_t width, uint32_t height, uint32_t argb, JpegLayout layout);
 // The JPEG with `count` more scans, without data, before its end: each one a
 // DC scan of every component, which the decoder runs over the whole image.
 Bytes WithEmptyScans(const Bytes& jpeg, int count);
+
+// The JPEG with `data` added to the end of its last scan's data, before its
+// end marker: stuffed zeros, fill bytes and restart markers the decoder skips.
+Bytes WithEntropyData(const Bytes& jpeg, const Bytes& data);
 
 // DDS pictures of one colour: DXT1 or DXT5 blocks, or uncompressed pixels of
 // bitsPerPixel (8, 16, 24 or 32) holding dataBytes of data (the whole image

@@ -1,0 +1,139 @@
+// Pictures that pass the check but whose bytes make a reader work far past
+// their pixels: JPEG entropy data of fill bytes, stuffed zeros and restart
+// markers; a PNG whose image data inflates to gigabytes past its one row; PNG
+// chunks beside the picture of a megabyte each. Each is judged by counts, not
+// by a clock: the bytes the check reads (at most twice the file), the bytes
+// the decode inflates (the rows' own and a few more), and the heap's peak
+// during the decode against what the check charges for it.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/BaseFile.h"
+#include "engine/PictureCost.h"
+#include "engine/VexaResourceManager.h"
+#include "platform/Paths.h"
+#include "tests/engine/DecodeMeters.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/HostilePictures.h"
+
+namespace {
+
+using enginetest::Bytes;
+using enginetest::DecodeMeters;
+
+constexpr uint32_t kMaxSide = 2048;
+constexpr size_t kMiB = 1u << 20;
+// What a PNG decode may inflate past its rows (zlib's last call runs on a little).
+constexpr uint64_t kInflatedPastRows = 4096;
+// The decoders' state that no picture's size changes: the libraries'
+// structures and tables, the inflater's window, the JPEG source's buffer.
+constexpr int64_t kDecoderStateBytes = 128 * 1024;
+
+// A file that counts the bytes read from it.
+class CountingFile : public File {
+public:
+    int32_t Read(void* destination, int32_t count) override
+    {
+        const int32_t read = File::Read(destination, count);
+        if (read > 0) bytesRead += read;
+        return read;
+    }
+    int64_t bytesRead = 0;
+};
+
+struct SlowCase {
+    std::string name;
+    std::string file;  // its extension picks the decoder
+    Bytes bytes;
+    uint64_t rowBytes;  // PNG: what its rows inflate to (filter bytes too)
+};
+
+void PrintTo(const SlowCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes Repeated(std::initializer_list<uint8_t> unit, size_t bytes)
+{
+    Bytes out;
+    out.reserve(bytes);
+    while (out.size() < bytes) out.insert(out.end(), unit);
+    return out;
+}
+
+Bytes RestartMarkers(size_t count)
+{
+    Bytes out(2 * count);
+    for (size_t i = 0; i < count; ++i) out[2 * i] = 0xFF, out[2 * i + 1] = static_cast<uint8_t>(0xD0 + i % 8);
+    return out;
+}
+
+std::vector<SlowCase> SlowCases()
+{
+    const Bytes post = enginetest::SolidJpeg(890, 290, 0xFF3366CCu, enginetest::JpegLayout::kBaseline);
+    // 1 x 1 RGBA: a filter byte and 4 bytes.
+    const uint64_t onePixelRow = 5;
+    auto solid = [](const Bytes& chunk) { return enginetest::SolidPng(1, 1, 0xFF3366CCu, {chunk}); };
+    // Under the check's bound for the chunks beside the picture, as counted.
+    const size_t nearBound = kMiB - 4096;
+    return {
+        {"JPEG_entropy_data_of_1_MiB_of_FF_fill", "slow.jpg", enginetest::WithEntropyData(post, Bytes(kMiB, 0xFF)), 0},
+        {"JPEG_entropy_data_of_1_MiB_of_FF_00_pairs", "slow.jpg",
+         enginetest::WithEntropyData(post, Repeated({0xFF, 0x00}, kMiB)), 0},
+        {"JPEG_entropy_data_of_a_million_restart_markers", "slow.jpg",
+         enginetest::WithEntropyData(post, RestartMarkers(1000000)), 0},
+        {"PNG_1x1_whose_IDAT_inflates_to_4_GiB", "slow.png",
+         enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), onePixelRow},
+        {"PNG_1x1_with_tEXt_of_1_MiB", "slow.png", solid(enginetest::PngChunk("tEXt", Repeated({'q', 0x20}, nearBound))),
+         onePixelRow},
+        {"PNG_1x1_with_zTXt_of_1_MiB", "slow.png", solid(enginetest::CompressedPngChunk("zTXt", nearBound)), onePixelRow},
+        {"PNG_1x1_with_iTXt_of_1_MiB", "slow.png", solid(enginetest::CompressedPngChunk("iTXt", nearBound)), onePixelRow},
+        {"PNG_1x1_with_iCCP_of_1_MiB", "slow.png", solid(enginetest::CompressedPngChunk("iCCP", nearBound)), onePixelRow},
+        {"PNG_1x1_with_sPLT_of_1_MiB", "slow.png", solid(enginetest::PaletteChunk(nearBound)), onePixelRow},
+        {"PNG_1x1_with_a_private_chunk_of_1_MiB", "slow.png", solid(enginetest::PngChunk("prVt", Bytes(nearBound, 7))),
+         onePixelRow},
+    };
+}
+
+class SlowPicture : public testing::TestWithParam<SlowCase> {};
+
+TEST_P(SlowPicture, CostsWhatItsBytesAndRowsNeed)
+{
+    const SlowCase& c = GetParam();
+    enginetest::ScratchFolder scratch;
+    const std::string path = scratch.DataFile(c.file);
+    enginetest::WriteBytes(path, c.bytes);
+
+    CountingFile file;
+    ASSERT_TRUE(file.Open(platform::FromNative(path), File::kRead));
+    const PictureCost cost = PictureCost::Of(file, kMaxSide);
+    file.Close();
+    ASSERT_TRUE(cost.Fits());
+    EXPECT_LE(file.bytesRead, 2 * static_cast<int64_t>(c.bytes.size()));
+
+    VexaResourceManager resources;
+    DecodeMeters::Start();
+    SDL_Surface* surface = resources.load_surface("/" + c.file);
+    DecodeMeters::Stop();
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    EXPECT_EQ(static_cast<uint32_t>(surface->w), cost.header.width);
+    EXPECT_EQ(static_cast<uint32_t>(surface->h), cost.header.height);
+    SDL_FreeSurface(surface);
+    if (c.rowBytes > 0) {
+        EXPECT_LE(DecodeMeters::InflatedBytes(), c.rowBytes + kInflatedPastRows);
+    }
+    // The decode's share of the charge: the file and the decoder's buffers,
+    // and the surface (the texture and its upload come later).
+    const int64_t pixels = static_cast<int64_t>(cost.header.width) * cost.header.height;
+    const int64_t charged = static_cast<int64_t>(cost.decoderBytes) +
+                            pixels * static_cast<int64_t>(PictureCost::kSurfaceBytesPerPixel);
+    if (DecodeMeters::HeapPeakBytes() >= 0) {
+        EXPECT_LE(DecodeMeters::HeapPeakBytes(), charged + kDecoderStateBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowPicture, testing::ValuesIn(SlowCases()),
+                         [](const testing::TestParamInfo<SlowCase>& info) { return info.param.name; });
+
+}  // namespace
