@@ -100,7 +100,7 @@ PostManager::Settings& PostManager::DefaultSettings()
 PostManager::PostManager() : PostManager(*Singleton<DownloadManager>::Instance(), DefaultSettings()) {}
 
 PostManager::PostManager(DownloadManager& downloads, const Settings& settings)
-    : downloads_(downloads), settings_(settings)
+    : downloads_(downloads), settings_(settings), pictureChecks_(kMaxPictureSide)
 {
     downloads_.DownloadSucceeded.connect(this, &PostManager::OnImageDownloaded);
     downloads_.DownloadFailed.connect(this, &PostManager::OnImageDownloadFailed);
@@ -206,9 +206,7 @@ void PostManager::RefuseOversizedCachedPictures()
 
 bool PostManager::IsPictureAcceptable(const std::string& path)
 {
-    File file;
-    PictureCost cost;
-    if (file.Open(path, File::kRead)) cost = PictureCost::Of(file, kMaxPictureSide);
+    const PictureCost cost = pictureChecks_.Of(path);
     if (cost.Fits()) return true;
     const PictureHeader& header = cost.header;
     switch (cost.refusal) {
@@ -247,10 +245,7 @@ void PostManager::KeepPicturesWithinBudget()
     PictureBudget budget;
     for (const Post& post : posts_) {
         if (post.background.empty() || !FileExists(post.background)) continue;
-        File file;
-        if (!file.Open(post.background, File::kRead)) continue;
-        const PictureCost cost = PictureCost::Of(file, kMaxPictureSide);
-        file.Close();
+        const PictureCost cost = pictureChecks_.Of(post.background);
         const uint64_t left = budget.Left();
         if (budget.Take(ToLower(post.background), cost)) continue;
         LOG_WARNING << "PostManager: picture refused, past the pictures' budget: it needs " << cost.peakBytes
@@ -299,6 +294,7 @@ void PostManager::OnImageDownloaded(DownloadManager::Item& item)
     } else if (post.imageFileTime >= 0) {
         // The next start finds the cache current.
         SetCacheFileTime(post.background, post.imageFileTime);
+        pictureChecks_.KeepAnswer(post.background);
     }
     UpdateLoaded();
 }

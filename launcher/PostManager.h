@@ -11,6 +11,7 @@
 
 #include "core/DownloadManager.h"
 #include "core/sigslot.h"
+#include "launcher/PictureChecks.h"
 #include "launcher/Post.h"
 
 class PostManager : public sigslot::has_slots {
@@ -59,7 +60,7 @@ private:
     // download) when its header cannot be read, claims too large a size, or
     // its file holds what would make the decoder keep or do far more.
     void RefuseOversizedCachedPictures();
-    static bool IsPictureAcceptable(const std::string& path);
+    bool IsPictureAcceptable(const std::string& path);
     // Refuses, in the posts' order, the pictures past the budget of those shown together.
     void KeepPicturesWithinBudget();
     // The post whose pending background download this is, or -1.
@@ -74,4 +75,5 @@ private:
     std::vector<IntrusivePtr<BaseFile>> imageFiles_;  // per post: the cache file being filled
     bool loaded_ = true;
     bool picturesCached_ = false;  // the backgrounds name files of the picture cache
+    PictureChecks pictureChecks_;  // one check per picture file, while it stays unchanged
 };
