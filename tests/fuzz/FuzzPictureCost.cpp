@@ -3,12 +3,16 @@
 // on disk, checked as the launcher checks it, then loaded through the engine's
 // resource manager under a name of the kind the check read. A PNG the check
 // refuses as cut short is decoded too: the decoder must end on it even so.
-//   - The check ends on every input, and so does the decode (libFuzzer's
-//     -timeout catches either running on).
+//   - The check ends on every input, and so does the decode, in time
+//     proportional to the file and the picture (libFuzzer's -timeout catches
+//     either running on).
 //   - The decoded picture is no larger than the header the check read.
 //   - The heap's live bytes at their peak during the decode, counted from its
 //     start (the file's buffer, the decoder's and the surface), stay within
-//     what the check charged (peakBytes) and the decoders' fixed state.
+//     the decode's own share of what the check charged (the file and the
+//     decoder's buffers, decoderBytes, and the surface; not the texture and
+//     its upload copy, which come after the decode) and the decoders' fixed
+//     state.
 #include <SDL.h>
 #include <sanitizer/allocator_interface.h>
 #include <stdlib.h>
@@ -121,9 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     }
     SDL_FreeSurface(surface);
-    if (peak > static_cast<int64_t>(cost.peakBytes) + kDecoderStateBytes) {
-        std::fprintf(stderr, "decode peaked at %lld bytes, charged %llu (%u x %u, file %zu, decoder %llu)\n",
-                     static_cast<long long>(peak), static_cast<unsigned long long>(cost.peakBytes),
+    const uint64_t pixels = uint64_t{cost.header.width} * cost.header.height;
+    int64_t charged = static_cast<int64_t>(cost.decoderBytes + pixels * PictureCost::kSurfaceBytesPerPixel);
+    // A PNG cut short: the reader keeps the bytes of its unfinished chunk (at
+    // most the file) while it waits for the rest, which never comes.
+    if (cost.refusal == PictureCost::Refusal::kCutShort) charged += static_cast<int64_t>(size);
+    if (peak > charged + kDecoderStateBytes) {
+        std::fprintf(stderr, "decode peaked at %lld bytes, charged %lld (%u x %u, file %zu, decoder %llu)\n",
+                     static_cast<long long>(peak), static_cast<long long>(charged),
                      cost.header.width, cost.header.height, size,
                      static_cast<unsigned long long>(cost.decoderBytes));
         __builtin_trap();
