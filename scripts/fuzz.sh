@@ -4,6 +4,8 @@
 # in tests/fuzz/corpus/<target>/.
 #   QV_FUZZ_SECONDS  run time per target (default 30)
 #   QV_FUZZ_BUILD_DIR build folder (default build-fuzz)
+# A target's own libFuzzer options, one a line, in tests/fuzz/options/<target>.options
+# (they come after the common ones, so they may replace them).
 # New inputs the fuzzer finds go to <build>/corpus/<target>/, crashes to
 # <build>/artifacts/<target>/; the seed corpus in the tree is only read.
 set -euo pipefail
@@ -32,6 +34,11 @@ for bin in "$build"/tests/fuzz/fuzz_*; do
   args=(-max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048
         -print_final_stats=1 -artifact_prefix="$artifacts/")
   [ -f "tests/fuzz/dict/$name.dict" ] && args+=(-dict="tests/fuzz/dict/$name.dict")
+  if [ -f "tests/fuzz/options/$name.options" ]; then
+    while read -r option; do
+      [ -n "$option" ] && args+=("$option")
+    done < "tests/fuzz/options/$name.options"
+  fi
   corpora=("$work")
   [ -d "$seeds" ] && corpora+=("$seeds")
   echo "fuzz: $name for ${seconds}s"

@@ -45,11 +45,15 @@ def main():
     # 16 bits a sample, grey: the one 16-bit layout PIL writes.
     wide = drawn(512, 400, "L", 4).point(lambda v: v * 257, "I")
     wide.save(path("gray16_large.png"), "PNG", bits=16)
+    # Texts of some hundred kB of each kind, within the check's bound for the
+    # chunks beside the picture: the fuzzer starts from long chunks whose CRCs hold.
+    rng = random.Random(6)
+    words = ["picture", "post", "server", "north", "spring", "map", "tournament", "week", "lists", "moved"]
+    prose = lambda count: " ".join(rng.choice(words) for _ in range(count))
     texts = PngInfo()
-    texts.add_text("Title", "A post's picture")
-    texts.add_text("Comment", "Kept beside the picture " * 40, zip=True)
-    texts.add_itxt("Description", "Texte \u00e0 c\u00f4t\u00e9 de l'image " * 20, lang="fr", tkey="Beschreibung",
-                   zip=True)
+    texts.add_text("Title", prose(30000))
+    texts.add_text("Comment", prose(30000), zip=True)
+    texts.add_itxt("Description", prose(20000), lang="fr", tkey="Beschreibung", zip=True)
     drawn(800, 600, "RGB", 5).quantize(colors=200).save(path("palette_texts.png"), "PNG", pnginfo=texts)
 
 

@@ -7,7 +7,10 @@
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer allocator's own calls (GCC installs no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* block);
 #define QV_HEAP_HOOKS 1
 #endif
 
@@ -37,7 +40,7 @@ void OnMalloc(const volatile void*, size_t size)
 void OnFree(const volatile void* block)
 {
     if (!measuring || !block) return;
-    live -= static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(block)));
+    live -= static_cast<int64_t>(__sanitizer_get_allocated_size(block));
 }
 #endif
 
