@@ -1,7 +1,9 @@
 // The news posts' pictures through the real launcher: pictures whose headers
 // claim a huge size (served, or cached by an earlier start and the server
 // gone), or that are cut short, leave the post without its picture and the
-// launcher's peak memory small; sound pictures still show on the screen.
+// launcher's peak memory small; sound pictures still show on the screen, and
+// so do the posts of pictures whose bytes would make a reader work far past
+// their pixels.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Constants.h"
@@ -225,6 +228,61 @@ TEST(LauncherPicturesE2E, ACachedBombWithTheServerGoneIsRefused)
     EXPECT_EQ(CountIn(lines, "* is_first_start: false"), 1);
     EXPECT_EQ(CountIn(lines, "* Banner loaded."), 0);
     EXPECT_EQ(CountIn(lines, std::string(kRefused) + "it claims 16384 x 16384 pixels"), 1);
+}
+
+Bytes Repeated(std::initializer_list<uint8_t> unit, size_t bytes)
+{
+    Bytes out;
+    out.reserve(bytes);
+    while (out.size() < bytes) out.insert(out.end(), unit);
+    return out;
+}
+
+// Pictures that pass the check but whose reading once took seconds to
+// minutes each: JPEG entropy data of fill bytes, stuffed zeros and restart
+// markers, and a PNG whose image data inflates to 4 GiB past its one row.
+// A feed of them, after a sound picture, reaches the main screen with all its
+// posts, served and then again from the cache.
+TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
+{
+    LauncherWorld world("slow_pictures");
+    MakeInstallPlayedBefore(world);
+    world.StartServer();
+    const std::string www = world.Swarm().WwwDir();
+    const Bytes post = enginetest::SolidJpeg(890, 290, 0xFF3366CCu, enginetest::JpegLayout::kBaseline);
+    Bytes restarts(2 * 1000000);
+    for (size_t i = 0; i < restarts.size() / 2; ++i)
+        restarts[2 * i] = 0xFF, restarts[2 * i + 1] = static_cast<uint8_t>(0xD0 + i % 8);
+    const std::vector<std::pair<std::string, Bytes>> pictures = {
+        {"/news/img/sound.png", enginetest::SolidPng(890, 290, kPngColour)},
+        {"/news/img/fill.jpg", enginetest::WithEntropyData(post, Bytes(4u << 20, 0xFF))},
+        {"/news/img/stuffed.jpg", enginetest::WithEntropyData(post, Repeated({0xFF, 0x00}, 1u << 20))},
+        {"/news/img/restarts.jpg", enginetest::WithEntropyData(post, restarts)},
+        {"/news/img/inflating.png", enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30)},
+    };
+    std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<posts>\n";
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        enginetest::WriteBytes(www + pictures[i].first, pictures[i].second);
+        feed += "<post><background>" + pictures[i].first + "</background><title>Picture " + std::to_string(i + 1) +
+                "</title><summary>s</summary><url>/news/" + std::to_string(i + 1) +
+                "/</url><comments>c</comments><when>w</when></post>\n";
+    }
+    qvtest::WriteFile(www + "/news/xml/index", feed + "</posts>\n");
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start == 1 ? "served" : "from the cache");
+        auto launcher = world.StartLauncher();
+        ASSERT_TRUE(WaitForPosts(world, start));
+        const std::vector<std::string> lines = LinesOfStart(world, start);
+        EXPECT_EQ(CountIn(lines, "Posts count: " + std::to_string(pictures.size())), 1);
+        EXPECT_EQ(CountIn(lines, kRefused), 0);
+        EXPECT_EQ(CountIn(lines, "unable to load"), 0);
+        EXPECT_TRUE(PictureShown(world, qvtest::RgbOf(kPngColour)));
+        for (const auto& picture : pictures)
+            EXPECT_TRUE(fs::exists(world.LauncherStorage() + "/" +
+                                   ToLower(PostManager::GetImageCacheName(PictureUrl(picture.first)))))
+                << picture.first;
+    }
 }
 
 }  // namespace
