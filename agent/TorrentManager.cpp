@@ -143,6 +143,8 @@ void TorrentManager::Item::SetDownloadEnabled(bool enabled)
         handle.set_flags(lt::torrent_flags::upload_mode);
     }
     if (handle.flags() & lt::torrent_flags::paused) handle.resume();
+    // A check under way looks for peers once it knows what is missing.
+    if (enabled && !checking) SeekPeers();
 }
 
 void TorrentManager::Item::StartCheck()
@@ -170,12 +172,26 @@ void TorrentManager::Item::CheckEnded()
         return;
     }
     checking = false;
+    if (IsDownloadEnabled()) SeekPeers();
 }
 
 void TorrentManager::Item::CheckFailed()
 {
     checking = false;
     checkAgain = false;
+}
+
+void TorrentManager::Item::SeekPeers()
+{
+    const lt::torrent_status s = handle.status();
+    if (s.total_wanted_done >= s.total_wanted) return;
+    // While it seeded, the peers it knows are remembered as seeds that were
+    // just let go: it would not call them again for a minute or more, and a
+    // seed never calls a peer it takes for a seed. Forgotten, they are new
+    // peers again once the tracker (or the DHT) names them.
+    if (s.num_seeds == 0) handle.clear_peers();
+    handle.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+    handle.force_dht_announce();
 }
 
 bool TorrentManager::Item::IsDownloadEnabled() const

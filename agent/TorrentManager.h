@@ -26,8 +26,9 @@ public:
         // savePath: the target's native path, resolved once by the caller.
         Item(const std::string& url, const std::string& targetPath, const std::string& savePath, int64_t id);
 
-        // True lets the torrent download what it misses; false keeps it to
-        // checking and seeding. Resumes a paused torrent either way.
+        // True lets the torrent download what it misses, and looks for peers
+        // at once when pieces are missing; false keeps it to checking and
+        // seeding. Resumes a paused torrent either way.
         void SetDownloadEnabled(bool enabled);
         // Upload mode and a recheck of the data on disk; from here on every
         // status is the check's until its recheck has read every piece.
@@ -67,6 +68,10 @@ public:
         bool finishAnnounced = false;
 
     private:
+        // With pieces missing: asks the tracker and the DHT for peers at once,
+        // forgetting the peers remembered from seeding when no seed is connected.
+        void SeekPeers();
+
         bool checking = false;    // a recheck was asked for and has not ended
         bool checkAgain = false;  // another was asked for while it ran
     };

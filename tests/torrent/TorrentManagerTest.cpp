@@ -3,7 +3,7 @@
 // runs in a network namespace of its own holding only loopback.
 //   TorrentManagerTest: the fixture, with the receiver of the manager's signals.
 //   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving.
-//   TorrentManagerRepairTest: a seed damaged while it runs is checked.
+//   TorrentManagerRepairTest: a seed damaged while it runs is checked and repaired.
 //   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
 //   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
 //   TorrentManagerElevatedTest: elevated, only targets no other account can redirect.
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -408,6 +409,8 @@ TEST_F(TorrentManagerSwarmTest, SessionPausesOnlyWhenItsStateDiffers)
 class TorrentManagerRepairTest : public TorrentManagerTest {
 protected:
     static constexpr int64_t kDamage = 64 << 10;
+    // The launcher gives a download up after this long without a seed.
+    static constexpr auto kNoSeedTimeout = std::chrono::milliseconds(7000);
 
     TorrentManagerRepairTest() { diskIo_ = gate_.Constructor(); }
     static void SetUpTestSuite() { StartSwarm(); }
@@ -457,6 +460,20 @@ protected:
         for (int piece = d.firstPiece; piece <= d.lastPiece; ++piece)
             if (!gate_.HashHeld(piece)) return false;
         return true;
+    }
+
+    // Installs the torrent from the seeder and waits until its finish is told
+    // and the agent, a seed like the seeder, has let the seeder go.
+    TorrentManager::ItemPtr InstallFromTheSeeder(const std::string& kind, const std::string& folder)
+    {
+        TorrentManager::ItemPtr item = manager_->add(Torrent(kind).url, Windows(folder), 3);
+        if (!item) return nullptr;
+        manager_->SetDownloadEnabled(item, true);
+        Agent::TaskStatus status;
+        if (!RunLoopUntil([&] { return item->MakeStatus(status) && status.status == 2 && status.num_peers == 0; }))
+            return nullptr;
+        if (!ReachesSameContent(kind, Native(folder))) return nullptr;
+        return item;
     }
 
     qvtorrent::FlushGate gate_;
@@ -516,6 +533,49 @@ TEST_F(TorrentManagerRepairTest, CheckOfADamagedSeedTellsOnlyWhatItsRecheckFound
             EXPECT_EQ(t.totalSize, told[i].bytes_total) << i;
         }
     }
+}
+
+// The agent and the seeder were both seeds, so not connected; once a check
+// finds pieces missing and the download is asked for, the agent reaches the
+// seeder again before the launcher's no-seed time runs out, and the files
+// are repaired.
+TEST_F(TorrentManagerRepairTest, DamagedSeedReachesTheSeederAndIsRepaired)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    TorrentManager::ItemPtr item = InstallFromTheSeeder("data", "Game");
+    ASSERT_TRUE(item);
+    const size_t finishes = receiver_->FinishedCount(item);
+    const int checksBefore = CountLinesStartingWith("TORRENT_CHECKED_ALERT: ");
+
+    const Damage damage = DamageInLargestFile("data");
+    Zero(damage, Native("Game"));
+    ASSERT_EQ(item.get(), manager_->add(t.url, Windows("Game"), 3).get());
+    Agent::TaskStatus status;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        return CountLinesStartingWith("TORRENT_CHECKED_ALERT: ") > checksBefore && item->MakeStatus(status) &&
+               status.status == 1;
+    }));
+    ASSERT_EQ(damage.wholeBytes, status.bytes_done);
+    manager_->SetDownloadEnabled(item, true);
+
+    // The launcher's watch: downloading without a seed for longer than its
+    // time-out ends the download in an error.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point noSeedSince = Clock::now();
+    Clock::duration longestWithoutSeed{};
+    ASSERT_TRUE(RunLoopUntil([&] {
+        if (item->MakeStatus(status) && status.status == 1 && status.num_seeds == 0) {
+            longestWithoutSeed = std::max(longestWithoutSeed, Clock::now() - noSeedSince);
+        } else {
+            noSeedSince = Clock::now();
+        }
+        return receiver_->FinishedCount(item) > finishes;
+    })) << "never repaired; longest without a seed "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestWithoutSeed).count() << " ms";
+    EXPECT_LT(longestWithoutSeed, kNoSeedTimeout)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestWithoutSeed).count() << " ms";
+    EXPECT_TRUE(ReachesSameContent("data", Native("Game")));
+    EXPECT_TRUE(CheckDCSFile(Windows("Game"), t.name));
 }
 
 // ---------------------------------------------------------------------------
