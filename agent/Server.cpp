@@ -34,14 +34,6 @@ private:
 
 int64_t Now() { return Singleton<Core>::Instance()->GetSystemTimer()->GetNow(); }
 
-// libtorrent's states 0 to 7 as the launcher knows them: 0 checking,
-// 1 downloading, 2 finished.
-int StatusOfState(int state)
-{
-    static const int kStatus[] = {0, 0, 1, 1, 2, 2, 1, 0};
-    return state >= 0 && state < 8 ? kStatus[state] : 0;
-}
-
 }  // namespace
 
 bool IsUpdateServerUrl(const std::string& url)
@@ -350,22 +342,8 @@ void Server::CollectTaskStatus(std::list<Agent::TaskStatus>& statuses)
 {
     if (!TorrentManager::IsAlive()) return;
     for (const TorrentManager::ItemPtr& item : Singleton<TorrentManager>::Instance()->GetItems()) {
-        if (!item->handle.is_valid()) continue;
-        lt::torrent_status s = item->handle.status();
-        // A finish is told once its marker step ran; until then the launcher
-        // hears nothing of the torrent.
-        if (!item->TellsState(s.state)) continue;
-        Agent::TaskStatus status(item->url, item->targetPath, item->id);
-        status.status = StatusOfState(static_cast<int>(s.state));
-        status.error_message = s.errc ? s.errc.message() : std::string();
-        status.is_upload_mode = static_cast<bool>(s.flags & lt::torrent_flags::upload_mode);
-        status.is_paused = static_cast<bool>(s.flags & lt::torrent_flags::paused);
-        status.progress = s.progress;
-        status.num_seeds = s.num_seeds;
-        status.num_peers = s.num_peers;
-        status.bytes_done = s.total_wanted_done;
-        status.bytes_total = s.total_wanted;
-        statuses.push_back(status);
+        Agent::TaskStatus status;
+        if (item->MakeStatus(status)) statuses.push_back(status);
     }
 }
 

@@ -110,6 +110,14 @@ std::vector<std::string> FilePathsOf(const lt::torrent_info& info)
     return paths;
 }
 
+// libtorrent's states 0 to 7 as the launcher knows them: 0 checking,
+// 1 downloading, 2 finished.
+int StatusOfState(int state)
+{
+    static const int kStatus[] = {0, 0, 1, 1, 2, 2, 1, 0};
+    return state >= 0 && state < 8 ? kStatus[state] : 0;
+}
+
 std::string ToText(const MemoryFile& file)
 {
     return std::string(file.GetData() ? file.GetData() : "", static_cast<size_t>(file.GetSize()));
@@ -135,6 +143,55 @@ void TorrentManager::Item::SetDownloadEnabled(bool enabled)
         handle.set_flags(lt::torrent_flags::upload_mode);
     }
     if (handle.flags() & lt::torrent_flags::paused) handle.resume();
+    // A check under way looks for peers once it knows what is missing.
+    if (enabled && !checking) SeekPeers();
+}
+
+void TorrentManager::Item::StartCheck()
+{
+    handle.set_flags(lt::torrent_flags::upload_mode);
+    // The finish must be earned by this check (its marker step runs again).
+    finishAnnounced = false;
+    // libtorrent ignores a recheck asked for while one runs: this one follows
+    // when that ends, so that the data is read after the request.
+    if (checking) {
+        checkAgain = true;
+    } else {
+        checking = true;
+        handle.force_recheck();
+    }
+    if (handle.flags() & lt::torrent_flags::paused) handle.resume();
+}
+
+void TorrentManager::Item::CheckEnded()
+{
+    if (!checking) return;
+    if (checkAgain) {
+        checkAgain = false;
+        handle.force_recheck();
+        return;
+    }
+    checking = false;
+    if (IsDownloadEnabled()) SeekPeers();
+}
+
+void TorrentManager::Item::CheckFailed()
+{
+    checking = false;
+    checkAgain = false;
+}
+
+void TorrentManager::Item::SeekPeers()
+{
+    const lt::torrent_status s = handle.status();
+    if (s.total_wanted_done >= s.total_wanted) return;
+    // While it seeded, the peers it knows are remembered as seeds that were
+    // just let go: it would not call them again for a minute or more, and a
+    // seed never calls a peer it takes for a seed. Forgotten, they are new
+    // peers again once the tracker (or the DHT) names them.
+    if (s.num_seeds == 0) handle.clear_peers();
+    handle.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+    handle.force_dht_announce();
 }
 
 bool TorrentManager::Item::IsDownloadEnabled() const
@@ -146,6 +203,31 @@ bool TorrentManager::Item::TellsState(lt::torrent_status::state_t state)
 {
     if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) return finishAnnounced;
     finishAnnounced = false;
+    return true;
+}
+
+bool TorrentManager::Item::MakeStatus(Agent::TaskStatus& status)
+{
+    if (!handle.is_valid()) return false;
+    const lt::torrent_status s = handle.status();
+    if (!checking && !TellsState(s.state)) return false;
+    status = Agent::TaskStatus(url, targetPath, id);
+    status.status = checking ? 0 : StatusOfState(static_cast<int>(s.state));
+    status.error_message = s.errc ? s.errc.message() : std::string();
+    status.is_upload_mode = static_cast<bool>(s.flags & lt::torrent_flags::upload_mode);
+    status.is_paused = static_cast<bool>(s.flags & lt::torrent_flags::paused);
+    status.progress = s.progress;
+    status.num_seeds = s.num_seeds;
+    status.num_peers = s.num_peers;
+    status.bytes_done = s.total_wanted_done;
+    status.bytes_total = s.total_wanted;
+    // Before its recheck reads the files, or once it has read them all but
+    // its end is not known yet, the torrent's figures are not the check's.
+    if (checking && s.state != lt::torrent_status::checking_files &&
+        s.state != lt::torrent_status::checking_resume_data) {
+        status.progress = 0.0f;
+        status.bytes_done = 0;
+    }
     return true;
 }
 
@@ -301,9 +383,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     }
 
     // Check and seed only: nothing is fetched until downloading is enabled.
-    item->handle.set_flags(lt::torrent_flags::upload_mode);
-    item->handle.force_recheck();
-    if (item->handle.flags() & lt::torrent_flags::paused) item->handle.resume();
+    item->StartCheck();
 
     LOG_INFO << "TorrentManager::add" << ": success: " << LoggedText(url, kLoggedUrlBound);
     lastError_.clear();
@@ -423,6 +503,20 @@ bool TorrentManager::OnAlert(lt::alert* alert)
             itemChanged(item);
         }
         return true;
+    }
+    // The end of a check is logged like any other alert.
+    if (auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
+        if (ItemPtr item = FindByHandle(checked->handle)) item->CheckEnded();
+        return false;
+    }
+    // A check stopped by a disk error ends in that error, which the statuses show.
+    if (auto* error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
+        if (ItemPtr item = FindByHandle(error->handle)) item->CheckFailed();
+        return false;
+    }
+    if (auto* error = lt::alert_cast<lt::file_error_alert>(alert)) {
+        if (ItemPtr item = FindByHandle(error->handle)) item->CheckFailed();
+        return false;
     }
     if (auto* failed = lt::alert_cast<lt::hash_failed_alert>(alert)) {
         ItemPtr item = FindByHandle(failed->handle);

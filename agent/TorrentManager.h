@@ -16,6 +16,7 @@
 
 #include "core/Counted.h"
 #include "core/Task.h"
+#include "core/protocol/AgentRecords.h"
 #include "core/sigslot.h"
 
 class TorrentManager {
@@ -25,9 +26,18 @@ public:
         // savePath: the target's native path, resolved once by the caller.
         Item(const std::string& url, const std::string& targetPath, const std::string& savePath, int64_t id);
 
-        // True lets the torrent download what it misses; false keeps it to
-        // checking and seeding. Resumes a paused torrent either way.
+        // True lets the torrent download what it misses, and looks for peers
+        // at once when pieces are missing; false keeps it to checking and
+        // seeding. Resumes a paused torrent either way.
         void SetDownloadEnabled(bool enabled);
+        // Upload mode and a recheck of the data on disk; from here on every
+        // status is the check's until its recheck has read every piece.
+        void StartCheck();
+        // The session's end of a recheck (its checked alert), or a disk error
+        // that stopped it.
+        void CheckEnded();
+        void CheckFailed();
+        bool IsChecking() const { return checking; }
         bool IsDownloadEnabled() const;
         // The torrent's name (the top folder of its content), "" before it is added.
         std::string GetName() const;
@@ -39,6 +49,10 @@ public:
         // step ran): a launcher told "finished" earlier looks for a marker that
         // is not written yet. Any other state forgets the announcement.
         bool TellsState(lt::torrent_status::state_t state);
+        // The status a launcher is told of the item now; false when it is told
+        // nothing this time (no torrent, or a finish not announced yet).
+        // While a check runs it is "checking", whatever the torrent still shows.
+        bool MakeStatus(Agent::TaskStatus& status);
 
         std::string url;         // lower-cased
         std::string targetPath;  // as requested, Windows form (the saved list and the statuses keep it)
@@ -52,6 +66,14 @@ public:
         lt::torrent_handle handle;
         // itemChanged went out for the torrent's current finish.
         bool finishAnnounced = false;
+
+    private:
+        // With pieces missing: asks the tracker and the DHT for peers at once,
+        // forgetting the peers remembered from seeding when no seed is connected.
+        void SeekPeers();
+
+        bool checking = false;    // a recheck was asked for and has not ended
+        bool checkAgain = false;  // another was asked for while it ran
     };
     using ItemPtr = IntrusivePtr<Item>;
 

@@ -189,6 +189,7 @@ void MainScreen::OnConnectionChanged(bool connected)
 {
     if (!connected) {
         connectionLost_ = true;
+        check_.Forget();
         return;
     }
     if (!connectionLost_) return;
@@ -253,6 +254,9 @@ void MainScreen::EnterState(int32_t s, std::string& text, int32_t& button, const
     case 7:
     case 12: {
         const std::string folder = s == 2 ? selfUpdateFolder_ : s == 7 ? GameFolder : DataFolder;
+        // Until the agent takes this check, what it reports is the task as it
+        // stood before: finished, perhaps, on files damaged since.
+        check_.Asked(PhaseTorrentUrl(), folder);
         if (!TheAgent().DoUpdateCheck(PhaseTorrentUrl(), folder)) {
             SetState(ErrorStateOf(s));
             done = true;
@@ -311,10 +315,10 @@ void MainScreen::OnTaskStatus(const Agent::TaskStatus& status)
     const IntrusivePtr<MainScreen> self(this);
     const bool failed = status.is_paused && !status.error_message.empty();
     const std::string url = ToLower(status.url);
-    const bool counts = (url == LauncherTorrentUrl() && IsSelfUpdateState(state_)) ||
-                        (url == GameTorrentUrl() && IsGameUpdateState(state_)) ||
-                        (url == DataTorrentUrl() && IsDataUpdateState(state_));
-    if (!counts) return;
+    const bool inPhase = (url == LauncherTorrentUrl() && IsSelfUpdateState(state_)) ||
+                         (url == GameTorrentUrl() && IsGameUpdateState(state_)) ||
+                         (url == DataTorrentUrl() && IsDataUpdateState(state_));
+    if (!inPhase || !check_.Counts(status)) return;
     lastPhaseStatusAt_ = Now();
     const int32_t check = PhaseCheckState(state_);
     const int32_t error = ErrorStateOf(state_);
@@ -346,6 +350,7 @@ void MainScreen::OnTaskStatus(const Agent::TaskStatus& status)
 
 void MainScreen::OnRequestResult(const Agent::cmdRequestResult& result)
 {
+    check_.OnResult(result);
     if (result.err_code != 0) SetState(ErrorStateOf(state_));
 }
 

@@ -15,6 +15,7 @@
 #include "core/XMLElement.h"
 #include "engine/ThemeNodes.h"
 #include "core/protocol/AgentRecords.h"
+#include "core/protocol/CheckedTask.h"
 #include "gui/GUIProgressBar.h"
 #include "gui/GUIScreen.h"
 #include "launcher/Post.h"
@@ -144,6 +145,8 @@ private:
     int64_t lastPhaseStatusAt_ = 0;
     // A connection dropped during a phase: its check state follows the next one.
     bool connectionLost_ = false;
+    // The phase's check: its statuses count once the agent has taken it.
+    CheckedTask check_;
     // The last status's error text is the launcher's own, already a language text.
     bool ownErrorText_ = false;
     GUIComponentPtr message_;

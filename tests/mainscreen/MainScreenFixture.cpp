@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/TextUtils.h"
 #include "engine/SceneRepository.h"
 #include "launcher/AgentClient.h"
 #include "tests/launcher/LauncherTestSupport.h"
@@ -35,6 +36,19 @@ public:
 StatusCounter& Counter()
 {
     static StatusCounter counter;
+    return counter;
+}
+
+// Counts the agent's answers the agent client hands out.
+class ResultCounter : public sigslot::has_slots {
+public:
+    void OnResult(const Agent::cmdRequestResult&) { ++count; }
+    int count = 0;
+};
+
+ResultCounter& Results()
+{
+    static ResultCounter counter;
     return counter;
 }
 
@@ -79,6 +93,7 @@ LauncherWorld::LauncherWorld()
                                         [posts] { return posts->IsLoaded(); }));
     EXPECT_EQ(posts->GetPosts().size(), 2u);
     Singleton<AgentClient>::Instance()->TaskStatusReceived.connect(&Counter(), &StatusCounter::OnStatus);
+    Singleton<AgentClient>::Instance()->RequestResultReceived.connect(&Results(), &ResultCounter::OnResult);
 }
 
 void MainScreenTest::SetUp()
@@ -161,7 +176,7 @@ bool MainScreenTest::WaitFor(const std::function<bool()>& condition, int frames)
 Agent::TaskStatus MainScreenTest::Status(const std::string& url, int status, bool uploadMode, int64_t done,
                                          int64_t total, int seeds, int peers)
 {
-    Agent::TaskStatus s(url, "", AgentClient::kGameId);
+    Agent::TaskStatus s(url, FolderOf(url), AgentClient::kGameId);
     s.status = status;
     s.is_upload_mode = uploadMode;
     s.is_paused = false;
@@ -172,14 +187,50 @@ Agent::TaskStatus MainScreenTest::Status(const std::string& url, int status, boo
     return s;
 }
 
+std::string MainScreenTest::FolderOf(const std::string& url)
+{
+    const std::string lower = ToLower(url);
+    if (lower == MainScreen::LauncherTorrentUrl()) return Singleton<Core>::Instance()->storagePath;
+    if (lower == MainScreen::GameTorrentUrl()) return ::GameFolder;
+    if (lower == MainScreen::DataTorrentUrl()) return ::DataFolder;
+    return std::string();
+}
+
 void MainScreenTest::Deliver(const Agent::TaskStatus& status)
+{
+    TakeChecks();
+    Send(status);
+}
+
+void MainScreenTest::Send(const Agent::TaskStatus& status)
 {
     const int before = Counter().count;
     agent_.SendStatus(status);
     ASSERT_TRUE(WaitFor([&] { return Counter().count > before; })) << "the status did not arrive";
 }
 
-void MainScreenTest::ConnectToCheck()
+int MainScreenTest::ChecksSentOnConnection() const
+{
+    int sent = 0;
+    for (const auto& line : log_->Lines()) {
+        if (line.text.find("* Connected to QuarvelAgent.") != std::string::npos) sent = 0;
+        else if (line.text.find("[AgentClient::DoUpdateCheck()] ") != std::string::npos) ++sent;
+    }
+    return sent;
+}
+
+void MainScreenTest::TakeChecks()
+{
+    const int before = Results().count;
+    int answered = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        answered += agent_.AnswerChecks();
+        return agent_.AnsweredChecks() >= ChecksSentOnConnection();
+    })) << "a check did not come";
+    ASSERT_TRUE(WaitFor([&] { return Results().count >= before + answered; })) << "an answer did not arrive";
+}
+
+void MainScreenTest::ConnectToCheck(bool taken)
 {
     if (!screen_) OpenScreen();
     ASSERT_TRUE(agent_.Start());
@@ -190,20 +241,23 @@ void MainScreenTest::ConnectToCheck()
     }
     ASSERT_EQ(State(), 2);
     ASSERT_TRUE(WaitFor([&] { return agent_.Count(Agent::kCmdTaskCheck) >= 1; })) << log_->Text();
+    if (taken) TakeChecks();
 }
 
-void MainScreenTest::IntoGameCheck()
+void MainScreenTest::IntoGameCheck(bool taken)
 {
     ConnectToCheck();
     Deliver(Status(MainScreen::LauncherTorrentUrl(), 2, true, 100, 100));
     ASSERT_EQ(State(), 7);
+    if (taken) TakeChecks();
 }
 
-void MainScreenTest::IntoDataCheck()
+void MainScreenTest::IntoDataCheck(bool taken)
 {
     IntoGameCheck();
     Deliver(Status(MainScreen::GameTorrentUrl(), 2, true, 100, 100));
     ASSERT_EQ(State(), 12);
+    if (taken) TakeChecks();
 }
 
 void MainScreenTest::IntoDataDownload(int64_t total, int64_t done, int seeds)

@@ -86,18 +86,30 @@ protected:
     void LoadFeed(const std::string& feed);
     // Frames of 1 ms each until the condition holds; false after that many.
     bool WaitFor(const std::function<bool()>& condition, int frames = 3000);
-    // The agent up and the screen (opened when there is none) past state 0 into the launcher's check.
-    void ConnectToCheck();
+    // The agent up and the screen (opened when there is none) past state 0
+    // into the launcher's check; the agent took the check unless told not to.
+    void ConnectToCheck(bool taken = true);
     // The launcher phase passed without a download, into the game's check (7).
-    void IntoGameCheck();
+    void IntoGameCheck(bool taken = true);
     // Into the data phase's check (12) and its download (14, two posts shown).
-    void IntoDataCheck();
+    void IntoDataCheck(bool taken = true);
     void IntoDataDownload(int64_t total = 1000000, int64_t done = 0, int seeds = 1);
-    // A status of a torrent as the agent sends it.
+    // A status of a torrent in the folder its phase checks it into, as the agent sends it.
     static Agent::TaskStatus Status(const std::string& url, int status, bool uploadMode, int64_t done,
                                     int64_t total, int seeds = 1, int peers = 2);
-    // Sends the status and waits until the screen has seen it.
+    // The folder the screen checks the torrent into ("" for another torrent).
+    static std::string FolderOf(const std::string& url);
+    // The agent takes every check the screen sent (8006 with 0), as it does
+    // before it reports on them, then sends the status; both waited for
+    // until the screen has seen them.
     void Deliver(const Agent::TaskStatus& status);
+    // The status alone, whatever the agent has taken; waited for likewise.
+    void Send(const Agent::TaskStatus& status);
+    // The agent answers every check the screen sent on its connection, and
+    // the answers arrive.
+    void TakeChecks();
+    // The checks the screen sent on its latest connection, by its log.
+    int ChecksSentOnConnection() const;
     // The clock moved by ms, then one frame.
     void Advance(int64_t ms) { Frame({}, ms); }
     int32_t State() const { return screen_ ? screen_->GetState() : -1; }

@@ -306,6 +306,7 @@ TEST_F(MainScreenTest, ASeedStopsTheCountAndANewDownloadCountsAfresh)
     Advance(5000);
     screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 0, false, 1000, 1000000, 0));
     EXPECT_EQ(State(), 12);
+    TakeChecks();
     Advance(5000);
     screen_->OnTaskStatus(seedless);
     EXPECT_EQ(State(), 14) << "10 s after the old count began";
@@ -325,6 +326,7 @@ TEST_F(MainScreenTest, TheLogSaysWhenTheDownloadGainsOrLosesItsSeeds)
     // A new download says it afresh, though its seeds are the same.
     screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 0, false, 1000, 1000000, 3));
     ASSERT_EQ(State(), 12);
+    TakeChecks();
     screen_->OnTaskStatus(Status(MainScreen::DataTorrentUrl(), 1, false, 1000, 1000000, 3));
     ASSERT_EQ(State(), 14);
     EXPECT_EQ(Count("MainScreen: the download has seeds: 3"), 2);

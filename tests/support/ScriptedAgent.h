@@ -36,6 +36,9 @@ public:
             [this](SocketServer&, platform::SocketHandle socket, const platform::Ipv4Endpoint& address) {
                 auto client = std::make_shared<NetClient>(socket, address, ++lastId_);
                 clients_.push_back(client);
+                // What a client asks is answered on its own connection.
+                unansweredChecks_ = 0;
+                answeredChecks_ = 0;
                 return client;
             });
         server_->SetDisconnectHandler([this](SocketServer&, const NetClientPtr& gone) {
@@ -50,6 +53,8 @@ public:
     // The agent goes away without a word (its guard too).
     void Stop()
     {
+        unansweredChecks_ = 0;
+        answeredChecks_ = 0;
         clients_.clear();
         server_.reset();
         guard_.reset();
@@ -78,6 +83,7 @@ public:
                 Agent::ReadTaskCheck(*message->GetBody(), check);
                 request.url = check.url;
                 request.targetpath = check.targetpath;
+                ++unansweredChecks_;
             } else if (request.command == Agent::kCmdTaskDownload) {
                 Agent::cmdTaskDownload download;
                 Agent::ReadTaskDownload(*message->GetBody(), download);
@@ -105,6 +111,18 @@ public:
         Agent::WriteTaskStatus(*message.GetBody(), status);
         SendToAll(message);
     }
+    // Takes every check that arrived and is not answered yet, as the agent
+    // does (8006 with 0); how many it answered.
+    int AnswerChecks()
+    {
+        Requests();
+        const int answered = unansweredChecks_;
+        for (; unansweredChecks_ > 0; --unansweredChecks_) SendResult(Agent::kCmdTaskCheck, 0, "");
+        answeredChecks_ += answered;
+        return answered;
+    }
+    // The checks answered on the latest connection.
+    int AnsweredChecks() const { return answeredChecks_; }
     void SendResult(int command, int code, const std::string& text)
     {
         DataGram message(Agent::kCmdRequestResult, Agent::kDataGramCapacity);
@@ -123,6 +141,9 @@ private:
     std::unique_ptr<SocketServer> server_;
     std::vector<NetClientPtr> clients_;
     std::vector<AgentRequest> requests_;
+    // The latest connection's checks: taken in without an answer yet, and answered.
+    int unansweredChecks_ = 0;
+    int answeredChecks_ = 0;
     int64_t lastId_ = 0;
 };
 

@@ -6,8 +6,8 @@
 
 namespace qvtorrent {
 
-// Hands every call to the default store; only the release's completion goes
-// through the gate.
+// Hands every call to the default store; only the completions of a release
+// and of a piece's hash go through the gate.
 class HeldFlushDiskIo : public lt::disk_interface {
 public:
     HeldFlushDiskIo(FlushGate* gate, lt::io_context& io, lt::settings_interface const& settings,
@@ -38,7 +38,13 @@ public:
     void async_hash(lt::storage_index_t s, lt::piece_index_t p, lt::span<lt::sha256_hash> v2, lt::disk_job_flags_t f,
                     std::function<void(lt::piece_index_t, lt::sha1_hash const&, lt::storage_error const&)> h) override
     {
-        inner_->async_hash(s, p, v2, f, std::move(h));
+        FlushGate* gate = gate_;
+        inner_->async_hash(s, p, v2, f,
+                           [gate, h = std::move(h)](lt::piece_index_t piece, lt::sha1_hash const& hash,
+                                                    lt::storage_error const& error) mutable {
+                               gate->CompleteHash(static_cast<int>(piece),
+                                                  [h = std::move(h), piece, hash, error] { h(piece, hash, error); });
+                           });
     }
     void async_hash2(lt::storage_index_t s, lt::piece_index_t p, int offset, lt::disk_job_flags_t f,
                      std::function<void(lt::piece_index_t, lt::sha256_hash const&, lt::storage_error const&)> h) override
@@ -120,6 +126,18 @@ void FlushGate::Hold()
     held_ = true;
 }
 
+void FlushGate::HoldHashes()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    hashesHeld_ = true;
+}
+
+bool FlushGate::HashHeld(int piece)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heldPieces_.count(piece) > 0;
+}
+
 void FlushGate::Release()
 {
     std::vector<std::function<void()>> waiting;
@@ -127,6 +145,8 @@ void FlushGate::Release()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         held_ = false;
+        hashesHeld_ = false;
+        heldPieces_.clear();
         waiting.swap(waiting_);
         io = io_;
     }
@@ -146,6 +166,19 @@ void FlushGate::Complete(std::function<void()> handler)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (held_) {
+            waiting_.push_back(std::move(handler));
+            return;
+        }
+    }
+    handler();
+}
+
+void FlushGate::CompleteHash(int piece, std::function<void()> handler)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (hashesHeld_) {
+            heldPieces_.insert(piece);
             waiting_.push_back(std::move(handler));
             return;
         }

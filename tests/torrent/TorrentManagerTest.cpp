@@ -3,6 +3,7 @@
 // runs in a network namespace of its own holding only loopback.
 //   TorrentManagerTest: the fixture, with the receiver of the manager's signals.
 //   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving.
+//   TorrentManagerRepairTest: a seed damaged while it runs is checked and repaired.
 //   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
 //   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
 //   TorrentManagerElevatedTest: elevated, only targets no other account can redirect.
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -397,6 +399,183 @@ TEST_F(TorrentManagerSwarmTest, SessionPausesOnlyWhenItsStateDiffers)
     EXPECT_TRUE(session->is_paused());
     manager_->SetPaused(false);
     EXPECT_FALSE(session->is_paused());
+}
+
+// ---------------------------------------------------------------------------
+
+// A seeding torrent whose files are damaged while the agent runs, as a disk
+// fault or a tool would leave them: 64 KiB zeroed in the middle of the
+// largest pack.
+class TorrentManagerRepairTest : public TorrentManagerTest {
+protected:
+    static constexpr int64_t kDamage = 64 << 10;
+    // The launcher gives a download up after this long without a seed.
+    static constexpr auto kNoSeedTimeout = std::chrono::milliseconds(7000);
+
+    TorrentManagerRepairTest() { diskIo_ = gate_.Constructor(); }
+    static void SetUpTestSuite() { StartSwarm(); }
+
+    // kDamage bytes in the middle of the torrent's largest file, and the
+    // pieces they lie in.
+    struct Damage {
+        std::string path;  // inside the torrent
+        int64_t at = 0;    // in the file
+        int firstPiece = 0;
+        int lastPiece = 0;
+        int64_t wholeBytes = 0;  // the wanted bytes a check then finds
+    };
+    Damage DamageInLargestFile(const std::string& kind)
+    {
+        const qvtest::SwarmTorrent& t = Torrent(kind);
+        const qvtest::SwarmFile* largest = nullptr;
+        int64_t offset = 0;
+        int64_t largestOffset = 0;
+        for (const qvtest::SwarmFile& f : t.files) {
+            if (!largest || f.size > largest->size) {
+                largest = &f;
+                largestOffset = offset;
+            }
+            offset += f.size;
+        }
+        Damage d;
+        d.path = largest->path;
+        d.at = largest->size / 2 - kDamage / 2;
+        d.firstPiece = static_cast<int>((largestOffset + d.at) / t.pieceSize);
+        d.lastPiece = static_cast<int>((largestOffset + d.at + kDamage - 1) / t.pieceSize);
+        d.wholeBytes = t.totalSize;
+        for (int64_t piece = d.firstPiece; piece <= d.lastPiece; ++piece)
+            d.wholeBytes -= std::min<int64_t>(t.pieceSize, t.totalSize - piece * t.pieceSize);
+        return d;
+    }
+    // Zeroes the damaged bytes, as a disk fault would.
+    static void Zero(const Damage& d, const std::string& nativeFolder)
+    {
+        std::fstream f(nativeFolder + "/" + d.path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(d.at);
+        const std::string zeros(static_cast<size_t>(kDamage), '\0');
+        f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    bool AllHashesHeld(const Damage& d)
+    {
+        for (int piece = d.firstPiece; piece <= d.lastPiece; ++piece)
+            if (!gate_.HashHeld(piece)) return false;
+        return true;
+    }
+
+    // Installs the torrent from the seeder and waits until its finish is told
+    // and the agent, a seed like the seeder, has let the seeder go.
+    TorrentManager::ItemPtr InstallFromTheSeeder(const std::string& kind, const std::string& folder)
+    {
+        TorrentManager::ItemPtr item = manager_->add(Torrent(kind).url, Windows(folder), 3);
+        if (!item) return nullptr;
+        manager_->SetDownloadEnabled(item, true);
+        Agent::TaskStatus status;
+        if (!RunLoopUntil([&] { return item->MakeStatus(status) && status.status == 2 && status.num_peers == 0; }))
+            return nullptr;
+        if (!ReachesSameContent(kind, Native(folder))) return nullptr;
+        return item;
+    }
+
+    qvtorrent::FlushGate gate_;
+};
+
+// From the check on, every status told of the task is the check's: checking
+// until a recheck that began after the request has read every piece, then
+// what it found; never the finish the torrent had before, nor the result of
+// an earlier check that read the files before they were damaged.
+TEST_F(TorrentManagerRepairTest, CheckOfADamagedSeedTellsOnlyWhatItsRecheckFound)
+{
+    const struct {
+        const char* name;
+        bool whileAnEarlierCheckRuns;
+    } cases[] = {{"DamagedBeforeTheCheck", false}, {"DamagedWhileAnEarlierCheckRuns", true}};
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const Damage damage = DamageInLargestFile("data");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyContent("data", Native(c.name));
+        Agent::TaskStatus status;
+        if (c.whileAnEarlierCheckRuns) {
+            // The earlier check has read the damaged pieces while they were whole.
+            gate_.HoldHashes();
+            ASSERT_TRUE(manager_->add(t.url, Windows(c.name), 3));
+            ASSERT_TRUE(RunLoopUntil([&] { return AllHashesHeld(damage); }));
+        } else {
+            TorrentManager::ItemPtr item = manager_->add(t.url, Windows(c.name), 3);
+            ASSERT_TRUE(item);
+            ASSERT_TRUE(RunLoopUntil([&] { return item->MakeStatus(status) && status.status == 2; }));
+        }
+        const int checksBefore = CountLinesStartingWith("TORRENT_CHECKED_ALERT: ");
+
+        Zero(damage, Native(c.name));
+        TorrentManager::ItemPtr item = manager_->add(t.url, Windows(c.name), 3);
+        ASSERT_TRUE(item);
+        const size_t finishes = receiver_->FinishedCount(item);
+        gate_.Release();
+        std::vector<Agent::TaskStatus> told;
+        bool checked = false;
+        ASSERT_TRUE(RunLoopUntil([&] {
+            // A status taken after a check's end counts once that end is known.
+            const bool checkedBefore = CountLinesStartingWith("TORRENT_CHECKED_ALERT: ") > checksBefore;
+            if (item->MakeStatus(status)) told.push_back(status);
+            checked = checked || checkedBefore;
+            return (checked && !told.empty() && told.back().status != 0) || receiver_->FinishedCount(item) > finishes;
+        }));
+
+        EXPECT_EQ(finishes, receiver_->FinishedCount(item)) << "a damaged torrent never finishes";
+        size_t at = 0;
+        while (at < told.size() && told[at].status == 0) ++at;
+        ASSERT_LT(at, told.size());
+        for (size_t i = at; i < told.size(); ++i) {
+            EXPECT_EQ(1, told[i].status) << i << " of " << told.size() << ": no finish for damaged files";
+            EXPECT_TRUE(told[i].is_upload_mode) << i;
+            EXPECT_EQ(damage.wholeBytes, told[i].bytes_done) << i << ": what the recheck found, all of it";
+            EXPECT_EQ(t.totalSize, told[i].bytes_total) << i;
+        }
+    }
+}
+
+// The agent and the seeder were both seeds, so not connected; once a check
+// finds pieces missing and the download is asked for, the agent reaches the
+// seeder again before the launcher's no-seed time runs out, and the files
+// are repaired.
+TEST_F(TorrentManagerRepairTest, DamagedSeedReachesTheSeederAndIsRepaired)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    TorrentManager::ItemPtr item = InstallFromTheSeeder("data", "Game");
+    ASSERT_TRUE(item);
+    const size_t finishes = receiver_->FinishedCount(item);
+    const int checksBefore = CountLinesStartingWith("TORRENT_CHECKED_ALERT: ");
+
+    const Damage damage = DamageInLargestFile("data");
+    Zero(damage, Native("Game"));
+    ASSERT_EQ(item.get(), manager_->add(t.url, Windows("Game"), 3).get());
+    Agent::TaskStatus status;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        return CountLinesStartingWith("TORRENT_CHECKED_ALERT: ") > checksBefore && item->MakeStatus(status) &&
+               status.status == 1;
+    }));
+    ASSERT_EQ(damage.wholeBytes, status.bytes_done);
+    manager_->SetDownloadEnabled(item, true);
+
+    // The launcher's watch: downloading without a seed for longer than its
+    // time-out ends the download in an error.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point noSeedSince = Clock::now();
+    Clock::duration longestWithoutSeed{};
+    ASSERT_TRUE(RunLoopUntil([&] {
+        if (item->MakeStatus(status) && status.status == 1 && status.num_seeds == 0) {
+            longestWithoutSeed = std::max(longestWithoutSeed, Clock::now() - noSeedSince);
+        } else {
+            noSeedSince = Clock::now();
+        }
+        return receiver_->FinishedCount(item) > finishes;
+    })) << "never repaired; longest without a seed "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestWithoutSeed).count() << " ms";
+    EXPECT_LT(longestWithoutSeed, kNoSeedTimeout)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestWithoutSeed).count() << " ms";
+    EXPECT_TRUE(ReachesSameContent("data", Native("Game")));
+    EXPECT_TRUE(CheckDCSFile(Windows("Game"), t.name));
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
+#include "core/protocol/CheckedTask.h"
 #include "launcher/AgentClient.h"
 #include "platform/Paths.h"
 #include "tools/agent_cli/StatusPrinter.h"
@@ -44,9 +45,10 @@ public:
     {
         printer_.Message(connected ? "connected" : "disconnected");
         // A new connection gets the check again, and waits for its answer again.
-        checkTaken_ = false;
+        check_.Forget();
         if (!connected) return;
         downloadAsked_ = false;
+        check_.Asked(url_, target_);
         if (!Singleton<AgentClient>::Instance()->DoUpdateCheck(url_, target_)) printer_.Message("check not sent");
     }
 
@@ -60,15 +62,12 @@ public:
                              url_ + ".z\"); an agent running as root takes only the update server's torrents");
         if (result.err_code != 0 && (result.command == Agent::kCmdTaskCheck || result.command == Agent::kCmdTaskDownload))
             Finish(1);
-        if (result.command == Agent::kCmdTaskCheck && result.err_code == 0) checkTaken_ = true;
+        check_.OnResult(result);
     }
 
     void OnStatus(const Agent::TaskStatus& status)
     {
-        // Before its answer to the check the agent still reports the task it
-        // had, maybe for another folder or before the recheck; and a status of
-        // the torrent in another folder says nothing of this one.
-        if (!checkTaken_ || !IsOwnTask(status)) return;
+        if (!check_.Counts(status)) return;
         printer_.Status(status);
         if (status.status == 2 && status.bytes_done == status.bytes_total) {
             Finish(0);
@@ -91,19 +90,11 @@ public:
     bool IsFinished() const { return finished_; }
 
 private:
-    // The agent keeps one task per torrent and takes a check for the folder of
-    // the task it has, in whatever case, as the same task (keeping the first
-    // spelling); any other spelling makes a new task under that spelling.
-    bool IsOwnTask(const Agent::TaskStatus& status) const
-    {
-        return ToLower(status.url) == ToLower(url_) && ToLower(status.targetpath) == ToLower(target_);
-    }
-
     std::string url_;
     std::string target_;
     StatusPrinter& printer_;
+    CheckedTask check_;
     bool downloadAsked_ = false;
-    bool checkTaken_ = false;
     bool finished_ = false;
 };
 
