@@ -46,9 +46,13 @@ function(qv_add_gtest)
   # on the discovered tests by a script that runs after their definitions.
   set(env "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QV_BINARY_DIR=${PROJECT_BINARY_DIR}" ${T_ENV})
   set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_environment.cmake")
+  # Each test is also named in its own environment, so that a program it
+  # started and left running can tell whose it is (scripts/left-running.sh).
   file(WRITE "${env_script}"
     "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+    "  set(test_env [==[${env}]==])\n"
+    "  list(APPEND test_env \"QV_TEST_NAME=\${test}\")\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"\${test_env}\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()

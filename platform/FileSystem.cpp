@@ -9,7 +9,8 @@
 //     on an open file); below a root
 //     (a native path, taken as it is): attributes, the file security, files
 //     opened, whole files written and files deleted; who may change a folder
-//     and what lies below it, and whose a folder is (native paths too).
+//     and what lies below it, and whose a folder is (native paths too; the
+//     walks and their answers in PrivateFolder.h).
 //   NameOrderLess, FileTimeFromUnix and the default instance.
 #include "platform/FileSystem.h"
 
@@ -37,16 +38,6 @@ namespace {
 constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600LL;
 
 uint32_t LastError() { return WinErrorFromErrno(errno); }
-
-std::string ParentOf(const std::string& native)
-{
-    std::string trimmed = native;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    size_t slash = trimmed.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return trimmed.substr(0, slash);
-}
 
 bool IsFolder(const std::string& native)
 {
@@ -673,15 +664,7 @@ public:
         SessionUserInfo user;
         uint32_t error = kErrorSuccess;
         if (!Seam<SessionUser>::Get().Get(&user, &error)) return error ? error : kErrorNotFound;
-        std::string native = folder;
-        for (;;) {
-            struct stat st;
-            if (::stat(native.c_str(), &st) == 0) return st.st_uid == user.uid ? kErrorSuccess : kErrorAccessDenied;
-            if (errno != ENOENT) return LastError();
-            const std::string parent = ParentOf(native);
-            if (parent == native) return kErrorPathNotFound;
-            native = parent;
-        }
+        return CheckUsersOwnChain(folder, user);
     }
 };
 

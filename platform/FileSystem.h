@@ -173,7 +173,9 @@ public:
 
     // The three checks take the folder (or root) as a native absolute path,
     // used exactly as given, as the calls below a root do: the writer that
-    // resolved its target once judges the folder it then writes into.
+    // resolved its target once judges the folder it then writes into. Each
+    // judges by the rule in PrivateFolder.h, which also tells every number
+    // they return.
     //
     // For a program that writes as root on the session user's behalf: no
     // account but root and the session user can change the folder, a folder
@@ -183,19 +185,16 @@ public:
     // above, since only they can rename what they own there, but not where
     // new names will be made (the folder itself, or the last existing one
     // when it is missing). A link on the way counts when it is theirs and
-    // every name of its text, links in it too, passes the same check; 1921
-    // when it leads nowhere. 5 when another account could change something,
-    // 123 for a relative path.
+    // every name of its text, links in it too, passes the same check.
     virtual uint32_t CheckPrivateFolder(const std::string& folder) = 0;
     // The same below a root folder (the root itself not judged), for the
-    // existing parts of a relative path: a link is refused (1921), a folder
-    // another account can write, or anything but a file or a folder, is
-    // refused (5), and so is a file with a second name elsewhere (5). A
-    // missing part ends the walk: what the writer makes there is its own.
+    // existing parts of a relative path: a link is refused, and so is a
+    // folder another account can write, anything but a file or a folder, and
+    // a file with a second name elsewhere. A missing part ends the walk: what
+    // the writer makes there is its own.
     virtual uint32_t CheckPrivateBelow(const std::string& root, const std::string& relative) = 0;
     // The folder, or the nearest one above it when it is missing, belongs to
     // the session user: whatever is written there, the user could write too.
-    // 5 when it belongs to another account (root included).
     virtual uint32_t CheckUsersOwnFolder(const std::string& folder) = 0;
 };
 

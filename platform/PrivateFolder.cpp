@@ -3,8 +3,9 @@
 //     path (OnlyRootAndUserCanWriteWith and its two forms).
 //   Whether an entry keeps its place in its folder (KeepsEntry), and a link's
 //     text as names (ReadLinkNames).
-//   The walk from the file system's root (CheckPrivateChain) and the walk
-//     below a root (CheckPrivateChainBelow).
+//   The walk from the file system's root (CheckPrivateChain), the walk
+//     below a root (CheckPrivateChainBelow) and the walk up to whose a folder
+//     is (CheckUsersOwnChain).
 #include "platform/PrivateFolder.h"
 
 #include <fcntl.h>
@@ -179,6 +180,19 @@ uint32_t CheckPrivateChainBelow(const std::string& root, const std::string& rela
         current = std::move(next);
     }
     return kErrorSuccess;
+}
+
+uint32_t CheckUsersOwnChain(const std::string& native, const SessionUserInfo& user)
+{
+    std::string path = native;
+    for (;;) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) return st.st_uid == user.uid ? kErrorSuccess : kErrorAccessDenied;
+        if (errno != ENOENT) return LastError();
+        const std::string parent = ParentOf(path);
+        if (parent == path) return kErrorPathNotFound;
+        path = parent;
+    }
 }
 
 }  // namespace platform

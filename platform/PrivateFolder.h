@@ -30,11 +30,46 @@
 // every folder on the way holds to the rule, and a file at the end is root's
 // or the user's and has no second name elsewhere.
 //
-// Its users: FileSystem's CheckPrivateFolder and CheckPrivateBelow (the
-// storage folders; the folder an elevated agent writes a download into, and
-// the download's files there); the choice of the entries that count when a name is matched without regard to case
-// (Paths.cpp, which also keeps a sticky folder's entries of root's and the
-// user's as KeepsEntry does); the folder for all users' data
+// Whose a folder is: the folder, or the nearest one above it when it is
+// missing, belongs to the session user, so whatever is written there the user
+// could write too.
+//
+// The checks' answers, as Windows error numbers. The walk from the file
+// system's root (CheckPrivateChain):
+//   0     the path holds to the rule.
+//   5     another account could change a name on the way, what stands in its
+//         place, or the last folder that exists.
+//   123   not an absolute path, or one with a "." or ".." name.
+//   267   a file (or anything else but a folder or a link) where a folder was
+//         asked: a name on the way, or the folder itself.
+//   1921  a link that leads nowhere yet or cannot be read, or more than 16
+//         links on the way.
+// The walk below a root (CheckPrivateChainBelow):
+//   0     the existing parts hold to the rule; also when the root or a part is
+//         missing (what the writer makes there is its own).
+//   5     a folder on the way that another account can write, anything but a
+//         file or a folder, or a file at the end that is another account's or
+//         has a second name elsewhere.
+//   123   a relative path with no name, or with a "." or ".." name.
+//   267   a file before the last name.
+//   1921  a link, wherever it stands.
+// Whose a folder is (CheckUsersOwnChain):
+//   0     the folder, or the nearest one above it, is the user's (only the
+//         status of what is there is read: a file of the user's counts too).
+//   5     it is another account's, root's included.
+//   3     a file on the way, or no part of the path exists.
+// Each also gives the number of any other failure of the system
+// (WinErrorFromErrno: 5 for a folder that cannot be searched, 206 for a name
+// too long, 3 for a root below which the walk goes that is a file); and
+// FileSystem's checks give the error of a session user that cannot be told,
+// or 1168 when it tells none.
+//
+// Its users: FileSystem's CheckPrivateFolder, CheckPrivateBelow and
+// CheckUsersOwnFolder (the storage folders; the folder an elevated agent
+// writes a download into, the download's files there, and whose that folder
+// is); the choice of the entries that count when a name is matched without
+// regard to case (Paths.cpp, which also keeps a sticky folder's entries of
+// root's and the user's as KeepsEntry does); the folder for all users' data
 // (SpecialFolders.cpp).
 #include <sys/stat.h>
 
@@ -60,5 +95,9 @@ uint32_t CheckPrivateChain(const std::string& native, const SessionUserInfo& use
 // The walk behind FileSystem::CheckPrivateBelow: the existing parts of a
 // relative path below a root, no link followed (its answers are told there).
 uint32_t CheckPrivateChainBelow(const std::string& root, const std::string& relative, const SessionUserInfo& user);
+
+// The walk behind FileSystem::CheckUsersOwnFolder, up from a native path to
+// the nearest part of it that exists (its answers are told there).
+uint32_t CheckUsersOwnChain(const std::string& native, const SessionUserInfo& user);
 
 }  // namespace platform

@@ -29,6 +29,16 @@ bool SplitRelative(const std::string& relative, std::vector<std::string>& parts)
     return !parts.empty();
 }
 
+std::string ParentOf(const std::string& native)
+{
+    std::string trimmed = native;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return trimmed.substr(0, slash);
+}
+
 // The folder that holds the last part: the root as it is (a native path, not
 // resolved again), then each folder part below it opened without following a
 // link.

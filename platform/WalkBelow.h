@@ -15,6 +15,10 @@ namespace platform {
 // The parts of a relative path; false for none, or for a "." or ".." part.
 bool SplitRelative(const std::string& relative, std::vector<std::string>& parts);
 
+// The folder that holds a native path's last name: "/" for one at the root,
+// "." for a bare name; trailing slashes do not count.
+std::string ParentOf(const std::string& native);
+
 // The folder that holds the last part: the root as it is, then each folder
 // part below it opened without following a link. 1921 for a link on the way,
 // 3 for a part missing or not a folder.

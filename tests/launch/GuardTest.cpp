@@ -155,8 +155,11 @@ TEST_F(GuardTest, StartedProgramDoesNotInheritTheGuard)
 
     auto guard = std::make_unique<SingleInstanceGuard>("launcher");
     ASSERT_FALSE(guard->IsAlreadyRunning());
-    ASSERT_TRUE(Launch(platform::FromNative(program), "", false, false));
+    const bool launched = Launch(platform::FromNative(program), "", false, false);
+    unsetenv("QV_PROBE_HOLD");
+    ASSERT_TRUE(launched);
     ASSERT_TRUE(WaitForFile(report));
+    RunningProgram probe(std::stoi(ReadProbeReport(report).values["pid"]));
     // The child is alive and would keep an inherited lock; dropping ours must
     // free the name all the same.
     guard.reset();
@@ -164,7 +167,7 @@ TEST_F(GuardTest, StartedProgramDoesNotInheritTheGuard)
     EXPECT_FALSE(again.IsAlreadyRunning());
 
     std::ofstream{release};
-    unsetenv("QV_PROBE_HOLD");
+    EXPECT_TRUE(probe.WaitForEnd()) << "the probe outlived the test";
 }
 
 TEST_F(GuardTest, NamesCannotFormAPath)

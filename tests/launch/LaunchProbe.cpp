@@ -1,7 +1,8 @@
 // Started by the launch tests: writes how it was started (pid, working folder,
 // where its standard output goes, the user it was elevated for, its arguments)
 // to the file named by QV_PROBE_OUT, then, when QV_PROBE_HOLD names a file,
-// stays alive until that file exists.
+// stays alive until that file exists, or until its folder is gone (the test
+// that started it has ended, and the file can never come).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +34,11 @@ int main(int argc, char** argv)
     }
     std::rename(tmp.c_str(), out);
     if (const char* hold = std::getenv("QV_PROBE_HOLD")) {
+        const std::string file = hold;
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
         struct stat st {};
-        while (stat(hold, &st) != 0) usleep(10000);
+        while (stat(file.c_str(), &st) != 0 && stat(folder.c_str(), &st) == 0) usleep(10000);
     }
     return 0;
 }

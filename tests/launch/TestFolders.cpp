@@ -1,8 +1,11 @@
 #include "TestFolders.h"
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -37,3 +40,23 @@ ProbeReport ReadProbeReport(const std::string& path)
     return report;
 }
 
+
+// By the system call: the C library's declaration lacks C linkage for C++.
+RunningProgram::RunningProgram(pid_t pid) : handle_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+
+RunningProgram::~RunningProgram()
+{
+    if (handle_ >= 0) close(handle_);
+}
+
+bool RunningProgram::WaitForEnd()
+{
+    if (handle_ < 0) return false;
+    // The handle becomes readable when the program has ended.
+    pollfd ended{handle_, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&ended, 1, 60000);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1;
+}

@@ -5,7 +5,8 @@
 // measured in the same run, anchor and subject taking turns:
 //   - a download over a 100 Mbit/s link (a token bucket on loopback), against
 //     the link rate and against aria2c fetching from the same seeder;
-//   - a full recheck of a warm data set, against sha1sum on every core;
+//   - a full recheck of a warm data set, against sha1sum with one worker per
+//     core this process may run on (its affinity, as under taskset);
 //   - the agent's peak resident memory while it checks;
 //   - the agent's CPU time while idle with a launcher registered and one
 //     finished torrent, against a bare loop sleeping 1 ms.
@@ -17,6 +18,7 @@
 // Sections: options and figures; the namespace's link; the recheck; the
 // downloads; idle; main.
 #include <net/if.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -202,6 +204,16 @@ qvtest::LocalSwarm::Options SwarmOptions(int64_t mib, int files)
 
 // ---------------------------------------------------------------- the recheck
 
+// The cores this process may run on (its affinity, which the agent it starts
+// inherits), not the machine's: the anchor does the same work on the same cores.
+unsigned AllowedCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+}
+
 void MeasureRecheck(const Options& o, agenttest::AgentSandbox& sandbox, Figure& ratio, Figure& memory)
 {
     std::printf("generating %lld MiB in %d packs...\n", static_cast<long long>(o.recheckMiB), o.recheckFiles);
@@ -211,7 +223,7 @@ void MeasureRecheck(const Options& o, agenttest::AgentSandbox& sandbox, Figure& 
     const std::string content = data.seedSavePath + "/" + data.name;
     std::printf("recheck: %lld bytes in %zu files, %d pieces\n", static_cast<long long>(data.totalSize),
                 data.files.size(), data.numPieces);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = AllowedCores();
     const std::string sha1 = "find '" + content + "' -type f ! -name complete.sign -print0 | xargs -0 -P " +
                              std::to_string(cores) + " -n 4 sha1sum > /dev/null";
     TimeCommand("cat $(find '" + content + "' -type f) > /dev/null");  // warm the page cache
@@ -355,7 +367,8 @@ int main(int argc, char** argv)
                     " Mbit/s / link rate",
                 ">= 0.9", {}};
     Figure aria{"the same download / aria2c from the same seeder", ">= 1.0", {}};
-    Figure recheck{"full recheck of " + std::to_string(o.recheckMiB) + " MiB, warm / sha1sum on every core",
+    Figure recheck{"full recheck of " + std::to_string(o.recheckMiB) + " MiB, warm / sha1sum on " +
+                       std::to_string(AllowedCores()) + " allowed cores",
                    ">= 0.9", {}};
     Figure memory{"peak resident memory (VmHWM) while checking, MiB", "<= 61 (64 MB)", {}};
     Figure idle{"CPU " + std::to_string(o.idleSeconds) + " s idle, 1 launcher, 1 finished / bare 1 ms loop",

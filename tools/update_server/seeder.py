@@ -141,7 +141,12 @@ def run_libtorrent(args, pairs):
         "enable_lsd": False,
         "enable_upnp": False,
         "enable_natpmp": False,
-        "enable_outgoing_utp": not args.tcp_only,
+        # Its own calls go over TCP, which every client speaks. A call over
+        # uTP to a client without it (aria2c) stays open until it times out,
+        # some 3 s, and meanwhile that client's own calls are refused as a
+        # second connection to the same peer (duplicate peer id). Peers may
+        # still call it over uTP.
+        "enable_outgoing_utp": False,
         "enable_incoming_utp": not args.tcp_only,
         # Every peer of the local swarm shares one address.
         "allow_multiple_connections_per_ip": True,
