@@ -37,7 +37,6 @@ public:
         // that stopped it.
         void CheckEnded();
         void CheckFailed();
-        bool IsChecking() const { return checking; }
         bool IsDownloadEnabled() const;
         // The torrent's name (the top folder of its content), "" before it is added.
         std::string GetName() const;

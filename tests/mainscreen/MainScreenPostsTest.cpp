@@ -255,6 +255,9 @@ TEST_F(MainScreenPostsTest, TheWaitingStatesFrames)
 TEST_F(MainScreenPostsTest, EachStatesFrame)
 {
     IntoDataDownload(1000000, 1000, 1);
+    // The first post from here on: no rotation falls within the frames below,
+    // however long the way into the download took on the screen's clock.
+    screen_->SwitchToPost(0);
     Advance(MainScreen::kPostFadeMs + 100);
     const std::vector<uint32_t> downloading = DrawnFrame();
     ExpectProbes(downloading, {{kButtonX, kButtonY, kRed, "cancel"}, {kPictureX, kPictureY, kPostA, "picture"}},
