@@ -40,7 +40,6 @@ ProbeReport ReadProbeReport(const std::string& path)
     return report;
 }
 
-
 // By the system call: the C library's declaration lacks C linkage for C++.
 RunningProgram::RunningProgram(pid_t pid) : handle_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
 
