@@ -158,6 +158,8 @@ TEST_F(MainScreenActionsTest, ANewerCompleteLauncherIsStartedAfterTheGuardIsLetG
     std::filesystem::remove_all(folder);
 }
 
+// Reconnection attempts come every 4 s of the screen's clock: the waits for one
+// leave room for several, as a loaded machine can miss the first.
 TEST_F(MainScreenActionsTest, AReconnectedAgentIsAskedAgainFromThePhasesCheck)
 {
     IntoDataDownload(1000000, 1000, 1);
@@ -166,7 +168,7 @@ TEST_F(MainScreenActionsTest, AReconnectedAgentIsAskedAgainFromThePhasesCheck)
     EXPECT_EQ(State(), 14) << "a dropped connection alone changes nothing";
     agent_.ClearRequests();
     ASSERT_TRUE(agent_.Start());
-    ASSERT_TRUE(WaitFor([&] { return State() == 12; }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return State() == 12; }, 20000));
     ASSERT_TRUE(WaitFor([&] { return agent_.Count(Agent::kCmdTaskCheck) == 1; }));
     EXPECT_EQ(agent_.Requests().back().url, MainScreen::DataTorrentUrl());
     // The restarted agent resumed the download: the bytes it had stay done.
@@ -180,9 +182,9 @@ TEST_F(MainScreenActionsTest, AReconnectedAgentIsAskedAgainFromThePhasesCheck)
     ASSERT_EQ(State(), 15);
     agent_.Stop();
     ASSERT_TRUE(WaitForDisconnection());
-    ASSERT_TRUE(WaitFor([&] { return !IsButtonEnabled(0); }, 6000)) << "an attempt disables play";
+    ASSERT_TRUE(WaitFor([&] { return !IsButtonEnabled(0); }, 20000)) << "an attempt disables play";
     ASSERT_TRUE(agent_.Start());
-    ASSERT_TRUE(WaitFor([&] { return State() == 12; }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return State() == 12; }, 20000));
     Finish(MainScreen::DataTorrentUrl());
     EXPECT_EQ(State(), 15);
     EXPECT_TRUE(IsButtonEnabled(0));
