@@ -54,7 +54,9 @@ void EnableItemDownload(const TorrentManager::ItemPtr& item, bool enable)
         Singleton<TorrentManager>::Instance()->SetDownloadEnabled(item, enable);
     else
         item->SetDownloadEnabled(enable);
-    if (!enable) return;
+    // A torrent that has every piece has nothing to fetch: its marker and its
+    // finish stand, and no elevated restart is needed for it.
+    if (!enable || item->HasEveryPiece()) return;
     RemoveDCSFile(item->savePath, item->GetName());
     // Protected folders need the rights: the elevated agent does the download.
     if (!AgentFlags::isAdmin && AgentFlags::canElevate) AgentFlags::relaunchRequested = true;

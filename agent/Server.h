@@ -96,6 +96,7 @@ bool IsUpdateServerUrl(const std::string& url);
 // The registration's token is ours: made with the registration key in this or
 // the previous minute.
 bool CheckTrustingData(const Agent::cmdClientRegister& record);
-// Switches a download on or off; switching on removes the folder's completion
-// marker and, without administrator rights, asks for an elevated restart.
+// Switches a download on or off; switching on a torrent that lacks pieces (or
+// is being checked) removes the folder's completion marker and, without
+// administrator rights, asks for an elevated restart.
 void EnableItemDownload(const TorrentManager::ItemPtr& item, bool enable);

@@ -5,6 +5,7 @@
 #include "agent/CompletionMarkers.h"
 #include "agent/ElevatedWrites.h"
 #include "agent/SavedTask.h"
+#include "agent/TorrentFileSizes.h"
 #include "agent/Server.h"
 #include "core/Constants.h"
 #include "core/Core.h"
@@ -43,6 +44,13 @@ void Server::OnItemChanged(TorrentManager::ItemPtr item)
     // Elevated, the marker step hands the files to the session user: checked
     // and written in the folder the session writes into.
     if (ElevatedWriteRefusal("Server::OnItemChanged", item->savePath, files)) return;
+    // The marker vouches for every byte: each file holds the torrent's bytes
+    // and nothing after them.
+    if (!FitToTorrentSizes("Server::OnItemChanged", item->savePath, item->GetFileSizes())) {
+        LOG_ERROR << "* DCS file not created: the files of " << LoggedText(item->GetName(), kLoggedNameBound)
+                  << " do not have the torrent's sizes";
+        return;
+    }
     CreateDCSFile(item->savePath, item->GetName(), files);
 }
 

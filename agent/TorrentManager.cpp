@@ -110,6 +110,19 @@ std::vector<std::string> FilePathsOf(const lt::torrent_info& info)
     return paths;
 }
 
+std::vector<TorrentFileSize> FileSizesOf(const lt::torrent_info& info)
+{
+    std::vector<TorrentFileSize> sizes;
+    const lt::file_storage& files = info.files();
+    for (lt::file_index_t f : files.file_range()) {
+        if (files.pad_file_at(f)) continue;
+        std::string path = files.file_path(f);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        sizes.push_back({path, files.file_size(f)});
+    }
+    return sizes;
+}
+
 // libtorrent's states 0 to 7 as the launcher knows them: 0 checking,
 // 1 downloading, 2 finished.
 int StatusOfState(int state)
@@ -137,8 +150,10 @@ void TorrentManager::Item::SetDownloadEnabled(bool enabled)
 {
     if (!handle.is_valid()) return;
     if (enabled) {
+        // Its marker goes, and the next finish is a new one; unless there is
+        // nothing left to fetch.
+        if (!HasEveryPiece()) finishAnnounced = false;
         handle.unset_flags(lt::torrent_flags::upload_mode);
-        finishAnnounced = false;  // its marker goes: the next finish is a new one
     } else {
         handle.set_flags(lt::torrent_flags::upload_mode);
     }
@@ -172,7 +187,13 @@ void TorrentManager::Item::CheckEnded()
         return;
     }
     checking = false;
+    FitToTorrentSizes("TorrentManager::CheckEnded", savePath, GetFileSizes());
     if (IsDownloadEnabled()) SeekPeers();
+}
+
+bool TorrentManager::Item::HasEveryPiece() const
+{
+    return handle.is_valid() && !checking && handle.status().is_seeding;
 }
 
 void TorrentManager::Item::CheckFailed()
@@ -236,6 +257,13 @@ std::string TorrentManager::Item::GetName() const
     if (!handle.is_valid()) return std::string();
     std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
     return info ? info->name() : std::string();
+}
+
+std::vector<TorrentFileSize> TorrentManager::Item::GetFileSizes() const
+{
+    if (!handle.is_valid()) return {};
+    std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
+    return info ? FileSizesOf(*info) : std::vector<TorrentFileSize>();
 }
 
 std::vector<std::string> TorrentManager::Item::GetFilePaths() const

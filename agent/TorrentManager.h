@@ -14,6 +14,7 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include "agent/TorrentFileSizes.h"
 #include "core/Counted.h"
 #include "core/Task.h"
 #include "core/protocol/AgentRecords.h"
@@ -28,13 +29,18 @@ public:
 
         // True lets the torrent download what it misses, and looks for peers
         // at once when pieces are missing; false keeps it to checking and
-        // seeding. Resumes a paused torrent either way.
+        // seeding. Resumes a paused torrent either way. A torrent that has
+        // every piece keeps its finish: it has nothing to fetch, so no new
+        // finish would come to be told.
         void SetDownloadEnabled(bool enabled);
+        // No check runs or is asked for, and the torrent has every piece.
+        bool HasEveryPiece() const;
         // Upload mode and a recheck of the data on disk; from here on every
         // status is the check's until its recheck has read every piece.
         void StartCheck();
         // The session's end of a recheck (its checked alert), or a disk error
-        // that stopped it.
+        // that stopped it. At the end, a file longer than the torrent says is
+        // cut back to its size.
         void CheckEnded();
         void CheckFailed();
         bool IsDownloadEnabled() const;
@@ -43,6 +49,8 @@ public:
         // The torrent's files, as paths below the target ("name\sub\file"),
         // pad files left out; none before it is added.
         std::vector<std::string> GetFilePaths() const;
+        // The same files with their sizes in the torrent.
+        std::vector<TorrentFileSize> GetFileSizes() const;
         // Whether the session's state may be told to a launcher now. Finished
         // and seeding count only once that finish was announced (its marker
         // step ran): a launcher told "finished" earlier looks for a marker that

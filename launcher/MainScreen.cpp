@@ -313,7 +313,7 @@ void MainScreen::EnterState(int32_t s, std::string& text, int32_t& button, const
 void MainScreen::OnTaskStatus(const Agent::TaskStatus& status)
 {
     const IntrusivePtr<MainScreen> self(this);
-    const bool failed = status.is_paused && !status.error_message.empty();
+    const bool failed = CheckedTask::IsAgentError(status);
     const std::string url = ToLower(status.url);
     const bool inPhase = (url == LauncherTorrentUrl() && IsSelfUpdateState(state_)) ||
                          (url == GameTorrentUrl() && IsGameUpdateState(state_)) ||
@@ -332,10 +332,10 @@ void MainScreen::OnTaskStatus(const Agent::TaskStatus& status)
     case 1:
         lastStatus_ = status;
         ownErrorText_ = false;
-        next = failed ? error : status.is_upload_mode ? check + 1 : check + 2;
+        next = failed ? error : CheckedTask::FoundMissing(status) ? check + 1 : check + 2;
         break;
     case 2:
-        if (status.bytes_done < status.bytes_total) break;
+        if (!CheckedTask::IsComplete(status)) break;
         next = check + 3;
         // Leaving maintenance for another look at the server is no news for the user.
         if (next != state_ && state_ != 17 && Singleton<SceneGraph>::Exists() &&

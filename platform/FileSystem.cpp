@@ -271,6 +271,16 @@ public:
         return result;
     }
 
+    uint32_t SetEndOfFile(FileHandle handle) override
+    {
+        const off_t position = ::lseek(handle, 0, SEEK_CUR);
+        if (position < 0) return LastError();
+        for (;;) {
+            if (::ftruncate(handle, position) == 0) return kErrorSuccess;
+            if (errno != EINTR) return LastError();
+        }
+    }
+
     uint32_t Flush(FileHandle handle) override
     {
         for (;;) {

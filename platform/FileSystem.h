@@ -102,6 +102,9 @@ public:
     // before the start fails (error 131) and leaves the position as it was.
     virtual FilePositionResult Seek(FileHandle handle, int64_t offset, uint32_t origin) = 0;
     virtual FilePositionResult GetSize(FileHandle handle) = 0;
+    // SetEndOfFile: the file ends at the handle's position, cut back or
+    // lengthened to it.
+    virtual uint32_t SetEndOfFile(FileHandle handle) = 0;
     // FlushFileBuffers: what was written reaches the disk (fsync); an error
     // here means the bytes may never get there.
     virtual uint32_t Flush(FileHandle handle) = 0;
@@ -222,6 +225,7 @@ public:
         return real().Seek(handle, offset, origin);
     }
     FilePositionResult GetSize(FileHandle handle) override { return real().GetSize(handle); }
+    uint32_t SetEndOfFile(FileHandle handle) override { return real().SetEndOfFile(handle); }
     uint32_t Flush(FileHandle handle) override { return real().Flush(handle); }
     uint32_t Close(FileHandle handle) override { return real().Close(handle); }
     uint32_t GetAttributes(const std::string& path, uint32_t* error) override

@@ -28,3 +28,18 @@ bool CheckedTask::Counts(const Agent::TaskStatus& status) const
 {
     return taken_ && ToLower(status.url) == url_ && ToLower(status.targetpath) == folder_;
 }
+
+bool CheckedTask::IsAgentError(const Agent::TaskStatus& status)
+{
+    return status.is_paused && !status.error_message.empty();
+}
+
+bool CheckedTask::FoundMissing(const Agent::TaskStatus& status)
+{
+    return status.status == 1 && status.is_upload_mode && !IsAgentError(status);
+}
+
+bool CheckedTask::IsComplete(const Agent::TaskStatus& status)
+{
+    return status.status == 2 && status.bytes_done >= status.bytes_total;
+}

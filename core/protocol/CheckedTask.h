@@ -4,7 +4,7 @@
 // it still reports the task as it stood before (finished, perhaps, on data
 // that has since been damaged, or in another folder), so only statuses that
 // come after that answer count, and only those of the asked torrent in the
-// asked folder. The launcher and agent_cli both follow this rule.
+// asked folder. The launcher and agent_cli both follow these rules.
 #include <string>
 
 #include "core/protocol/AgentRecords.h"
@@ -21,6 +21,16 @@ public:
     bool IsTaken() const { return taken_; }
     // A status of the checked task, sent after the agent took the check.
     bool Counts(const Agent::TaskStatus& status) const;
+
+    // What a counted status asks of the client. The agent stopped the torrent
+    // on an error (paused, with its message): nothing more comes of it.
+    static bool IsAgentError(const Agent::TaskStatus& status);
+    // The check has ended and found pieces missing, and the agent only seeds:
+    // the download is to be asked for. Only then: while the check runs every
+    // status shows nothing done yet, and a whole folder needs no download.
+    static bool FoundMissing(const Agent::TaskStatus& status);
+    // Every byte is there, and the agent has written its marker.
+    static bool IsComplete(const Agent::TaskStatus& status);
 
 private:
     // The agent keeps one task per torrent and takes a check for its task's

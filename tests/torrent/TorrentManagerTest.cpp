@@ -7,11 +7,13 @@
 //   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
 //   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
 //   TorrentManagerElevatedTest: elevated, only targets no other account can redirect.
+//   TorrentManagerElevatedHeldCheckTest: a link planted while the check runs.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -289,6 +291,58 @@ TEST_F(TorrentManagerSwarmTest, CompleteDataFinishesOnItsRecheck)
     ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
     EXPECT_TRUE(CheckDCSFile(Windows("Launcher"), Torrent("launcher").name));
     EXPECT_EQ(Torrent("launcher").name, item->GetName());
+
+    // Nothing is left to fetch: switched on, it stays finished and told.
+    ASSERT_TRUE(RunLoopUntil([&] { return item->TellsState(Status(item).state); }));
+    EXPECT_TRUE(item->HasEveryPiece());
+    manager_->SetDownloadEnabled(item, true);
+    Agent::TaskStatus status;
+    ASSERT_TRUE(item->MakeStatus(status));
+    EXPECT_EQ(2, status.status);
+    EXPECT_FALSE(status.is_upload_mode);
+}
+
+// A file longer than the torrent says: its tail is cut off by the check (or,
+// when pieces are missing too, by then) and the marker stands only over files
+// of the torrent's sizes; a file the torrent does not list keeps its bytes.
+TEST_F(TorrentManagerSwarmTest, FileLongerThanTheTorrentIsCutBackBeforeItsMarker)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const qvtest::SwarmFile& pack = *std::max_element(
+        t.files.begin(), t.files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
+    const struct {
+        const char* name;
+        bool olderVersion;  // its bytes differ too, as an older pack's would
+        int64_t tail;
+    } cases[] = {{"BytesAppended", false, 4 << 10}, {"OlderLongerVersion", true, 64 << 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyContent("data", Native(c.name));
+        const std::string path = Native(std::string(c.name) + "/" + pack.path);
+        std::string bytes = ReadAll(path);
+        if (c.olderVersion)
+            for (size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        bytes += std::string(static_cast<size_t>(c.tail), 'x');
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const std::string foreign = Native(std::string(c.name) + "/" + t.name + "/notes.txt");
+        std::ofstream(foreign) << "the player's";
+
+        TorrentManager::ItemPtr item = manager_->add(t.url, Windows(c.name), 3);
+        ASSERT_TRUE(item) << manager_->GetLastError().message();
+        if (c.olderVersion) {
+            ASSERT_TRUE(WaitForCheck(1));
+            EXPECT_TRUE(receiver_->finished.empty()) << "the older bytes are missing pieces";
+            manager_->SetDownloadEnabled(item, true);
+        }
+        ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), pack.size);
+        EXPECT_TRUE(ReachesSameContent("data", Native(c.name)));
+        EXPECT_TRUE(CheckDCSFile(Windows(c.name), t.name));
+        EXPECT_EQ(ReadAll(foreign), "the player's");
+        manager_->RemoveItem(item);
+        receiver_->finished.clear();
+        qvtorrent::ClearLogLines();
+    }
 }
 
 TEST_F(TorrentManagerSwarmTest, TwoTorrentsInOneFolderEachFindTheirOwnItem)
@@ -763,6 +817,8 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
     fs::create_directories(outside + "/folder");
     std::ofstream(outside + "/secret") << "root's only";
     fs::permissions(outside + "/secret", fs::perms::owner_read | fs::perms::owner_write);
+    // Longer than any file of the torrent: a cut to a file's size would shorten it.
+    std::ofstream(outside + "/longer") << std::string(static_cast<size_t>(t.totalSize) + 4096, 'r');
     fs::permissions(outside, fs::perms::owner_all);
     const auto linkTo = [](const std::string& to, const std::string& at) {
         fs::create_directories(fs::path(at).parent_path());
@@ -802,6 +858,8 @@ TEST_F(TorrentManagerElevatedTest, TargetsAnotherAccountCouldRedirectAreRefused)
         {"LinkToAFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + file); }, ELOOP,
          notWritten},
         {"LinkToAnEmptyFile", [&](const std::string& target) { linkTo(outside + "/secret", target + "/" + empty); },
+         ELOOP, notWritten},
+        {"LinkToALongerFile", [&](const std::string& target) { linkTo(outside + "/longer", target + "/" + file); },
          ELOOP, notWritten},
         {"LinkToAFolder", [&](const std::string& target) { linkTo(outside + "/folder", target + "/" + t.name); },
          ELOOP, notWritten},
@@ -863,6 +921,39 @@ TEST_F(TorrentManagerElevatedTest, LinkPlantedAfterAnEarlierCheckIsRefusedOnTheN
     EXPECT_EQ(manager_->GetLastError().value(), ELOOP);
     EXPECT_TRUE(manager_->GetItems().empty());
     EXPECT_EQ(ReadAll(Native("secret")), "root's only");
+}
+
+// The check's reads are done while the files are the torrent's; a link to a
+// longer file of root's is planted in place of one before the check ends.
+// Its end cuts no file through the link.
+class TorrentManagerElevatedHeldCheckTest : public TorrentManagerElevatedTest {
+protected:
+    TorrentManagerElevatedHeldCheckTest() { diskIo_ = gate_.Constructor(); }
+
+    qvtorrent::FlushGate gate_;
+};
+
+TEST_F(TorrentManagerElevatedHeldCheckTest, LinkPlantedDuringTheCheckIsNotCutThrough)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const std::string file = FirstFile(t);
+    CopyContent("data", Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
+    const std::string longer(static_cast<size_t>(t.totalSize) + 4096, 'r');
+    std::ofstream(Native("longer")) << longer;
+    gate_.HoldHashes();
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
+    // The check cannot end while a result waits behind the gate.
+    ASSERT_TRUE(RunLoopUntil([&] { return gate_.HashHeld(0); }));
+
+    fs::remove(Native("Game/" + file));
+    fs::create_symlink(Native("longer"), Native("Game/" + file));
+    gate_.Release();
+    ASSERT_TRUE(WaitForCheck(1));
+    EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::CheckEnded refused: not written elevated: "))
+        << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(ReadAll(Native("longer")), longer);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 //     agent_cli [--timeout SECONDS] [--log FILE] <torrent url> <target folder>
 //
 // Exit status: 0 the torrent is complete in that folder, 1 the agent refused
-// the request, 2 the time ran out, 64 bad arguments (a timeout that is not a
-// whole number of seconds, a target folder that is not absolute).
+// the request, 2 the time ran out, 3 the agent stopped the torrent on an error
+// (its message printed), 64 bad arguments (a timeout that is not a whole
+// number of seconds, a target folder that is not absolute).
 #include <unistd.h>
 
 #include <cctype>
@@ -33,6 +34,11 @@ constexpr uint32_t kPassPauseMs = 10;
 // "<url>.z") it could not fetch, and an elevated agent's to a torrent that is
 // not the update server's.
 constexpr int32_t kTorrentNotFetched = 25;
+
+constexpr int kExitComplete = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitTimedOut = 2;
+constexpr int kExitAgentError = 3;
 
 class Session : public sigslot::has_slots {
 public:
@@ -61,7 +67,7 @@ public:
             printer_.Message("the torrent's files could not be fetched from that URL (\"" + url_ + ".hash\", \"" +
                              url_ + ".z\"); an agent running as root takes only the update server's torrents");
         if (result.err_code != 0 && (result.command == Agent::kCmdTaskCheck || result.command == Agent::kCmdTaskDownload))
-            Finish(1);
+            Finish(kExitRefused);
         check_.OnResult(result);
     }
 
@@ -69,12 +75,17 @@ public:
     {
         if (!check_.Counts(status)) return;
         printer_.Status(status);
-        if (status.status == 2 && status.bytes_done == status.bytes_total) {
-            Finish(0);
+        if (CheckedTask::IsAgentError(status)) {
+            printer_.Message("agent error: " + status.error_message);
+            Finish(kExitAgentError);
             return;
         }
-        // Pieces are missing and the agent only seeds: ask for the download.
-        if (status.is_upload_mode && status.bytes_done < status.bytes_total && !downloadAsked_) {
+        if (CheckedTask::IsComplete(status)) {
+            Finish(kExitComplete);
+            return;
+        }
+        // The check found pieces missing: ask for the download, once.
+        if (CheckedTask::FoundMissing(status) && !downloadAsked_) {
             downloadAsked_ = true;
             Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
         }
@@ -173,7 +184,7 @@ int main(int argc, char** argv)
     while (tasks.Run()) {
         if (timeoutMs > 0 && core->GetSystemTimer()->GetNow() - start > timeoutMs && !session.IsFinished()) {
             printer.Message("timed out");
-            session.Finish(2);
+            session.Finish(kExitTimedOut);
             continue;
         }
         SleepMs(kPassPauseMs);
