@@ -18,6 +18,7 @@
 #include "core/Singleton.h"
 #include "core/TextUtils.h"
 #include "core/protocol/AgentRecords.h"
+#include "core/protocol/CheckedTask.h"
 #include "core/protocol/DataGram.h"
 #include "core/protocol/FastExpireHash.h"
 #include "core/protocol/NetDatagram.h"
@@ -198,6 +199,115 @@ TEST_F(AgentDownload, CheckThenDownloadReportsEachStageAndWritesTheMarker)
     // The self-update at start-up swapped the demo list's files in and restarted.
     EXPECT_TRUE(sandbox.LogHas("Self-Update: replacing file: "));
     EXPECT_TRUE(sandbox.LogHas("Self-Update: nothing to update."));
+}
+
+// A client that checks a folder and switches the download on at one moment of
+// that check, whatever the check finds: with the check request, on the
+// agent's answer to it (the check has begun), or once the check told the
+// torrent finished.
+enum class SwitchOn { kBeforeTheCheck, kDuringTheCheck, kAfterTheCheck };
+
+class SwitchingClient : public sigslot::has_slots {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SwitchingClient(std::string url, std::string target, SwitchOn when)
+        : url_(std::move(url)), target_(std::move(target)), when_(when)
+    {
+        AgentClient* client = Singleton<AgentClient>::Instance();
+        client->TaskStatusReceived.connect(this, &SwitchingClient::OnStatus);
+        client->RequestResultReceived.connect(this, &SwitchingClient::OnResult);
+    }
+
+    void Check()
+    {
+        check_.Asked(url_, target_);
+        Singleton<AgentClient>::Instance()->DoUpdateCheck(url_, target_);
+        if (when_ == SwitchOn::kBeforeTheCheck) SwitchOnNow();
+    }
+    void OnResult(const Agent::cmdRequestResult& result)
+    {
+        check_.OnResult(result);
+        // The agent answers a check once it has begun it.
+        if (when_ == SwitchOn::kDuringTheCheck && check_.IsTaken() && !switched) SwitchOnNow();
+        if (result.command != Agent::kCmdTaskDownload) return;
+        downloadResult = result;
+        answeredAt = Clock::now();
+        statusesBeforeAnswer = statuses.size();
+    }
+    void OnStatus(const Agent::TaskStatus& status)
+    {
+        if (!check_.Counts(status)) return;
+        statuses.push_back(status);
+        arrivals.push_back(Clock::now());
+        if (switched) return;
+        if (when_ == SwitchOn::kAfterTheCheck && CheckedTask::IsComplete(status)) SwitchOnNow();
+    }
+    bool Answered() const { return downloadResult.command == Agent::kCmdTaskDownload; }
+    // Statuses that came after the answer to the download request.
+    size_t StatusesAfterTheAnswer() const { return Answered() ? statuses.size() - statusesBeforeAnswer : 0; }
+
+    bool switched = false;
+    Agent::cmdRequestResult downloadResult;
+    Clock::time_point answeredAt;
+    size_t statusesBeforeAnswer = 0;
+    std::vector<Agent::TaskStatus> statuses;
+    std::vector<Clock::time_point> arrivals;
+
+private:
+    void SwitchOnNow()
+    {
+        switched = true;
+        Singleton<AgentClient>::Instance()->DoUpdateDownload(url_);
+    }
+
+    std::string url_;
+    std::string target_;
+    SwitchOn when_;
+    CheckedTask check_;
+};
+
+// A whole folder has nothing to fetch: the download switched on before, during
+// or after its check leaves the torrent finished, still told and marked.
+TEST_F(AgentDownload, DownloadSwitchedOnForAWholeFolderKeepsItsFinish)
+{
+    StartAgent();
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    Launcher connection(data.url, platform::FromNative(target));
+    connection.autoCheck = false;
+    connection.autoDownload = false;
+    ASSERT_TRUE(RunLoopUntil([&] { return Singleton<AgentClient>::Instance()->IsConnected(); }));
+    const struct {
+        const char* name;
+        SwitchOn when;
+    } cases[] = {{"BeforeTheCheck", SwitchOn::kBeforeTheCheck},
+                 {"DuringTheCheck", SwitchOn::kDuringTheCheck},
+                 {"AfterTheCheck", SwitchOn::kAfterTheCheck}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sandbox.Root() + "/" + c.name;
+        fs::create_directories(folder);
+        fs::copy(data.seedSavePath + "/" + data.name, folder + "/" + data.name, fs::copy_options::recursive);
+        const std::string marker = folder + "/" + data.name + "/complete.sign";
+        SwitchingClient client(data.url, platform::FromNative(folder), c.when);
+        client.Check();
+        bool markerLost = false;
+        // A few statuses after the answer, the last of them finished.
+        ASSERT_TRUE(RunLoopUntil([&] {
+            if (client.Answered() && client.StatusesAfterTheAnswer() > 0 && !fs::exists(marker) &&
+                c.when == SwitchOn::kAfterTheCheck)
+                markerLost = true;
+            return client.StatusesAfterTheAnswer() >= 3 && CheckedTask::IsComplete(client.statuses.back());
+        }, 30)) << client.StatusesAfterTheAnswer() << " statuses after the answer\n" << sandbox.ReadLog();
+        EXPECT_EQ(client.downloadResult.err_code, 0) << client.downloadResult.err_message;
+        const auto firstAfter = client.arrivals[client.statusesBeforeAnswer] - client.answeredAt;
+        EXPECT_LT(firstAfter, std::chrono::seconds(2))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(firstAfter).count() << " ms";
+        EXPECT_EQ(client.statuses.back().status, 2);
+        EXPECT_EQ(client.statuses.back().bytes_done, data.totalSize);
+        EXPECT_EQ(qvtest::ReadFile(marker), MarkerFor(data.name));
+        EXPECT_FALSE(markerLost) << "the marker of a whole torrent went";
+    }
 }
 
 // A raw launcher of another game, to see what reaches it.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,10 +28,10 @@ struct CliRun {
     int status = 0;
 };
 
-CliRun RunCli(const std::string& url, const std::string& folder)
+CliRun RunCli(const std::string& url, const std::string& folder, int timeoutSeconds = 180)
 {
     std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", AgentSandbox::BuiltTool("agent_cli"),
-                                  "--timeout", "180", url, folder};
+                                  "--timeout", std::to_string(timeoutSeconds), url, folder};
     qvtest::ChildProcess cli(argv);
     CliRun run;
     for (std::string line; cli.ReadLine(line);) run.lines.push_back(line);
@@ -101,6 +103,55 @@ TEST_F(DamagedFolder, CommandLineClientEndsWithZeroOnlyOnceEveryFileIsWhole)
         EXPECT_TRUE(fs::exists(target + "/" + data.name + "/complete.sign"));
         EXPECT_EQ(sandbox.InstalledAgents(), agents) << "the agent that installed the files repaired them";
     }
+}
+
+bool HasLine(const CliRun& run, const std::string& start)
+{
+    return std::any_of(run.lines.begin(), run.lines.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+// A folder that is already whole, each call finding no agent: the one it
+// starts re-adds its saved task and checks it, and the call's own check comes
+// while or after that runs. Nothing is missing, so no download is asked for,
+// and every call ends with 0 well before its time-out.
+TEST_F(DamagedFolder, CommandLineClientEndsWithZeroOnAWholeFolderWithTheAgentStoppedBeforeEachCall)
+{
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    fs::create_directories(target);
+    fs::copy(data.seedSavePath + "/" + data.name, target + "/" + data.name, fs::copy_options::recursive);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        sandbox.StopInstalledAgents();
+        const CliRun run = RunCli(data.url, target, 60);
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << ::testing::PrintToString(run.lines);
+        EXPECT_FALSE(HasLine(run, "result command=8004 ")) << ::testing::PrintToString(run.lines);
+        EXPECT_TRUE(fs::exists(target + "/" + data.name + "/complete.sign"));
+        EXPECT_TRUE(DamagedFiles(data, target).empty());
+    }
+}
+
+// The largest pack replaced by a folder of its name: the agent stops the
+// torrent on the error, and the tool ends at once with 3, naming it.
+TEST_F(DamagedFolder, CommandLineClientEndsAtOnceOnTheAgentsError)
+{
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    const CliRun install = RunCli(data.url, target);
+    ASSERT_TRUE(WIFEXITED(install.status));
+    ASSERT_EQ(WEXITSTATUS(install.status), 0) << ::testing::PrintToString(install.lines);
+    const std::string pack = target + "/" + LargestFile(data).path;
+    fs::remove(pack);
+    fs::create_directories(pack);
+
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = RunCli(data.url, target, 60);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << ::testing::PrintToString(run.lines);
+    EXPECT_LT(took, std::chrono::seconds(10))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(HasLine(run, "agent error: Is a directory")) << ::testing::PrintToString(run.lines);
 }
 
 }  // namespace
