@@ -1,11 +1,14 @@
 // A returning player's install damaged while the agent goes on running in the
 // background, as it does once the launcher has started the game: the next
-// start of the launcher repairs the pack before it offers Play, every time.
+// start of the launcher repairs the pack before it offers Play, every time,
+// to the byte and to its size (bytes appended, or an older, longer pack left
+// where the torrent's file is now shorter).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,7 @@
 namespace launchertest {
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kZeroRounds = 5;
 constexpr int64_t kDamage = 64 << 10;
 
 std::string StateLine(int state) { return "MainScreen::SetState: " + std::to_string(state); }
@@ -29,6 +32,28 @@ bool ZeroBytes(const std::string& path, int64_t offset, int64_t length)
     file.seekp(offset);
     const std::string zeros(static_cast<size_t>(length), '\0');
     file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+// Bytes appended to the file, as a tool or a fault may leave them.
+bool AppendBytes(const std::string& path, int64_t length)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    file << std::string(static_cast<size_t>(length), 'a');
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+// What an older version of the pack left: other bytes all along, and longer
+// than the torrent's file is now.
+bool BeAnOlderLongerPack(const std::string& path, int64_t extra)
+{
+    std::string bytes = qvtest::ReadFile(path);
+    for (size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    bytes += std::string(static_cast<size_t>(extra), 'o');
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
     file.flush();
     return static_cast<bool>(file);
 }
@@ -64,15 +89,28 @@ TEST(RepairWhileRunningE2E, APackDamagedWhileTheAgentRunsIsWholeBeforeEachPlay)
     // The repairs need not be watched as they come.
     swarm.SetSeederUploadLimit(0);
 
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    struct Damage {
+        std::string name;
+        std::function<bool()> apply;
+    };
+    std::vector<Damage> damages;
+    // From the pack's first bytes to its last, a new place each round.
+    for (int round = 0; round < kZeroRounds; ++round) {
+        const int64_t offset = (largest.size - kDamage) * round / (kZeroRounds - 1);
+        damages.push_back({"zeroes at " + std::to_string(offset), [&pack, offset] {
+                               return ZeroBytes(pack, offset, kDamage);
+                           }});
+    }
+    damages.push_back({"4 KiB appended", [&pack] { return AppendBytes(pack, 4 << 10); }});
+    damages.push_back({"an older, longer pack", [&pack] { return BeAnOlderLongerPack(pack, kDamage); }});
+
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
         ASSERT_TRUE(world.WaitForGameEnd());
         const std::vector<pid_t> agents = world.Agent().InstalledAgents();
         ASSERT_FALSE(agents.empty()) << "the agent left with the game";
-        // From the pack's first bytes to its last, a new place each round.
-        const int64_t offset = (largest.size - kDamage) * round / (kRounds - 1);
-        ASSERT_TRUE(ZeroBytes(pack, offset, kDamage));
-        ASSERT_FALSE(qvtest::ReadFile(pack) == seeded) << "zeroes at " << offset << " changed nothing";
+        ASSERT_TRUE(damage.apply());
+        ASSERT_FALSE(qvtest::ReadFile(pack) == seeded) << damage.name << " changed nothing";
         // Each round's log holds that round alone.
         std::remove(world.LauncherLog().c_str());
         std::remove(record.c_str());
@@ -82,8 +120,9 @@ TEST(RepairWhileRunningE2E, APackDamagedWhileTheAgentRunsIsWholeBeforeEachPlay)
             world.ShootNewStates();
             return RoadEnd(world) >= 0;
         }, 240));
-        ASSERT_EQ(RoadEnd(world), 15) << "zeroes at " << offset;
-        EXPECT_TRUE(qvtest::ReadFile(pack) == seeded) << "Play offered on the pack zeroed at " << offset;
+        ASSERT_EQ(RoadEnd(world), 15) << damage.name;
+        EXPECT_EQ(qvtest::ReadFile(pack).size(), seeded.size()) << "Play offered on the pack with " << damage.name;
+        EXPECT_TRUE(qvtest::ReadFile(pack) == seeded) << "Play offered on the pack with " << damage.name;
         ASSERT_TRUE(world.PressPlay(record, launcher.get()));
         EXPECT_EQ(launcher->WaitForExit(), 0);
         ASSERT_TRUE(agenttest::WaitFor([&] { return qvtest::FileExists(record); }, 120));

@@ -953,7 +953,8 @@ TEST_F(TorrentManagerElevatedHeldCheckTest, LinkPlantedDuringTheCheckIsNotCutThr
     ASSERT_TRUE(WaitForCheck(1));
     EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::CheckEnded refused: not written elevated: "))
         << ::testing::PrintToString(LogLines());
-    EXPECT_EQ(ReadAll(Native("longer")), longer);
+    EXPECT_EQ(fs::file_size(Native("longer")), longer.size());
+    EXPECT_TRUE(ReadAll(Native("longer")) == longer);
 }
 
 }  // namespace
