@@ -277,6 +277,8 @@ public:
         if (position < 0) return LastError();
         for (;;) {
             if (::ftruncate(handle, position) == 0) return kErrorSuccess;
+            // A handle without write access, as Windows answers it.
+            if (errno == EINVAL) return kErrorAccessDenied;
             if (errno != EINTR) return LastError();
         }
     }

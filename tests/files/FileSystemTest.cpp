@@ -176,6 +176,34 @@ TEST_F(FileSystemTest, OpenCreationDispositions)
     }
 }
 
+// SetEndOfFile ends the file at the handle's position: shorter keeps the
+// first bytes, longer adds zeroes; a handle open for reading only cannot.
+TEST_F(FileSystemTest, EndOfFileAtThePosition)
+{
+    const struct {
+        int64_t position;
+        uint32_t access;
+        uint32_t error;
+        std::string after;
+    } cases[] = {
+        {3, platform::kGenericWrite, 0, "abc"},
+        {8, platform::kGenericWrite, 0, std::string("abcdef\0\0", 8)},
+        {6, platform::kGenericWrite, 0, "abcdef"},
+        {0, platform::kGenericWrite, 0, ""},
+        {3, platform::kGenericRead, platform::kErrorAccessDenied, "abcdef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        Make("cut", "abcdef");
+        platform::FileOpenResult opened = Files().Open(folder.WindowsPath("cut"), c.access, platform::kOpenExisting);
+        ASSERT_EQ(opened.error, 0u);
+        EXPECT_EQ(Files().Seek(opened.handle, c.position, platform::kFileBegin).value, c.position);
+        EXPECT_EQ(Files().SetEndOfFile(opened.handle), c.error);
+        Files().Close(opened.handle);
+        EXPECT_EQ(Contents("cut"), c.after);
+    }
+}
+
 // The owner of a file it may not even read can still give it the security,
 // as the owner of a Windows file can always change its access list.
 TEST_F(FileSystemTest, SecurityOfAnUnreadableFileOfTheOwnersOwn)
