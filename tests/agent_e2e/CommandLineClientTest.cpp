@@ -98,9 +98,10 @@ struct Step {
     // The line the tool prints for it; empty when it must print none.
     std::string line;
 
-    // A status of its own folder that lacks pieces while the agent only
-    // seeds: the tool asks for the download.
-    bool AsksDownload() const { return kind == kStatus && !line.empty() && uploadMode && done < total; }
+    // A status of its own folder from the check's end (downloading) while
+    // the agent only seeds: the check found pieces missing, and the tool asks
+    // for the download. A status of the check itself asks for nothing.
+    bool AsksDownload() const { return kind == kStatus && !line.empty() && state == 1 && uploadMode; }
 };
 
 // The agent's answer that it took the request.

@@ -331,9 +331,15 @@ TEST_F(ElevatedTargetTest, TargetStaysTheFolderItsChecksJudged)
     flipping.step = "marker";  // the recheck finds the user's copy complete
     ASSERT_TRUE(Pump([&] { return fs::exists(marker); }, 0, kManyPasses));
     flipping.step = "download";
+    // Switched on while a recheck runs (a whole torrent keeps its marker):
+    // the torrent may lack pieces, and its marker goes.
+    item->StartCheck();
     result = Ask(peer, DownloadPayload(data.url));
     EXPECT_EQ(result.err_code, 0) << result.err_message;
     EXPECT_FALSE(fs::exists(marker)) << "the switch-on removes the user's folder's marker";
+    // That recheck finds it whole again; the next marker must be the next check's.
+    ASSERT_TRUE(Pump([&] { return fs::exists(marker); }, 0, kManyPasses));
+    fs::remove(marker);
 
     // Asked again while "FOO" stands there: the item stays, judged by its own
     // folder, and its recheck's marker step goes there too.
