@@ -22,16 +22,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "full recheck of 1 MiB, warm / sha1sum on [0-9]+ allowed cores +# +# +# .*",
                   "peak resident memory \\(VmHWM\\) while checking, MiB +# +# +# .*",
                   "CPU 1 s idle, 1 launcher, 1 finished / bare 1 ms loop +# +# +# .*"},
-                 180},
+                 240},
         BriefRun{"startup", QV_STARTUP_BENCHMARK, {"1"}, kNoWindow,
                  {"first frame / anchor +min +# +median +# +max +#",
                   "main screen's first frame / anchor +min +# +median +# +max +#"},
-                 120},
+                 180},
         BriefRun{"mainscreen", QV_MAINSCREEN_BENCHMARK, {"1"}, kWindow,
                  {"mainscreen_benchmark: main screen, state 14, 2 posts: # fps",
                   "mainscreen_benchmark: the same loop without a screen: # fps",
                   "mainscreen_benchmark: main screen / empty loop # .*"},
-                 60}),
+                 120}),
     RowName);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Command lines a benchmark cannot use end it at once with the usage line and
-// 64, before it opens a window or a namespace is needed; the frame-figures
-// script refuses its own likewise and names a file it cannot read.
+// 64, before it opens a window or a namespace is needed; the engine
+// benchmark's runs script and the frame-figures script refuse theirs likewise,
+// and the latter names a file it cannot read.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -45,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kUsage + "engine_benchmark [frames per turn [turns]]"},
         Refusal{"EngineWord", {QV_ENGINE_BENCHMARK, "x"}, 64, "frames per turn takes a whole number of 1 or more"},
         Refusal{"EngineTooMany", {QV_ENGINE_BENCHMARK, "1", "1", "1"}, 64, "one argument too many"},
+        Refusal{"EngineRunsNone", {"/bin/bash", QV_ENGINE_RUNS, "0"}, 64, kUsage + "runs.sh [runs [benchmark binary]]"},
         Refusal{"GuiWord", {QV_GUI_BENCHMARK, "x"}, 64, kUsage + "gui_benchmark [seconds [samples]]"},
         Refusal{"GuiFraction", {QV_GUI_BENCHMARK, "0.5"}, 64, kUsage + "gui_benchmark"},
         Refusal{"WidgetNoTurns", {QV_WIDGET_BENCHMARK, "1", "0"}, 64, kUsage + "widget_benchmark"},
