@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs every test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# With what the benchmarks compare against: the suite runs each once briefly.
+bash scripts/setup.sh --benchmarks
 build=${QV_TEST_BUILD_DIR:-build-asan}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_WERROR=ON -DQV_BUILD_TESTS=ON

@@ -23,6 +23,7 @@
 #include "platform/Paths.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
+#include "tools/benchmark_support/Counts.h"
 
 namespace {
 
@@ -109,7 +110,9 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    const int turns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    int turns = 9;
+    if (!benchmark_support::ReadCounts(argc, argv, "picture_benchmark", {{"turns", turns}}))
+        return benchmark_support::kUsageStatus;
     enginetest::ScratchFolder scratch;
     VexaResourceManager resources;
     std::printf("picture check and decode, median of %d turns; time per MiB of the file as a ratio to one plain "

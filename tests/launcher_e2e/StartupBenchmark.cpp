@@ -30,6 +30,7 @@
 #include "platform/sdl/Display.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
 #include "tests/support/LocalSwarm.h"
+#include "tools/benchmark_support/Counts.h"
 
 namespace {
 
@@ -191,8 +192,12 @@ int RunRounds(int rounds)
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
+    // The rounds start this program again as either side (RunChild).
+    const std::string mode = argc == 2 ? argv[1] : "";
     if (mode == "--launcher") return RunLauncher();
     if (mode == "--anchor") return RunAnchor();
-    return RunRounds(argc > 1 ? std::max(1, std::atoi(argv[1])) : 7);
+    int rounds = 7;
+    if (!benchmark_support::ReadCounts(argc, argv, "startup_benchmark", {{"rounds", rounds}}))
+        return benchmark_support::kUsageStatus;
+    return RunRounds(rounds);
 }

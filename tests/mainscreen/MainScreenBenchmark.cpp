@@ -35,6 +35,7 @@
 #include "launcher/TrackingData.h"
 #include "platform/Paths.h"
 #include "tests/support/ScriptedAgent.h"
+#include "tools/benchmark_support/Counts.h"
 #include "tools/gui_benchmark/GuiBenchmarkSupport.h"
 
 namespace {
@@ -60,9 +61,10 @@ void WriteSavedPosts(const std::filesystem::path& storage)
     std::ofstream(storage / Constants::kNewsCacheFile) << feed + "</posts>\n";
 }
 
-Agent::TaskStatus Status(const std::string& url, int status, bool uploadMode, int64_t done)
+Agent::TaskStatus Status(const std::string& url, const std::string& folder, int status, bool uploadMode,
+                         int64_t done)
 {
-    Agent::TaskStatus s(url, "", AgentClient::kGameId);
+    Agent::TaskStatus s(url, folder, AgentClient::kGameId);
     s.status = status;
     s.is_upload_mode = uploadMode;
     s.is_paused = false;
@@ -86,11 +88,16 @@ public:
         MainScreenPtr screen = MainScreen::Find();
         const auto now = Clock::now();
         if (phase_ == 0) {
-            // Answer each check with the finished torrent until the data downloads.
+            // The agent takes each check as the real one does (8006 with 0)
+            // and then reports the torrent in the folder the check named: the
+            // finished launcher and game, then the data downloading. The
+            // screen counts no status of a check before its answer.
             const int32_t state = screen ? screen->GetState() : -1;
-            if (state == 2) agent_.SendStatus(Status(MainScreen::LauncherTorrentUrl(), 2, true, int64_t(4) << 30));
-            if (state == 7) agent_.SendStatus(Status(MainScreen::GameTorrentUrl(), 2, true, int64_t(4) << 30));
-            if (state == 12) agent_.SendStatus(Status(MainScreen::DataTorrentUrl(), 1, false, int64_t(1) << 30));
+            if (agent_.AnswerChecks() > 0) {
+                if (state == 2) Report(MainScreen::LauncherTorrentUrl(), 2, true, int64_t(4) << 30);
+                if (state == 7) Report(MainScreen::GameTorrentUrl(), 2, true, int64_t(4) << 30);
+                if (state == 12) Report(MainScreen::DataTorrentUrl(), 1, false, done_);
+            }
             if (state != 14 || !screen->ArePostsBuilt()) return;
             Begin(now);
             return;
@@ -98,7 +105,7 @@ public:
         if (phase_ == 1 && now - lastStatus_ >= std::chrono::seconds(1)) {
             lastStatus_ = now;
             done_ += int64_t(4) << 20;
-            agent_.SendStatus(Status(MainScreen::DataTorrentUrl(), 1, false, done_));
+            Report(MainScreen::DataTorrentUrl(), 1, false, done_);
         }
         if (std::chrono::duration<double>(now - start_).count() < seconds_) return;
         const double fps = static_cast<double>(FramesDrawn() - framesAtStart_) /
@@ -119,6 +126,11 @@ public:
     }
 
 private:
+    void Report(const std::string& url, int status, bool uploadMode, int64_t done)
+    {
+        agent_.SendStatus(Status(url, agent_.CheckedFolder(url), status, uploadMode, done));
+    }
+
     void Begin(Clock::time_point now)
     {
         ++phase_;
@@ -140,7 +152,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    int seconds = 10;
+    if (!benchmark_support::ReadCounts(argc, argv, "mainscreen_benchmark", {{"seconds", seconds}}))
+        return benchmark_support::kUsageStatus;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("qv_mainscreen_benchmark_" + std::to_string(getpid()));
     // The registry, the guards and the storage folder of this run only.
@@ -180,7 +194,7 @@ int main(int argc, char** argv)
     Singleton<Core>::Instance()->GetTaskList().Add(TaskPtr(new Driver(agent, seconds)), 0);
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("mainscreen_benchmark: %dx%d, LP_NUM_THREADS=%s, video %s, frame cap off, each frame finished by a "
-                "one-pixel read-back, %.0f s per figure\n",
+                "one-pixel read-back, %d s per figure\n",
                 kWidth, kHeight, threads ? threads : "default", SDL_GetCurrentVideoDriver(), seconds);
     graph.Run();
     agent.Stop();

@@ -11,6 +11,7 @@
 #include "agent/SocketServer.h"
 #include "core/Constants.h"
 #include "core/SingleInstanceGuard.h"
+#include "core/TextUtils.h"
 #include "core/protocol/AgentProtocol.h"
 #include "core/protocol/AgentRecords.h"
 #include "core/protocol/DataGram.h"
@@ -103,6 +104,15 @@ public:
     {
         Requests();
         requests_.clear();
+    }
+    // The folder the latest check of url named ("" before one came): the
+    // agent reports a task in the folder it was checked into.
+    std::string CheckedFolder(const std::string& url)
+    {
+        const std::vector<AgentRequest>& requests = Requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->command == Agent::kCmdTaskCheck && ToLower(it->url) == ToLower(url)) return it->targetpath;
+        return std::string();
     }
 
     void SendStatus(const Agent::TaskStatus& status)

@@ -44,6 +44,7 @@
 #include "tests/support/LocalSwarm.h"
 #include "tests/support/TempDir.h"
 #include "tests/torrent/BenchmarkAgent.h"
+#include "tools/benchmark_support/Counts.h"
 
 extern char** environ;
 
@@ -335,15 +336,7 @@ int Usage(const std::string& why)
     std::fprintf(stderr, "torrent_benchmark: %s\n", why.c_str());
     std::fprintf(stderr, "usage: torrent_benchmark [--rounds N] [--recheck-mib M] [--download-mib M] "
                          "[--link-mbit R] [--idle-seconds S]   (whole numbers, 1 or more)\n");
-    return 64;
-}
-
-// A whole number of 1 or more (at most 9 digits), or -1.
-int64_t WholeNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-    const int64_t value = std::stoll(text);
-    return value > 0 ? value : -1;
+    return benchmark_support::kUsageStatus;
 }
 
 }  // namespace
@@ -358,7 +351,7 @@ int main(int argc, char** argv)
                     : name == "--idle-seconds" ? &o.idleSeconds : nullptr;
         if (!wide && !narrow) return Usage("unknown option \"" + name + "\"");
         if (i + 1 >= argc) return Usage(name + " needs a value");
-        const int64_t value = WholeNumber(argv[i + 1]);
+        const int64_t value = benchmark_support::WholeNumber(argv[i + 1]);
         if (value < 0) return Usage(name + " takes a whole number of 1 or more, not \"" + argv[i + 1] + "\"");
         if (wide) *wide = value;
         else *narrow = static_cast<int>(value);

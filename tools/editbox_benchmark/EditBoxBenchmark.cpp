@@ -31,6 +31,7 @@
 #include "gui/LocaleManager.h"
 #include "gui/MarkupNodes.h"
 #include "platform/Paths.h"
+#include "tools/benchmark_support/Counts.h"
 #include "tools/benchmark_support/ThemedWindow.h"
 
 namespace {
@@ -108,7 +109,9 @@ void MeasureLimit(int runs, GUIEditBox& box, const char* name, const std::string
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    int runs = 9;
+    if (!benchmark_support::ReadCounts(argc, argv, "editbox_benchmark", {{"runs", runs}}))
+        return benchmark_support::kUsageStatus;
     if (!benchmark_support::StartThemedWindow("qv_editbox_benchmark", kWidth, kHeight, QV_LAUNCHER_DATA)) return 1;
     GUIScreenPtr screen(new GUIScreen);
     if (!screen->Start("/gui/screen-info.xml")) {

@@ -28,6 +28,7 @@
 #include "engine/QuadBatch.h"
 #include "engine/VexaEngine.h"
 #include "engine/VexaSprite.h"
+#include "tools/benchmark_support/Counts.h"
 
 namespace {
 
@@ -261,8 +262,11 @@ double Seconds(const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    const int framesPerTurn = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    int framesPerTurn = 20;
+    int turns = 15;
+    if (!benchmark_support::ReadCounts(argc, argv, "engine_benchmark",
+                                       {{"frames per turn", framesPerTurn}, {"turns", turns}}))
+        return benchmark_support::kUsageStatus;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("qv_engine_benchmark_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "data");

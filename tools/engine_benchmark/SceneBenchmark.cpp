@@ -21,6 +21,7 @@
 #include "engine/QuadBatch.h"
 #include "engine/SceneGraph.h"
 #include "engine/SceneNode.h"
+#include "tools/benchmark_support/Counts.h"
 
 namespace {
 
@@ -88,8 +89,10 @@ SceneNodePtr MakeSpawner(const std::string& texture, float x, float y)
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    int frames = 100;
+    int turns = 5;
+    if (!benchmark_support::ReadCounts(argc, argv, "scene_benchmark", {{"frames per turn", frames}, {"turns", turns}}))
+        return benchmark_support::kUsageStatus;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_scene_benchmark";
     std::filesystem::create_directories(folder / "data");
     std::filesystem::current_path(folder);

@@ -3,6 +3,10 @@
 # cores, and prints min / median / max of each figure.
 #   tools/engine_benchmark/runs.sh [runs] [benchmark binary]
 set -euo pipefail
+if [ $# -gt 2 ] || { [ $# -ge 1 ] && ! [[ $1 =~ ^[1-9][0-9]{0,8}$ ]]; }; then
+  echo "usage: runs.sh [runs [benchmark binary]]   (runs: a whole number, 1 or more)" >&2
+  exit 64
+fi
 runs=${1:-5}
 bin=${2:-build-rel/bin/engine_benchmark}
 out=$(mktemp)

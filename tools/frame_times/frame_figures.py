@@ -28,14 +28,54 @@ def figures(presents, last_seconds, end_ns):
     return longest / 1e9, (longest_at - presents[0]) / 1e9, in_window / last_seconds
 
 
+class Parser(argparse.ArgumentParser):
+    """Refuses a command line with the usage line and 64, as the benchmarks do."""
+
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        self.exit(64, f"{self.prog}: {message}\n")
+
+
+def seconds(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = 0.0
+    if not value > 0 or value == float("inf"):
+        raise argparse.ArgumentTypeError(f"takes a number of seconds above 0, not {text!r}")
+    return value
+
+
+def read_presents(path):
+    """The presents' times; None, with the reason on standard error, when the file cannot be read."""
+    try:
+        with open(path) as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        print(f"frame_figures.py: cannot read {path}: {e.strerror}", file=sys.stderr)
+        return None
+    presents = []
+    for number, line in enumerate(lines, 1):
+        if not line.strip():
+            continue
+        try:
+            presents.append(int(line))
+        except ValueError:
+            print(f"frame_figures.py: {path}, line {number}: not a time in nanoseconds: {line!r}",
+                  file=sys.stderr)
+            return None
+    return presents
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = Parser(prog="frame_figures.py", description=__doc__.splitlines()[0])
     parser.add_argument("file")
-    parser.add_argument("--last", type=float, default=5.0, help="seconds of the end rate's window (5)")
+    parser.add_argument("--last", type=seconds, default=5.0, help="seconds of the end rate's window (5)")
     parser.add_argument("--now", action="store_true", help="end the window and the last gap now")
     args = parser.parse_args()
-    with open(args.file) as f:
-        presents = [int(line) for line in f if line.strip()]
+    presents = read_presents(args.file)
+    if presents is None:
+        return 1
     if not presents:
         print("frames: 0")
         return 1

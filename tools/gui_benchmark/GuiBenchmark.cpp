@@ -20,6 +20,7 @@
 #include "gui/GUIScreen.h"
 #include "gui/GUIStyleManager.h"
 #include "gui/TransitionScreen.h"
+#include "tools/benchmark_support/Counts.h"
 #include "tools/gui_benchmark/GuiBenchmarkSupport.h"
 
 namespace {
@@ -179,8 +180,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const int samples = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    int seconds = 10;
+    int samples = 200;
+    if (!benchmark_support::ReadCounts(argc, argv, "gui_benchmark", {{"seconds", seconds}, {"samples", samples}}))
+        return benchmark_support::kUsageStatus;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_gui_benchmark";
     WriteData(folder / "data");
     std::filesystem::current_path(folder);

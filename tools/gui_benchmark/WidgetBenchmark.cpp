@@ -24,6 +24,7 @@
 #include "gui/GUIScreen.h"
 #include "gui/GUIStyleManager.h"
 #include "gui/WidgetParts.h"
+#include "tools/benchmark_support/Counts.h"
 #include "tools/gui_benchmark/GuiBenchmarkSupport.h"
 
 namespace {
@@ -191,8 +192,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int frames = 300;
+    int turns = 3;
+    if (!benchmark_support::ReadCounts(argc, argv, "widget_benchmark", {{"frames per turn", frames}, {"turns", turns}}))
+        return benchmark_support::kUsageStatus;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_widget_benchmark";
     WriteData(folder / "data");
     std::filesystem::current_path(folder);

@@ -17,6 +17,7 @@
 
 #include "engine/SceneNode.h"
 #include "engine/SceneRepository.h"
+#include "tools/benchmark_support/Counts.h"
 
 namespace {
 
@@ -78,8 +79,10 @@ double MedianMs(int runs, const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    const int loads = argc > 1 ? std::atoi(argv[1]) : 50;
-    const int copies = argc > 2 ? std::atoi(argv[2]) : 200;
+    int loads = 50;
+    int copies = 200;
+    if (!benchmark_support::ReadCounts(argc, argv, "node_benchmark", {{"loads", loads}, {"copies", copies}}))
+        return benchmark_support::kUsageStatus;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_node_benchmark";
     std::filesystem::create_directories(folder / "data" / "bench");
     std::filesystem::current_path(folder);

@@ -21,6 +21,7 @@
 #include "gui/MarkupNodes.h"
 #include "gui/WordWrap.h"
 #include "platform/Paths.h"
+#include "tools/benchmark_support/Counts.h"
 #include "tools/benchmark_support/ThemedWindow.h"
 
 namespace {
@@ -67,7 +68,9 @@ size_t CountNodes(const HierarchyNode& node)
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
+    int frames = 100;
+    if (!benchmark_support::ReadCounts(argc, argv, "text_benchmark", {{"frames", frames}}))
+        return benchmark_support::kUsageStatus;
     if (!benchmark_support::StartThemedWindow("qv_text_benchmark", kWidth, kHeight, QV_LAUNCHER_DATA)) return 1;
     SceneGraph& graph = *Singleton<SceneGraph>::Instance();
 
