@@ -1,7 +1,9 @@
 #pragma once
 // PNG pictures decoded from memory through libpng's progressive reader, fed
 // the whole file at once. It reads no byte past the data it is given (a file
-// cut short ends without its rows, and without a picture) and stops inflating
+// cut short ends without its rows, and without a picture), gives a picture
+// only once its last row (of its last pass) has come, so that image data that
+// ends early or turns invalid gives none, and stops inflating
 // the image data at the end of the last row: what follows in the IDAT chunks
 // is skipped, not inflated. libpng's own limits hold it to what the picture
 // check charges: no side past kMaxSide, no chunk beside the picture kept

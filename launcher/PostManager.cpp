@@ -17,6 +17,7 @@
 #include "launcher/CacheFileTime.h"
 #include "launcher/NewsFeed.h"
 #include "launcher/PictureBudget.h"
+#include "platform/CharCase.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
@@ -49,6 +50,11 @@ bool MakeFolder(const std::string& folder)
     boost::filesystem::create_directories(native.path, ec);
     return IsFolder(folder);
 }
+
+// Two cache paths name one file when they differ in letter case only, as the
+// file system matches names (two addresses that differ in case only give
+// such names: the MD5 of the lower-cased address, the extension as it is).
+bool SameFile(const std::string& a, const std::string& b) { return platform::EqualNoCase(a, b); }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
@@ -177,7 +183,8 @@ void PostManager::FetchBackgrounds(const std::string& folder)
         // Two posts with one picture: the first post's download fills the file.
         bool sharedWithEarlier = false;
         for (size_t j = 0; j < i; ++j)
-            sharedWithEarlier = sharedWithEarlier || (posts_[j].imagePending && posts_[j].background == post.background);
+            sharedWithEarlier =
+                sharedWithEarlier || (posts_[j].imagePending && SameFile(posts_[j].background, post.background));
         if (sharedWithEarlier) continue;
 
         IntrusivePtr<File> file(new File());
@@ -199,7 +206,7 @@ void PostManager::RefuseOversizedCachedPictures()
         // A file still being downloaded is checked once it has arrived.
         bool downloading = false;
         for (const Post& other : posts_)
-            downloading = downloading || (other.imagePending && other.background == post.background);
+            downloading = downloading || (other.imagePending && SameFile(other.background, post.background));
         if (!downloading && !IsPictureAcceptable(post.background)) platform::Files().DeleteFile(post.background);
     }
 }
@@ -228,6 +235,10 @@ bool PostManager::IsPictureAcceptable(const std::string& path)
     case PictureCost::Refusal::kAncillaryChunks:
         LOG_WARNING << "PostManager: picture refused, its chunks beside the picture hold more than "
                     << PictureCost::kMaxAncillaryBytes << " bytes: " << path;
+        break;
+    case PictureCost::Refusal::kImageDataLong:
+        LOG_WARNING << "PostManager: picture refused, its image data is longer than any encoder makes of its rows ("
+                    << cost.imageDataBytes << " bytes): " << path;
         break;
     case PictureCost::Refusal::kTooManyScans:
         LOG_WARNING << "PostManager: picture refused, it has more than " << PictureCost::kMaxScans
