@@ -1,13 +1,13 @@
 #pragma once
 // A PNG's rows as its IHDR lays them out, and the most image data an encoder
 // writes for them. Deflate never makes a stream much longer than what it
-// compresses: zlib bounds its output, with any settings, a few percent above
-// its input (deflateBound), and other encoders stay below that. Encoders that
-// flush the stream after each row (so that a reader can show rows as they
-// come) add an empty block and a block header a row. Image data past that
-// bound holds nothing a row needs; it may hold what costs an inflater far
-// more than its size (empty blocks, each with its own code tables), so the
-// picture check refuses it.
+// compresses: zlib bounds its output, with any settings, at about an eighth
+// above its input (deflateBound; a few bytes in 16 KiB at its default ones),
+// and other encoders stay below that. Encoders that flush the stream after
+// each row (so that a reader can show rows as they come) add an empty block
+// and a block header a row. Image data past that bound holds nothing a row
+// needs; it may hold what costs an inflater far more than its size (empty
+// blocks, each with its own code tables), so the picture check refuses it.
 #include <cstdint>
 
 class ByteWindow;

@@ -188,7 +188,8 @@ Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes)
     data.insert(data.end(), {0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
                              static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)});
     Append(data, raw);
-    const uint32_t adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
+    const uint32_t adler =
+        static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
     data.insert(data.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
                              static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
     return WithImageData(width, height, data);

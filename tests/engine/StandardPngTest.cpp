@@ -253,7 +253,8 @@ std::vector<EncoderCase> Cases()
     // zlib's own stream, flushed after each row, at its extremes.
     for (int level : {0, 1, 9})
         for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED})
-            for (const auto& [w, h, type, depth] : {std::make_tuple(1u, 2048u, grey, 1), std::make_tuple(890u, 290u, rgba, 8)}) {
+            for (const auto& [w, h, type, depth] :
+                 {std::make_tuple(1u, 2048u, grey, 1), std::make_tuple(890u, 290u, rgba, 8)}) {
                 if (level == 0 && strategy == Z_FIXED) continue;
                 C c{"zlib_sync_flush_per_row_" + std::to_string(w) + "x" + std::to_string(h) + "_level_" +
                         std::to_string(level) + (strategy == Z_FIXED ? "_fixed_codes" : ""),
@@ -264,9 +265,9 @@ std::vector<EncoderCase> Cases()
     // The smallest pictures, whose passes are partly empty, of each layout.
     for (uint32_t side : {1u, 2u, 3u, 5u, 8u, 9u})
         for (bool interlaced : {false, true})
-            for (const auto& [type, depth, label] : {std::make_tuple(rgba, 8, "RGBA"), std::make_tuple(grey, 1, "grey1"),
-                                                     std::make_tuple(palette, 4, "palette4"),
-                                                     std::make_tuple(greyAlpha, 16, "grey_alpha16")}) {
+            for (const auto& [type, depth, label] :
+                 {std::make_tuple(rgba, 8, "RGBA"), std::make_tuple(grey, 1, "grey1"),
+                  std::make_tuple(palette, 4, "palette4"), std::make_tuple(greyAlpha, 16, "grey_alpha16")}) {
                 cases.push_back({std::string(label) + "_" + std::to_string(side) + "x" + std::to_string(side) +
                                      (interlaced ? "_interlaced" : ""),
                                  side, side, type, depth, interlaced});
