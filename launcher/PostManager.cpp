@@ -168,6 +168,8 @@ bool PostManager::LoadPosts()
 
 void PostManager::FetchBackgrounds(const std::string& folder)
 {
+    // Per post: its picture's file is current, or its download is queued.
+    std::vector<bool> fileTaken(posts_.size(), false);
     for (size_t i = 0; i < posts_.size(); ++i) {
         Post& post = posts_[i];
         post.url = GetAbsoluteUrl(post.url);
@@ -178,23 +180,29 @@ void PostManager::FetchBackgrounds(const std::string& folder)
         DownloadManager::UrlInfo info;
         if (!DownloadManager::GetUrlInfo(imageUrl, info.size, info.fileTime)) continue;
         post.imageFileTime = info.fileTime;
-        if (FileExists(post.background) && info.fileTime >= 0 && GetCacheFileTime(post.background) == info.fileTime)
-            continue;  // the cached copy is current
-        // Two posts with one picture: the first post's download fills the file.
+        // Two posts with one picture file: the first post's copy serves both,
+        // also when their addresses differ in case and the server's copies
+        // in time.
         bool sharedWithEarlier = false;
         for (size_t j = 0; j < i; ++j)
-            sharedWithEarlier =
-                sharedWithEarlier || (posts_[j].imagePending && SameFile(posts_[j].background, post.background));
+            sharedWithEarlier = sharedWithEarlier || (fileTaken[j] && SameFile(posts_[j].background, post.background));
         if (sharedWithEarlier) continue;
+        fileTaken[i] = true;
+        if (FileExists(post.background) && info.fileTime >= 0 && GetCacheFileTime(post.background) == info.fileTime)
+            continue;  // the cached copy is current
 
         IntrusivePtr<File> file(new File());
-        if (!file->Open(post.background, File::kWriteNew)) continue;
+        if (!file->Open(post.background, File::kWriteNew)) {
+            fileTaken[i] = false;
+            continue;
+        }
         if (downloads_.Add(imageUrl, file, static_cast<int64_t>(i), &info)) {
             post.imagePending = true;
             imageFiles_[i] = file;
         } else {
             file->Close();
             platform::Files().DeleteFile(post.background);
+            fileTaken[i] = false;
         }
     }
 }
