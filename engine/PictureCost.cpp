@@ -6,6 +6,7 @@
 #include "core/BaseFile.h"
 #include "core/Inflate.h"
 #include "engine/ByteWindow.h"
+#include "engine/PngRowLayout.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ size_t CompressedStart(const uint8_t* type, const uint8_t* data, size_t size)
 
 struct PngWalk {
     uint64_t ancillaryBytes = 0;  // counted until past the bound
+    uint64_t imageDataBytes = 0;  // IDAT data
     bool wholeEnd = false;        // an IEND chunk, its CRC too, inside the file
 };
 
@@ -71,6 +73,7 @@ PngWalk WalkPng(ByteWindow& bytes)
             walk.wholeEnd = at <= bytes.FileSize();
             break;
         }
+        if (IsType(type, "IDAT")) walk.imageDataBytes += length;
         const bool ancillary = (type[0] & 0x20) != 0;
         if (!ancillary || IsType(type, "tRNS")) continue;
         total += length;
@@ -81,6 +84,13 @@ PngWalk WalkPng(ByteWindow& bytes)
         if (start > 0 && start < length) total += InflatedSize(data + start, length - start, bound - total);
     }
     return walk;
+}
+
+// More image data than an encoder writes for the rows IHDR lays out.
+bool ImageDataTooLong(ByteWindow& bytes, const PngWalk& walk)
+{
+    PngRowLayout layout;
+    return !PngRowLayout::Read(bytes, layout) || walk.imageDataBytes > layout.ImageDataBound();
 }
 
 bool IsFrameMarker(uint8_t marker)
@@ -226,6 +236,8 @@ PictureCost PictureCost::Of(BaseFile& file, uint32_t maxSide)
         cost.ancillaryBytes = walk.ancillaryBytes;
         if (cost.ancillaryBytes > kMaxAncillaryBytes) cost.refusal = Refusal::kAncillaryChunks;
         else if (!walk.wholeEnd) cost.refusal = Refusal::kCutShort;
+        else if (ImageDataTooLong(bytes, walk)) cost.refusal = Refusal::kImageDataLong;
+        cost.imageDataBytes = walk.imageDataBytes;
         cost.decoderBytes += cost.ancillaryBytes;
         break;
     }

@@ -8,7 +8,8 @@
 // needs, and is then refused whatever its size: PNG chunks beside the picture
 // (texts and profiles, which the decoder inflates and keeps), a JPEG of many
 // scans (each one a pass over the whole image), a DDS without the data its
-// header implies. A PNG must also hold its chunks whole up to IEND: the PNG
+// header implies, a PNG of more image data than its rows need (see
+// PngRowLayout.h). A PNG must also hold its chunks whole up to IEND: the PNG
 // reader does not see where a file cut short ends.
 #include <cstdint>
 
@@ -24,6 +25,7 @@ struct PictureCost {
         kDataShort,        // DDS: less data than its header implies
         kUnknownLayout,    // DDS: uncompressed pixels of no known size
         kAncillaryChunks,  // PNG: too much beside the picture
+        kImageDataLong,    // PNG: more image data than any encoder writes for its rows
         kTooManyScans,     // JPEG
         kCutShort,         // PNG: the file ends before its IEND chunk does
     };
@@ -46,6 +48,7 @@ struct PictureCost {
     uint64_t keptBytes = 0;       // the surface and the texture, while shown
     uint64_t peakBytes = 0;       // kept, and the most that decoding or upload holds besides
     uint64_t ancillaryBytes = 0;  // PNG: counted until past the bound
+    uint64_t imageDataBytes = 0;  // PNG: the IDAT chunks' data, as far as the walk went
     uint32_t scans = 0;           // JPEG: counted until past the bound
     uint64_t decoderBytes = 0;    // the file and the decoder's own buffers
 

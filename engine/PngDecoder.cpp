@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 
 #include "engine/PictureCost.h"
 
@@ -12,16 +13,21 @@ namespace {
 // What one decode holds between libpng's callbacks. libpng's errors jump back
 // to Decode: nothing here has a destructor to skip.
 struct PngDecode {
-    SDL_Surface* surface;
-    bool ended;
-    const char* error;
+    SDL_Surface* surface = nullptr;
+    int lastPass = 0;              // 6 for an interlaced picture
+    bool lastRowDelivered = false;  // the last row of the last pass came
+    bool ended = false;
+    // libpng's message, copied: it may be formatted in a buffer on libpng's
+    // own stack, gone once the error has jumped back.
+    char error[256] = {};
 };
 
 PngDecode& Of(png_structp png) { return *static_cast<PngDecode*>(png_get_progressive_ptr(png)); }
 
 void OnError(png_structp png, png_const_charp message)
 {
-    static_cast<PngDecode*>(png_get_error_ptr(png))->error = message;
+    PngDecode& decode = *static_cast<PngDecode*>(png_get_error_ptr(png));
+    std::snprintf(decode.error, sizeof decode.error, "%s", message ? message : "");
     png_longjmp(png, 1);
 }
 
@@ -32,7 +38,8 @@ void OnInfo(png_structp png, png_infop info)
 {
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+    int interlace = PNG_INTERLACE_NONE;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     // Every layout becomes 8-bit RGBA.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -43,16 +50,23 @@ void OnInfo(png_structp png, png_infop info)
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     PngDecode& decode = Of(png);
+    decode.lastPass = interlace == PNG_INTERLACE_NONE ? 0 : 6;
     decode.surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height), 32,
                                                     SDL_PIXELFORMAT_RGBA32);
     if (!decode.surface) OnError(png, "no memory for the picture");
 }
 
-void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int)
+void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass)
 {
-    SDL_Surface* surface = Of(png).surface;
+    PngDecode& decode = Of(png);
+    SDL_Surface* surface = decode.surface;
+    if (!surface || rowNumber >= static_cast<png_uint_32>(surface->h)) return;
+    // The image data may end, or turn invalid, before its last row: libpng
+    // takes either for a warning, and the rows after it were never decoded.
+    if (pass == decode.lastPass && rowNumber + 1 == static_cast<png_uint_32>(surface->h))
+        decode.lastRowDelivered = true;
     // Interlaced passes bring no new pixels for some rows.
-    if (!row || !surface || rowNumber >= static_cast<png_uint_32>(surface->h)) return;
+    if (!row) return;
     png_progressive_combine_row(png, static_cast<png_bytep>(surface->pixels) + rowNumber * surface->pitch, row);
 }
 
@@ -71,7 +85,7 @@ bool Feed(png_structp png, png_infop info, PngDecode& decode, const uint8_t* dat
 
 SDL_Surface* PngDecoder::Decode(const uint8_t* data, size_t size)
 {
-    PngDecode decode{nullptr, false, nullptr};
+    PngDecode decode;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -88,8 +102,10 @@ SDL_Surface* PngDecoder::Decode(const uint8_t* data, size_t size)
     png_set_chunk_cache_max(png, 1);
     const bool fed = Feed(png, info, decode, data, size);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (fed && decode.ended) return decode.surface;
+    if (fed && decode.ended && decode.lastRowDelivered) return decode.surface;
     SDL_FreeSurface(decode.surface);
-    SDL_SetError("PngDecoder: %s", decode.error ? decode.error : "the file ends before its picture does");
+    if (!fed) SDL_SetError("PngDecoder: %s", decode.error);
+    else if (decode.ended) SDL_SetError("PngDecoder: the image data ends before the picture's last row");
+    else SDL_SetError("PngDecoder: the file ends before its picture does");
     return nullptr;
 }

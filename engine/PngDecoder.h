@@ -1,13 +1,15 @@
 #pragma once
 // PNG pictures decoded from memory through libpng's progressive reader, fed
 // the whole file at once. It reads no byte past the data it is given (a file
-// cut short ends without its rows, and without a picture) and stops inflating
-// the image data at the end of the last row: what follows in the IDAT chunks
-// is skipped, not inflated. libpng's own limits hold it to what the picture
-// check charges: no side past kMaxSide, no chunk beside the picture kept
-// (texts, palettes, profiles and unknown chunks are skipped unread, so
-// nothing they hold is ever allocated), no chunk buffer past the bound of the
-// chunks beside the picture.
+// cut short ends without its rows, and without a picture), gives a picture
+// only once its last row (of its last pass) has come, so that image data that
+// ends early or turns invalid gives none, and stops inflating the image data
+// at the end of the last row: what follows in the IDAT chunks is skipped, not
+// inflated. libpng's own limits hold it to what the picture check charges:
+// no side past kMaxSide, no chunk beside the picture kept (texts, palettes,
+// profiles and unknown chunks are skipped unread, so nothing they hold is
+// ever allocated), no chunk buffer past the bound of the chunks beside the
+// picture.
 #include <cstddef>
 #include <cstdint>
 

@@ -17,6 +17,7 @@
 #include "launcher/CacheFileTime.h"
 #include "launcher/NewsFeed.h"
 #include "launcher/PictureBudget.h"
+#include "platform/CharCase.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
@@ -49,6 +50,11 @@ bool MakeFolder(const std::string& folder)
     boost::filesystem::create_directories(native.path, ec);
     return IsFolder(folder);
 }
+
+// Two cache paths name one file when they differ in letter case only, as the
+// file system matches names (two addresses that differ in case only give
+// such names: the MD5 of the lower-cased address, the extension as it is).
+bool SameFile(const std::string& a, const std::string& b) { return platform::EqualNoCase(a, b); }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
@@ -162,6 +168,8 @@ bool PostManager::LoadPosts()
 
 void PostManager::FetchBackgrounds(const std::string& folder)
 {
+    // Per post: its picture's file is current, or its download is queued.
+    std::vector<bool> fileTaken(posts_.size(), false);
     for (size_t i = 0; i < posts_.size(); ++i) {
         Post& post = posts_[i];
         post.url = GetAbsoluteUrl(post.url);
@@ -172,22 +180,29 @@ void PostManager::FetchBackgrounds(const std::string& folder)
         DownloadManager::UrlInfo info;
         if (!DownloadManager::GetUrlInfo(imageUrl, info.size, info.fileTime)) continue;
         post.imageFileTime = info.fileTime;
-        if (FileExists(post.background) && info.fileTime >= 0 && GetCacheFileTime(post.background) == info.fileTime)
-            continue;  // the cached copy is current
-        // Two posts with one picture: the first post's download fills the file.
+        // Two posts with one picture file: the first post's copy serves both,
+        // also when their addresses differ in case and the server's copies
+        // in time.
         bool sharedWithEarlier = false;
         for (size_t j = 0; j < i; ++j)
-            sharedWithEarlier = sharedWithEarlier || (posts_[j].imagePending && posts_[j].background == post.background);
+            sharedWithEarlier = sharedWithEarlier || (fileTaken[j] && SameFile(posts_[j].background, post.background));
         if (sharedWithEarlier) continue;
+        fileTaken[i] = true;
+        if (FileExists(post.background) && info.fileTime >= 0 && GetCacheFileTime(post.background) == info.fileTime)
+            continue;  // the cached copy is current
 
         IntrusivePtr<File> file(new File());
-        if (!file->Open(post.background, File::kWriteNew)) continue;
+        if (!file->Open(post.background, File::kWriteNew)) {
+            fileTaken[i] = false;
+            continue;
+        }
         if (downloads_.Add(imageUrl, file, static_cast<int64_t>(i), &info)) {
             post.imagePending = true;
             imageFiles_[i] = file;
         } else {
             file->Close();
             platform::Files().DeleteFile(post.background);
+            fileTaken[i] = false;
         }
     }
 }
@@ -199,7 +214,7 @@ void PostManager::RefuseOversizedCachedPictures()
         // A file still being downloaded is checked once it has arrived.
         bool downloading = false;
         for (const Post& other : posts_)
-            downloading = downloading || (other.imagePending && other.background == post.background);
+            downloading = downloading || (other.imagePending && SameFile(other.background, post.background));
         if (!downloading && !IsPictureAcceptable(post.background)) platform::Files().DeleteFile(post.background);
     }
 }
@@ -228,6 +243,10 @@ bool PostManager::IsPictureAcceptable(const std::string& path)
     case PictureCost::Refusal::kAncillaryChunks:
         LOG_WARNING << "PostManager: picture refused, its chunks beside the picture hold more than "
                     << PictureCost::kMaxAncillaryBytes << " bytes: " << path;
+        break;
+    case PictureCost::Refusal::kImageDataLong:
+        LOG_WARNING << "PostManager: picture refused, its image data is longer than any encoder makes of its rows ("
+                    << cost.imageDataBytes << " bytes): " << path;
         break;
     case PictureCost::Refusal::kTooManyScans:
         LOG_WARNING << "PostManager: picture refused, it has more than " << PictureCost::kMaxScans

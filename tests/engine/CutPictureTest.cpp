@@ -2,11 +2,15 @@
 // text chunk of each kind and JPEGs, baseline and progressive, cut at every
 // chunk or segment boundary and inside each. Each is refused by the picture
 // check or passes it; either way the engine's decoder, given the same bytes,
-// ends with a picture no larger than the header says, or with none. A decoder
-// that reads for ever fails the row by the suite's timeout.
+// ends with a picture no larger than the header says, or with none. PNGs
+// whose image data ends, or turns invalid, before their last row, and one
+// without image data, give none, and say why. A decoder that reads for ever
+// fails the row by the suite's timeout.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -35,6 +39,8 @@ struct CutCase {
     Bytes bytes;
     Refusal refusal;
     bool whole;
+    bool surfaceless = false;
+    std::string error{};  // SDL's error after a decode that gave no picture, when it matters
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -140,6 +146,64 @@ std::vector<CutCase> JpegCuts(enginetest::JpegLayout layout, const std::string& 
     return cases;
 }
 
+// An 8 x 8 RGBA PNG of one colour whose image data holds its first 4 rows
+// only: the zlib stream ends after them, or an invalid block follows them.
+// Then IEND, as if nothing were missing.
+Bytes PngOfHalfItsRows(bool invalidAfter)
+{
+    constexpr uint32_t kSideOf = 8;
+    const Bytes whole = enginetest::SolidPng(kSideOf, kSideOf, kColour);
+    const std::vector<size_t> starts = enginetest::PngChunkStarts(whole);
+    Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(starts[1]));  // signature and IHDR
+    const size_t rowBytes = 1 + kSideOf * 4;
+    Bytes rows(rowBytes * kSideOf / 2);
+    for (size_t y = 0; y < kSideOf / 2; ++y) {
+        rows[y * rowBytes] = 0;
+        for (size_t x = 0; x < kSideOf; ++x) {
+            const uint8_t pixel[4] = {0x33, 0x66, 0xCC, 0xFF};
+            std::copy(pixel, pixel + 4, rows.begin() + static_cast<std::ptrdiff_t>(y * rowBytes + 1 + x * 4));
+        }
+    }
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    Bytes packed(1024);
+    stream.next_in = rows.data();
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, invalidAfter ? Z_SYNC_FLUSH : Z_FINISH);
+    packed.resize(packed.size() - stream.avail_out);
+    deflateEnd(&stream);
+    // The last block, of the reserved type 3, and bytes after it.
+    if (invalidAfter) packed.insert(packed.end(), {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    enginetest::PutPngChunk(out, "IDAT", packed);
+    enginetest::PutPngChunk(out, "IEND", {});
+    return out;
+}
+
+// Signature, IHDR and IEND.
+Bytes PngWithoutImageData()
+{
+    const Bytes whole = enginetest::SolidPng(kSide, kSide, kColour);
+    const std::vector<size_t> starts = enginetest::PngChunkStarts(whole);
+    Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(starts[1]));
+    enginetest::PutPngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<CutCase> PngsShortOfRows()
+{
+    return {
+        {"PNG_8x8_whose_zlib_stream_ends_after_4_rows", "rows.png", PngOfHalfItsRows(false), Refusal::kNone, false,
+         true, "PngDecoder: the image data ends before the picture's last row"},
+        {"PNG_8x8_whose_deflate_data_turns_invalid_after_4_rows", "rows.png", PngOfHalfItsRows(true), Refusal::kNone,
+         false, true, "PngDecoder: the image data ends before the picture's last row"},
+        // libpng's own words, formatted on its stack.
+        {"PNG_without_IDAT", "rows.png", PngWithoutImageData(), Refusal::kNone, false, true,
+         "PngDecoder: IEND: out of place"},
+    };
+}
+
 std::vector<CutCase> AllCuts()
 {
     std::vector<CutCase> cases;
@@ -147,6 +211,7 @@ std::vector<CutCase> AllCuts()
         for (CutCase& c : PngCuts(type)) cases.push_back(std::move(c));
     for (CutCase& c : JpegCuts(enginetest::JpegLayout::kBaseline, "baseline")) cases.push_back(std::move(c));
     for (CutCase& c : JpegCuts(enginetest::JpegLayout::kProgressive, "progressive")) cases.push_back(std::move(c));
+    for (CutCase& c : PngsShortOfRows()) cases.push_back(std::move(c));
     return cases;
 }
 
@@ -176,6 +241,12 @@ TEST_P(CutPictureTest, IsRefusedOrDecodesWithinItsHeader)
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->w, static_cast<int>(kSide));
         EXPECT_EQ(surface->h, static_cast<int>(kSide));
+    }
+    if (c.surfaceless) {
+        EXPECT_EQ(surface, nullptr);
+        if (!c.error.empty()) {
+            EXPECT_EQ(std::string(SDL_GetError()), c.error);
+        }
     }
     if (surface && cost.Fits()) {
         EXPECT_LE(static_cast<uint32_t>(surface->w), cost.header.width);

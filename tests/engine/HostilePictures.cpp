@@ -19,6 +19,7 @@ void PrintTo(PictureCost::Refusal refusal, std::ostream* out)
     case Refusal::kDataShort: *out << "data short"; return;
     case Refusal::kUnknownLayout: *out << "unknown layout"; return;
     case Refusal::kAncillaryChunks: *out << "ancillary chunks"; return;
+    case Refusal::kImageDataLong: *out << "image data long"; return;
     case Refusal::kTooManyScans: *out << "too many scans"; return;
     case Refusal::kCutShort: *out << "cut short"; return;
     }
@@ -44,6 +45,46 @@ Bytes Deflate(const Bytes& raw, int level)
 }
 
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// Deflate's bits: numbers from their lowest bit, codes from their highest.
+class BitWriter {
+public:
+    void Put(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; ++i) PutBit((value >> i) & 1);
+    }
+    void PutCode(uint32_t code, int length)
+    {
+        for (int i = length - 1; i >= 0; --i) PutBit((code >> i) & 1);
+    }
+    enginetest::Bytes Bytes() const { return bytes_; }
+
+private:
+    void PutBit(uint32_t bit)
+    {
+        if (bits_ % 8 == 0) bytes_.push_back(0);
+        bytes_.back() = static_cast<uint8_t>(bytes_.back() | bit << (bits_ % 8));
+        ++bits_;
+    }
+    enginetest::Bytes bytes_;
+    size_t bits_ = 0;
+};
+
+// An 8-bit RGBA PNG of width x height whose image data is the given zlib
+// stream, in IDAT chunks of 64 KiB.
+Bytes WithImageData(uint32_t width, uint32_t height, const Bytes& data)
+{
+    constexpr size_t kChunk = 1u << 16;
+    Bytes png = SolidPng(width, height, 0);
+    const std::vector<size_t> starts = PngChunkStarts(png);
+    Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(starts[1]));  // signature and IHDR
+    out.reserve(data.size() + data.size() / kChunk * 12 + 64);
+    for (size_t at = 0; at < data.size(); at += kChunk)
+        PutPngChunk(out, "IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                       data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + kChunk))));
+    PutPngChunk(out, "IEND", {});
+    return out;
+}
 
 }  // namespace
 
@@ -89,7 +130,6 @@ Bytes CompressedPngChunk(const char* type, size_t inflated)
 Bytes OverInflatingPng(uint32_t width, uint32_t height, uint64_t inflated)
 {
     constexpr size_t kPiece = 1u << 20;
-    constexpr size_t kChunk = 1u << 16;
     // One piece of zeros, deflated and flushed to a byte boundary without
     // ending the stream: copies of it follow each other as one stream.
     Bytes zeros(kPiece, 0), piece(kPiece);
@@ -113,15 +153,46 @@ Bytes OverInflatingPng(uint32_t width, uint32_t height, uint64_t inflated)
     data.insert(data.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
                              static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
 
-    Bytes png = SolidPng(width, height, 0);
-    const std::vector<size_t> starts = PngChunkStarts(png);
-    Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(starts[1]));  // signature and IHDR
-    out.reserve(data.size() + data.size() / kChunk * 12 + 64);
-    for (size_t at = 0; at < data.size(); at += kChunk)
-        PutPngChunk(out, "IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                       data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + kChunk))));
-    PutPngChunk(out, "IEND", {});
-    return out;
+    return WithImageData(width, height, data);
+}
+
+Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes)
+{
+    // Two empty blocks of dynamic codes, 92 bits each, end on a byte: the code
+    // lengths' code gives 18 (a run of zeros) 1 bit and 0 and 1 2 bits each;
+    // the literals' code then holds the end of the block alone, 1 bit long,
+    // after 138 and 118 zeros; no distance code.
+    BitWriter pair;
+    for (int block = 0; block < 2; ++block) {
+        pair.Put(0, 1);     // not the last block
+        pair.Put(2, 2);     // dynamic codes
+        pair.Put(0, 5);     // 257 literal and length codes
+        pair.Put(0, 5);     // 1 distance code
+        pair.Put(14, 4);    // 18 code length codes, in their order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+        const int lengths[18] = {0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+        for (int length : lengths) pair.Put(static_cast<uint32_t>(length), 3);
+        pair.PutCode(0, 1), pair.Put(138 - 11, 7);  // 18: 138 zeros
+        pair.PutCode(0, 1), pair.Put(118 - 11, 7);  // 18: 118 zeros
+        pair.PutCode(3, 2);                         // 1: the end of the block
+        pair.PutCode(2, 2);                         // 0: no distance code
+        pair.PutCode(0, 1);                         // the end of the block
+    }
+    const Bytes unit = pair.Bytes();
+
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * 4;
+    const Bytes raw(rowBytes * height, 0);  // no filter, zero pixels
+    Bytes data = {0x78, 0x01};
+    data.reserve(2 + bytes + unit.size() + raw.size() + 16);
+    while (data.size() < 2 + bytes) Append(data, unit);
+    // The rows in one stored block, the last.
+    data.insert(data.end(), {0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
+                             static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)});
+    Append(data, raw);
+    const uint32_t adler =
+        static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
+    data.insert(data.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                             static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
+    return WithImageData(width, height, data);
 }
 
 Bytes PaletteChunk(size_t bytes)

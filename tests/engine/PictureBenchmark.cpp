@@ -1,12 +1,14 @@
 // The picture check and the decode the launcher runs on a post's picture,
 // over pictures whose bytes once made them take seconds to minutes (JPEG
-// entropy data of fill bytes, stuffed zeros or restart markers; a PNG whose
-// image data inflates to 4 GiB past its one row; chunks of a megabyte beside
-// a 1 x 1 PNG) and over sound pictures of the post's size. Each figure is the
-// time per MiB of the file, printed as a ratio to one plain read of the same
-// file (open, read whole, close) in the same run; the check and the read take
-// turns, and each figure is the median over the turns. The absolute time of
-// one check and decode is printed too: the frame loop waits that long.
+// entropy data of fill bytes, stuffed zeros or restart markers; PNGs whose
+// image data inflates to 4 GiB past their one row or holds 31 MiB of empty
+// deflate blocks before it; chunks of a megabyte beside a 1 x 1 PNG) and over
+// sound pictures of the post's size. A picture the check refuses is never
+// decoded: its figure is the check's alone, and the row says so. Each figure
+// is the time per MiB of the file, printed as a ratio to one plain read of
+// the same file (open, read whole, close) in the same run; the check and the
+// read take turns, and each figure is the median over the turns. The absolute
+// time of one check and decode is printed too: the frame loop waits that long.
 //   build-rel/tests/engine/picture_benchmark [turns]
 #include <SDL.h>
 
@@ -62,6 +64,7 @@ std::vector<Picture> Pictures()
         {"JPEG, a million restart markers", "restarts.jpg", enginetest::WithEntropyData(post, restarts)},
         {"PNG 1 x 1 inflating to 4 GiB", "inflate4.png", enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30)},
         {"PNG 1 x 1 inflating to 31 GiB", "inflate31.png", enginetest::OverInflatingPng(1, 1, uint64_t{31} << 30)},
+        {"PNG 1 x 1, 31 MiB of empty blocks", "empty31.png", enginetest::EmptyBlocksPng(1, 1, 31 * kMiB)},
         {"PNG 1 x 1, tEXt of 1 MiB", "text.png", beside(enginetest::PngChunk("tEXt", Bytes(nearBound, 'q')))},
         {"PNG 1 x 1, zTXt of 1 MiB", "ztext.png", beside(enginetest::CompressedPngChunk("zTXt", nearBound))},
         {"PNG 1 x 1, sPLT of 1 MiB", "splt.png", beside(enginetest::PaletteChunk(nearBound))},
@@ -85,15 +88,17 @@ double PlainRead(const std::string& path)
     return Seconds(start);
 }
 
-// The check, as the launcher makes it, then the decode.
-double CheckAndDecode(const std::string& path, const std::string& name, VexaResourceManager& resources)
+// The check, as the launcher makes it, then the decode of a picture it passes.
+double CheckAndDecode(const std::string& path, const std::string& name, VexaResourceManager& resources,
+                      bool& refused)
 {
     const auto start = std::chrono::steady_clock::now();
     File file;
     if (!file.Open(path, File::kRead)) std::abort();
     const PictureCost cost = PictureCost::Of(file, 2048);
     file.Close();
-    if (!cost.Fits()) std::abort();
+    refused = !cost.Fits();
+    if (refused) return Seconds(start);
     SDL_Surface* surface = resources.load_surface("/" + name);
     if (!surface) std::abort();
     SDL_FreeSurface(surface);
@@ -122,15 +127,16 @@ int main(int argc, char** argv)
         enginetest::WriteBytes(native, picture.bytes);
         const std::string path = platform::FromNative(native);
         std::vector<double> reads, checks, ratios;
+        bool refused = false;
         for (int turn = 0; turn < turns; ++turn) {
             reads.push_back(PlainRead(path));
-            checks.push_back(CheckAndDecode(path, picture.file, resources));
+            checks.push_back(CheckAndDecode(path, picture.file, resources, refused));
             ratios.push_back(checks.back() / reads.back());
         }
         const double mib = static_cast<double>(picture.bytes.size()) / kMiB;
-        std::printf("%-34s %8.2f MiB: read %8.3f ms/MiB, check and decode %8.3f ms/MiB (%8.2f ms) = %7.1f x read\n",
-                    picture.name, mib, Median(reads) * 1e3 / mib, Median(checks) * 1e3 / mib, Median(checks) * 1e3,
-                    Median(ratios));
+        std::printf("%-34s %8.2f MiB: read %8.3f ms/MiB, %-16s %8.3f ms/MiB (%8.2f ms) = %7.1f x read\n",
+                    picture.name, mib, Median(reads) * 1e3 / mib, refused ? "check (refused)" : "check and decode",
+                    Median(checks) * 1e3 / mib, Median(checks) * 1e3, Median(ratios));
         std::fflush(stdout);
     }
     return 0;

@@ -44,6 +44,18 @@ Bytes ProgressiveFrame(uint32_t side, uint8_t components)
     return jpeg;
 }
 
+// An 8-bit RGBA PNG whose image data is `bytes` long (what it holds is not read).
+Bytes PngOfImageData(uint32_t side, bool interlaced, size_t bytes)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const Bytes ihdr = {0, 0, 0, static_cast<uint8_t>(side), 0, 0, 0, static_cast<uint8_t>(side), 8, 6, 0, 0,
+                        static_cast<uint8_t>(interlaced ? 1 : 0)};
+    enginetest::PutPngChunk(png, "IHDR", ihdr);
+    enginetest::PutPngChunk(png, "IDAT", Bytes(bytes, 0));
+    enginetest::PutPngChunk(png, "IEND", {});
+    return png;
+}
+
 struct CostCase {
     const char* name;
     Bytes bytes;
@@ -81,6 +93,14 @@ TEST(PictureCost, TheWholeCostIsKnownBeforeDecoding)
              {enginetest::PngChunk("tEXt", Bytes(2 * kMiB, 'a'))}), Refusal::kAncillaryChunks, 0, 0},
         {"PNG with an unknown chunk of 2 MiB", enginetest::SolidPng(1, 1, kColour,
              {enginetest::PngChunk("prVt", Bytes(2 * kMiB, 0))}), Refusal::kAncillaryChunks, 0, 0},
+        // The bound: deflate's for the rows (filter bytes too), 12 bytes a row
+        // and 64. 1 x 1: a row of 5 bytes, bound 18 + 12 + 64. 8 x 8
+        // interlaced: 15 rows of 271 bytes in all over the passes, 321 + 180 + 64.
+        {"PNG 1 x 1, image data at its bound", PngOfImageData(1, false, 94), Refusal::kNone, 0, 0},
+        {"PNG 1 x 1, image data a byte past its bound", PngOfImageData(1, false, 95), Refusal::kImageDataLong, 0, 0},
+        {"PNG 8 x 8 interlaced, image data at its bound", PngOfImageData(8, true, 565), Refusal::kNone, 0, 0},
+        {"PNG 8 x 8 interlaced, image data a byte past its bound", PngOfImageData(8, true, 566),
+         Refusal::kImageDataLong, 0, 0},
         {"PNG of 2049 x 1", enginetest::MakeClaimingPng(2049, 1), Refusal::kTooLarge, 0, 0},
         {"baseline JPEG", enginetest::SolidJpeg(64, 64, kColour, JpegLayout::kBaseline), Refusal::kNone, 1, 0},
         {"progressive JPEG", progressive, Refusal::kNone, 10, progressiveCoefficients},

@@ -1,10 +1,13 @@
-// Pictures that pass the check but whose bytes make a reader work far past
-// their pixels: JPEG entropy data of fill bytes, stuffed zeros and restart
-// markers; a PNG whose image data inflates to gigabytes past its one row; PNG
+// Pictures whose bytes make a reader work far past their pixels: JPEG entropy
+// data of fill bytes, stuffed zeros and restart markers; a PNG whose image
+// data inflates to gigabytes past its one row, and one whose image data holds
+// megabytes of empty deflate blocks before it, which the check refuses; PNG
 // chunks beside the picture of a megabyte each. Each is judged by counts, not
-// by a clock: the bytes the check reads (at most twice the file), the bytes
-// the decode inflates (the rows' own and a few more), and the heap's peak
-// during the decode against what the check charges for it.
+// by a clock: what the check says and the bytes it reads (at most twice the
+// file), the bytes the decode inflates (the rows' own and a few more), and the
+// heap's peak during the decode against what the check charges for it. The
+// decoder gets a refused picture too, as one that slipped past the check
+// would reach it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ namespace {
 
 using enginetest::Bytes;
 using enginetest::DecodeMeters;
+using Refusal = PictureCost::Refusal;
 
 constexpr uint32_t kMaxSide = 2048;
 constexpr size_t kMiB = 1u << 20;
@@ -50,6 +54,7 @@ struct SlowCase {
     std::string file;  // its extension picks the decoder
     Bytes bytes;
     uint64_t rowBytes;  // PNG: what its rows inflate to (filter bytes too)
+    Refusal refusal = Refusal::kNone;
 };
 
 void PrintTo(const SlowCase& c, std::ostream* out) { *out << c.name; }
@@ -84,7 +89,9 @@ std::vector<SlowCase> SlowCases()
         {"JPEG_entropy_data_of_a_million_restart_markers", "slow.jpg",
          enginetest::WithEntropyData(post, RestartMarkers(1000000)), 0},
         {"PNG_1x1_whose_IDAT_inflates_to_4_GiB", "slow.png",
-         enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), onePixelRow},
+         enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), onePixelRow, Refusal::kImageDataLong},
+        {"PNG_1x1_whose_IDAT_holds_1_MiB_of_empty_blocks_before_its_row", "slow.png",
+         enginetest::EmptyBlocksPng(1, 1, kMiB), onePixelRow, Refusal::kImageDataLong},
         {"PNG_1x1_with_tEXt_of_1_MiB", "slow.png", solid(enginetest::PngChunk("tEXt", Repeated({'q', 0x20}, nearBound))),
          onePixelRow},
         {"PNG_1x1_with_zTXt_of_1_MiB", "slow.png", solid(enginetest::CompressedPngChunk("zTXt", nearBound)), onePixelRow},
@@ -109,7 +116,7 @@ TEST_P(SlowPicture, CostsWhatItsBytesAndRowsNeed)
     ASSERT_TRUE(file.Open(platform::FromNative(path), File::kRead));
     const PictureCost cost = PictureCost::Of(file, kMaxSide);
     file.Close();
-    ASSERT_TRUE(cost.Fits());
+    EXPECT_EQ(cost.refusal, c.refusal);
     EXPECT_LE(file.bytesRead, 2 * static_cast<int64_t>(c.bytes.size()));
 
     VexaResourceManager resources;

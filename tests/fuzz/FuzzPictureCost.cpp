@@ -5,7 +5,9 @@
 // refuses as cut short is decoded too: the decoder must end on it even so.
 //   - The check ends on every input, and so does the decode, in time
 //     proportional to the file and the picture (libFuzzer's -timeout catches
-//     either running on).
+//     either running on). A PNG the check passes holds no more image data
+//     than deflate makes of its rows, so its decode's time follows the
+//     picture's size.
 //   - The decoded picture is no larger than the header the check read.
 //   - The heap's live bytes at their peak during the decode, counted from its
 //     start (the file's buffer, the decoder's and the surface), stay within

@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -430,6 +431,35 @@ TEST_F(PostManagerTest, SharedPictureDownloadedOnce)
     EXPECT_EQ(posts[0].background, posts[1].background);
     EXPECT_EQ(qvtest::ReadFile(platform::ToNative(posts[1].background)), kPictureA);
     EXPECT_EQ(Methods("/news/img/a.png"), (Strings{"HEAD", "HEAD", "GET"}));
+}
+
+// Two addresses that differ in letter case only give cache names that differ
+// in case only, which the file system takes for one file: the first post's
+// download fills it, and both posts show that one whole picture, also at the
+// next start, when the second address's copy on the server is newer.
+TEST_F(PostManagerTest, PicturesWhoseAddressesDifferInCaseOnlyShareOneDownload)
+{
+    const std::string other = Text(enginetest::MakeClaimingPng(32, 16)) + "the same address in capitals, other bytes";
+    PutImage("/news/img/A.PNG", other);
+    struct utimbuf newer = {kImageTime + 60, kImageTime + 60};
+    utime((www_ / "news/img/A.PNG").c_str(), &newer);
+    PutFeed(Feed({{"/news/img/a.png", "One", "", ""}, {"/news/img/A.PNG", "Two", "", ""}}));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        server_->ClearRequests();
+        auto manager = Load();
+        const auto& posts = manager->GetPosts();
+        ASSERT_EQ(posts.size(), 2u);
+        EXPECT_NE(posts[0].background, posts[1].background);
+        EXPECT_EQ(ToLower(posts[0].background), ToLower(posts[1].background));
+        EXPECT_EQ(Methods("/news/img/a.png"), start == 1 ? (Strings{"HEAD", "GET"}) : Strings{"HEAD"});
+        EXPECT_EQ(Methods("/news/img/A.PNG"), Strings{"HEAD"});
+        for (const Post& post : posts) EXPECT_EQ(qvtest::ReadFile(platform::ToNative(post.background)), kPictureA);
+        Strings files;
+        for (const auto& entry : std::filesystem::directory_iterator(storage_.path()))
+            if (entry.path().filename() != "banner.xml") files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, Strings{ToLower(PostManager::GetImageCacheName(server_->Url("/news/img/a.png")))});
+    }
 }
 
 struct PictureCase {

@@ -238,11 +238,13 @@ Bytes Repeated(std::initializer_list<uint8_t> unit, size_t bytes)
     return out;
 }
 
-// Pictures that pass the check but whose reading once took seconds to
-// minutes each: JPEG entropy data of fill bytes, stuffed zeros and restart
-// markers, and a PNG whose image data inflates to 4 GiB past its one row.
-// A feed of them, after a sound picture, reaches the main screen with all its
-// posts, served and then again from the cache.
+// Pictures whose reading once took seconds to minutes each: JPEG entropy
+// data of fill bytes, stuffed zeros and restart markers, which pass the
+// check; PNGs of more image data than their one row needs, inflating to
+// 4 GiB past it or holding 31 MiB of empty deflate blocks before it, which
+// the check refuses. A feed of them, after a sound picture, reaches the main
+// screen with all its posts, those refused without their pictures, served
+// and then again from the cache.
 TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
 {
     LauncherWorld world("slow_pictures");
@@ -253,17 +255,23 @@ TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
     Bytes restarts(2 * 1000000);
     for (size_t i = 0; i < restarts.size() / 2; ++i)
         restarts[2 * i] = 0xFF, restarts[2 * i + 1] = static_cast<uint8_t>(0xD0 + i % 8);
-    const std::vector<std::pair<std::string, Bytes>> pictures = {
-        {"/news/img/sound.png", enginetest::SolidPng(890, 290, kPngColour)},
-        {"/news/img/fill.jpg", enginetest::WithEntropyData(post, Bytes(4u << 20, 0xFF))},
-        {"/news/img/stuffed.jpg", enginetest::WithEntropyData(post, Repeated({0xFF, 0x00}, 1u << 20))},
-        {"/news/img/restarts.jpg", enginetest::WithEntropyData(post, restarts)},
-        {"/news/img/inflating.png", enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30)},
+    struct SlowPicture {
+        std::string path;
+        Bytes bytes;
+        bool refused;
+    };
+    const std::vector<SlowPicture> pictures = {
+        {"/news/img/sound.png", enginetest::SolidPng(890, 290, kPngColour), false},
+        {"/news/img/fill.jpg", enginetest::WithEntropyData(post, Bytes(4u << 20, 0xFF)), false},
+        {"/news/img/stuffed.jpg", enginetest::WithEntropyData(post, Repeated({0xFF, 0x00}, 1u << 20)), false},
+        {"/news/img/restarts.jpg", enginetest::WithEntropyData(post, restarts), false},
+        {"/news/img/inflating.png", enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), true},
+        {"/news/img/empty_blocks.png", enginetest::EmptyBlocksPng(1, 1, 31u << 20), true},
     };
     std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<posts>\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
-        enginetest::WriteBytes(www + pictures[i].first, pictures[i].second);
-        feed += "<post><background>" + pictures[i].first + "</background><title>Picture " + std::to_string(i + 1) +
+        enginetest::WriteBytes(www + pictures[i].path, pictures[i].bytes);
+        feed += "<post><background>" + pictures[i].path + "</background><title>Picture " + std::to_string(i + 1) +
                 "</title><summary>s</summary><url>/news/" + std::to_string(i + 1) +
                 "/</url><comments>c</comments><when>w</when></post>\n";
     }
@@ -275,13 +283,19 @@ TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
         ASSERT_TRUE(WaitForPosts(world, start));
         const std::vector<std::string> lines = LinesOfStart(world, start);
         EXPECT_EQ(CountIn(lines, "Posts count: " + std::to_string(pictures.size())), 1);
-        EXPECT_EQ(CountIn(lines, kRefused), 0);
+        int refused = 0;
+        for (const SlowPicture& picture : pictures) refused += picture.refused ? 1 : 0;
+        EXPECT_EQ(CountIn(lines, kRefused), refused);
+        EXPECT_EQ(CountIn(lines, std::string(kRefused) + "its image data is longer than any encoder makes of its rows"),
+                  refused);
         EXPECT_EQ(CountIn(lines, "unable to load"), 0);
         EXPECT_TRUE(PictureShown(world, qvtest::RgbOf(kPngColour)));
-        for (const auto& picture : pictures)
-            EXPECT_TRUE(fs::exists(world.LauncherStorage() + "/" +
-                                   ToLower(PostManager::GetImageCacheName(PictureUrl(picture.first)))))
-                << picture.first;
+        // A refused picture goes as a failed download: no file, the post without it.
+        for (const SlowPicture& picture : pictures)
+            EXPECT_EQ(fs::exists(world.LauncherStorage() + "/" +
+                                 ToLower(PostManager::GetImageCacheName(PictureUrl(picture.path)))),
+                      !picture.refused)
+                << picture.path;
     }
 }
 
