@@ -12,6 +12,7 @@
 // reader does not see where a file cut short ends.
 #include <cstdint>
 
+#include "engine/JpegDecodeCharge.h"
 #include "engine/PictureHeader.h"
 
 class BaseFile;
@@ -25,6 +26,7 @@ struct PictureCost {
         kUnknownLayout,    // DDS: uncompressed pixels of no known size
         kAncillaryChunks,  // PNG: too much beside the picture
         kTooManyScans,     // JPEG
+        kSlowDecode,       // JPEG: its decode's charge past the bound
         kCutShort,         // PNG: the file ends before its IEND chunk does
     };
 
@@ -47,6 +49,7 @@ struct PictureCost {
     uint64_t peakBytes = 0;       // kept, and the most that decoding or upload holds besides
     uint64_t ancillaryBytes = 0;  // PNG: counted until past the bound
     uint32_t scans = 0;           // JPEG: counted until past the bound
+    JpegDecodeCharge jpegDecode;  // JPEG: the decode's time, in units of JpegDecodeCharge
     uint64_t decoderBytes = 0;    // the file and the decoder's own buffers
 
     // The cost of the picture at the file's start; refused when a side is

@@ -20,6 +20,7 @@ void PrintTo(PictureCost::Refusal refusal, std::ostream* out)
     case Refusal::kUnknownLayout: *out << "unknown layout"; return;
     case Refusal::kAncillaryChunks: *out << "ancillary chunks"; return;
     case Refusal::kTooManyScans: *out << "too many scans"; return;
+    case Refusal::kSlowDecode: *out << "slow decode"; return;
     case Refusal::kCutShort: *out << "cut short"; return;
     }
     *out << "refusal " << static_cast<int>(refusal);

@@ -4,11 +4,13 @@
 // chunks beside the picture of a megabyte each. Each is judged by counts, not
 // by a clock: the bytes the check reads (at most twice the file), the bytes
 // the decode inflates (the rows' own and a few more), and the heap's peak
-// during the decode against what the check charges for it.
+// during the decode against what the check charges for it. A picture whose
+// decode the check charges past its bound is refused, its charge shown.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/engine/DecodeMeters.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
+#include "tests/engine/NoiseJpegs.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ struct SlowCase {
     std::string file;  // its extension picks the decoder
     Bytes bytes;
     uint64_t rowBytes;  // PNG: what its rows inflate to (filter bytes too)
+    PictureCost::Refusal refusal = PictureCost::Refusal::kNone;
+    // Makes the bytes when the row runs, for a picture too slow to make at
+    // every start of the suite.
+    std::function<Bytes()> make = nullptr;
 };
 
 void PrintTo(const SlowCase& c, std::ostream* out) { *out << c.name; }
@@ -83,6 +90,12 @@ std::vector<SlowCase> SlowCases()
          enginetest::WithEntropyData(post, Repeated({0xFF, 0x00}, kMiB)), 0},
         {"JPEG_entropy_data_of_a_million_restart_markers", "slow.jpg",
          enginetest::WithEntropyData(post, RestartMarkers(1000000)), 0},
+        // Arithmetic-coded, a DC scan, an AC scan at Al 10, ten refinement
+        // scans over 1-63: about a second of decoding in 4 MiB.
+        {"JPEG_2048_grey_arithmetic_AC_in_ten_refinement_scans", "slow.jpg",
+         {}, 0, PictureCost::Refusal::kSlowDecode, [] {
+             return enginetest::NoiseJpeg({2048, enginetest::NoiseColour::kGrey, enginetest::NoiseScans::kRefinements, true});
+         }},
         {"PNG_1x1_whose_IDAT_inflates_to_4_GiB", "slow.png",
          enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), onePixelRow},
         {"PNG_1x1_with_tEXt_of_1_MiB", "slow.png", solid(enginetest::PngChunk("tEXt", Repeated({'q', 0x20}, nearBound))),
@@ -101,16 +114,21 @@ class SlowPicture : public testing::TestWithParam<SlowCase> {};
 TEST_P(SlowPicture, CostsWhatItsBytesAndRowsNeed)
 {
     const SlowCase& c = GetParam();
+    const Bytes bytes = c.make ? c.make() : c.bytes;
     enginetest::ScratchFolder scratch;
     const std::string path = scratch.DataFile(c.file);
-    enginetest::WriteBytes(path, c.bytes);
+    enginetest::WriteBytes(path, bytes);
 
     CountingFile file;
     ASSERT_TRUE(file.Open(platform::FromNative(path), File::kRead));
     const PictureCost cost = PictureCost::Of(file, kMaxSide);
     file.Close();
-    ASSERT_TRUE(cost.Fits());
-    EXPECT_LE(file.bytesRead, 2 * static_cast<int64_t>(c.bytes.size()));
+    EXPECT_LE(file.bytesRead, 2 * static_cast<int64_t>(bytes.size()));
+    ASSERT_EQ(cost.refusal, c.refusal);
+    if (c.refusal == PictureCost::Refusal::kSlowDecode) {
+        EXPECT_GT(cost.jpegDecode.Units(), JpegDecodeCharge::kMaxUnits);
+        return;
+    }
 
     VexaResourceManager resources;
     DecodeMeters::Start();
