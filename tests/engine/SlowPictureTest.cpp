@@ -92,9 +92,10 @@ std::vector<SlowCase> SlowCases()
          enginetest::WithEntropyData(post, RestartMarkers(1000000)), 0},
         // Arithmetic-coded, a DC scan, an AC scan at Al 10, ten refinement
         // scans over 1-63: about a second of decoding in 4 MiB.
-        {"JPEG_2048_grey_arithmetic_AC_in_ten_refinement_scans", "slow.jpg",
-         {}, 0, PictureCost::Refusal::kSlowDecode, [] {
-             return enginetest::NoiseJpeg({2048, enginetest::NoiseColour::kGrey, enginetest::NoiseScans::kRefinements, true});
+        {"JPEG_2048_grey_arithmetic_AC_in_ten_refinement_scans", "slow.jpg", {}, 0, PictureCost::Refusal::kSlowDecode,
+         [] {
+             using enginetest::NoiseScans;
+             return enginetest::NoiseJpeg({2048, enginetest::NoiseColour::kGrey, NoiseScans::kRefinements, true});
          }},
         {"PNG_1x1_whose_IDAT_inflates_to_4_GiB", "slow.png",
          enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), onePixelRow},

@@ -108,7 +108,8 @@ struct StandardCase {
 std::string NameOf(const StandardCase& c)
 {
     std::string name = enginetest::Describe(c.layout);
-    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    auto other = [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); };
+    std::replace_if(name.begin(), name.end(), other, '_');
     return name;
 }
 
