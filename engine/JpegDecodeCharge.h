@@ -8,11 +8,14 @@
 // and the pixels the decoder makes from the coefficients (inverse transform,
 // smoothing, upsampling, colour conversion).
 //
-// The weights are one core's decoding time in units of 0.1 ns, measured with
-// picture_benchmark (Release) on pictures of noise, so that the bound is half
-// a second of decoding: no picture the JPEG library writes with Huffman coding
-// and its standard settings (baseline or its standard progressive script,
-// any quality and subsampling, up to 2048 a side) comes near it.
+// The weights are one core's decoding time in units of 0.1 ns, each an upper
+// bound measured with picture_benchmark (Release) on pictures of noise, which
+// prints them beside what it measures; the bound is half a second of
+// decoding. A picture the JPEG library writes with Huffman coding and its
+// standard settings (baseline or its standard progressive script, any quality
+// and subsampling, up to 2048 a side) is charged under half of it; one of
+// that size arithmetic-coded, or of refinement scans over the whole band of a
+// colour picture, is charged past it.
 #include <cstdint>
 #include <vector>
 
