@@ -6,7 +6,9 @@
 // time per MiB of the file, printed as a ratio to one plain read of the same
 // file (open, read whole, close) in the same run; the check and the read take
 // turns, and each figure is the median over the turns. The absolute time of
-// one check and decode is printed too: the frame loop waits that long.
+// one check and decode is printed too: the frame loop waits that long. The
+// JPEG rows of noise and the costs of the check's decode charge follow
+// (JpegChargeBenchmark.h).
 //   build-rel/tests/engine/picture_benchmark [turns]
 #include <SDL.h>
 
