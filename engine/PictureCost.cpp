@@ -99,11 +99,6 @@ bool IsFrameMarker(uint8_t marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-bool IsProgressive(uint8_t frameMarker)
-{
-    return frameMarker == 0xC2 || frameMarker == 0xC6 || frameMarker == 0xCA || frameMarker == 0xCE;
-}
-
 // The offset of the first marker after a scan's entropy-coded data: an 0xFF
 // that is neither a stuffed zero nor a restart marker, nor a fill byte. One
 // forward pass: each byte is read once, however many of them are 0xFF.
@@ -136,38 +131,16 @@ int64_t SkipEntropyData(ByteWindow& bytes, int64_t at)
 struct JpegWalk {
     uint32_t scans = 0;
     uint64_t coefficientBytes = 0;  // whole-image buffers, when the decoder needs them
+    JpegDecodeCharge decode;
 };
 
-// The decoder's whole-image coefficient buffers, as it sizes them: per
-// component, its blocks rounded up to whole sampling units, 64 coefficients
-// of 2 bytes each. Only progressive files and files whose scans hold fewer
-// than all components need them.
-uint64_t CoefficientBytes(const uint8_t* frame, uint32_t frameLength, uint32_t width, uint32_t height)
-{
-    const uint32_t components = frameLength >= 6 ? frame[5] : 0;
-    if (frameLength < 6 + 3 * components || components == 0) return 0;
-    uint32_t maxH = 1, maxV = 1;
-    for (uint32_t i = 0; i < components; ++i) {
-        maxH = std::max<uint32_t>(maxH, frame[6 + 3 * i + 1] >> 4);
-        maxV = std::max<uint32_t>(maxV, frame[6 + 3 * i + 1] & 15);
-    }
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < components; ++i) {
-        const uint64_t h = std::max(frame[6 + 3 * i + 1] >> 4, 1), v = std::max(frame[6 + 3 * i + 1] & 15, 1);
-        const uint64_t wide = (uint64_t{width} * h + 8 * maxH - 1) / (8 * maxH);
-        const uint64_t high = (uint64_t{height} * v + 8 * maxV - 1) / (8 * maxV);
-        total += (wide + h - 1) / h * h * ((high + v - 1) / v * v) * 64 * 2;
-    }
-    return total;
-}
-
-// Every segment to the end of the image, the scans' data crossed.
+// Every segment to the end of the image, the scans' data crossed. The
+// decoder's whole-image coefficient buffers (64 coefficients of 2 bytes a
+// block) are needed by progressive files and files whose scans hold fewer
+// than all components.
 JpegWalk WalkJpeg(ByteWindow& bytes, uint32_t width, uint32_t height)
 {
     JpegWalk walk;
-    bool progressive = false;
-    uint32_t frameComponents = 0;
-    uint64_t wholeImage = 0;
     bool needWholeImage = false;
     for (int64_t at = 2; walk.scans <= PictureCost::kMaxScans;) {
         const uint8_t* mark = bytes.At(at, 2);
@@ -191,20 +164,21 @@ JpegWalk WalkJpeg(ByteWindow& bytes, uint32_t width, uint32_t height)
         const uint32_t length = ReadBE16(lengthBytes);
         const uint8_t* payload = bytes.At(at + 4, static_cast<int32_t>(length - 2));
         if (!payload) break;
-        if (IsFrameMarker(marker) && frameComponents == 0) {
-            progressive = IsProgressive(marker);
-            frameComponents = length >= 8 ? payload[5] : 0;
-            wholeImage = CoefficientBytes(payload, length - 2, width, height);
-            needWholeImage = progressive;
+        if (IsFrameMarker(marker) && !walk.decode.HasFrame()) {
+            walk.decode.CountFrame(marker, payload, length - 2, width, height);
+            needWholeImage = walk.decode.Progressive();
         }
         at += 2 + length;
         if (marker == 0xDA) {
             ++walk.scans;
-            if (walk.scans == 1 && length >= 3 && payload[0] < frameComponents) needWholeImage = true;
+            if (walk.scans == 1 && length >= 3 && payload[0] < walk.decode.FrameComponents()) needWholeImage = true;
+            walk.decode.CountScan(payload, length - 2);  // before the skip moves the window off it
+            const int64_t dataStart = at;
             at = SkipEntropyData(bytes, at);
+            walk.decode.CountEntropyData(static_cast<uint64_t>(at - dataStart));
         }
     }
-    walk.coefficientBytes = needWholeImage ? wholeImage : 0;
+    walk.coefficientBytes = needWholeImage ? walk.decode.FrameBlocks() * 64 * 2 : 0;
     return walk;
 }
 
@@ -244,7 +218,9 @@ PictureCost PictureCost::Of(BaseFile& file, uint32_t maxSide)
     case PictureHeader::Kind::kJpeg: {
         const JpegWalk walk = WalkJpeg(bytes, header.width, header.height);
         cost.scans = walk.scans;
+        cost.jpegDecode = walk.decode;
         if (walk.scans > kMaxScans) cost.refusal = Refusal::kTooManyScans;
+        else if (walk.decode.Units() > JpegDecodeCharge::kMaxUnits) cost.refusal = Refusal::kSlowDecode;
         cost.decoderBytes += walk.coefficientBytes;
         break;
     }

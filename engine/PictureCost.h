@@ -13,6 +13,7 @@
 // reader does not see where a file cut short ends.
 #include <cstdint>
 
+#include "engine/JpegDecodeCharge.h"
 #include "engine/PictureHeader.h"
 
 class BaseFile;
@@ -27,6 +28,7 @@ struct PictureCost {
         kAncillaryChunks,  // PNG: too much beside the picture
         kImageDataLong,    // PNG: more image data than any encoder writes for its rows
         kTooManyScans,     // JPEG
+        kSlowDecode,       // JPEG: its decode's charge past the bound
         kCutShort,         // PNG: the file ends before its IEND chunk does
     };
 
@@ -50,6 +52,7 @@ struct PictureCost {
     uint64_t ancillaryBytes = 0;  // PNG: counted until past the bound
     uint64_t imageDataBytes = 0;  // PNG: the IDAT chunks' data, as far as the walk went
     uint32_t scans = 0;           // JPEG: counted until past the bound
+    JpegDecodeCharge jpegDecode;  // JPEG: the decode's time, in units of JpegDecodeCharge
     uint64_t decoderBytes = 0;    // the file and the decoder's own buffers
 
     // The cost of the picture at the file's start; refused when a side is

@@ -252,6 +252,10 @@ bool PostManager::IsPictureAcceptable(const std::string& path)
         LOG_WARNING << "PostManager: picture refused, it has more than " << PictureCost::kMaxScans
                     << " scans: " << path;
         break;
+    case PictureCost::Refusal::kSlowDecode:
+        LOG_WARNING << "PostManager: picture refused, decoding it would take too long (charged "
+                    << cost.jpegDecode.Units() << " units, at most " << JpegDecodeCharge::kMaxUnits << "): " << path;
+        break;
     case PictureCost::Refusal::kCutShort:
         LOG_WARNING << "PostManager: picture refused, the file ends before its picture does: " << path;
         break;

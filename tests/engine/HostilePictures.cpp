@@ -21,6 +21,7 @@ void PrintTo(PictureCost::Refusal refusal, std::ostream* out)
     case Refusal::kAncillaryChunks: *out << "ancillary chunks"; return;
     case Refusal::kImageDataLong: *out << "image data long"; return;
     case Refusal::kTooManyScans: *out << "too many scans"; return;
+    case Refusal::kSlowDecode: *out << "slow decode"; return;
     case Refusal::kCutShort: *out << "cut short"; return;
     }
     *out << "refusal " << static_cast<int>(refusal);

@@ -9,6 +9,8 @@
 // the same file (open, read whole, close) in the same run; the check and the
 // read take turns, and each figure is the median over the turns. The absolute
 // time of one check and decode is printed too: the frame loop waits that long.
+// The JPEG rows of noise and the costs of the check's decode charge follow
+// (JpegChargeBenchmark.h).
 //   build-rel/tests/engine/picture_benchmark [turns]
 #include <SDL.h>
 
@@ -23,13 +25,18 @@
 #include "engine/PictureCost.h"
 #include "engine/VexaResourceManager.h"
 #include "platform/Paths.h"
+#include "tests/engine/BenchmarkClock.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
+#include "tests/engine/JpegChargeBenchmark.h"
 #include "tools/benchmark_support/Counts.h"
 
 namespace {
 
 using enginetest::Bytes;
+using enginetest::Median;
+using enginetest::PlainRead;
+using enginetest::Seconds;
 
 constexpr size_t kMiB = 1u << 20;
 
@@ -66,26 +73,9 @@ std::vector<Picture> Pictures()
         {"PNG 1 x 1 inflating to 31 GiB", "inflate31.png", enginetest::OverInflatingPng(1, 1, uint64_t{31} << 30)},
         {"PNG 1 x 1, 31 MiB of empty blocks", "empty31.png", enginetest::EmptyBlocksPng(1, 1, 31 * kMiB)},
         {"PNG 1 x 1, tEXt of 1 MiB", "text.png", beside(enginetest::PngChunk("tEXt", Bytes(nearBound, 'q')))},
-        {"PNG 1 x 1, zTXt of 1 MiB", "ztext.png", beside(enginetest::CompressedPngChunk("zTXt", nearBound))},
+        {"PNG 1 x 1, zTXt inflating to 1 MiB", "ztext.png", beside(enginetest::CompressedPngChunk("zTXt", nearBound))},
         {"PNG 1 x 1, sPLT of 1 MiB", "splt.png", beside(enginetest::PaletteChunk(nearBound))},
     };
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The anchor: the file read whole, as the loader reads it.
-double PlainRead(const std::string& path)
-{
-    const auto start = std::chrono::steady_clock::now();
-    File file;
-    if (!file.Open(path, File::kRead)) std::abort();
-    std::vector<uint8_t> buffer(static_cast<size_t>(file.GetSize()));
-    if (file.Read(buffer.data(), static_cast<int32_t>(buffer.size())) != static_cast<int32_t>(buffer.size())) std::abort();
-    file.Close();
-    return Seconds(start);
 }
 
 // The check, as the launcher makes it, then the decode of a picture it passes.
@@ -103,12 +93,6 @@ double CheckAndDecode(const std::string& path, const std::string& name, VexaReso
     if (!surface) std::abort();
     SDL_FreeSurface(surface);
     return Seconds(start);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -134,10 +118,11 @@ int main(int argc, char** argv)
             ratios.push_back(checks.back() / reads.back());
         }
         const double mib = static_cast<double>(picture.bytes.size()) / kMiB;
-        std::printf("%-34s %8.2f MiB: read %8.3f ms/MiB, %-16s %8.3f ms/MiB (%8.2f ms) = %7.1f x read\n",
+        std::printf("%-36s %8.2f MiB: read %8.3f ms/MiB, %-16s %8.3f ms/MiB (%8.2f ms) = %7.1f x read\n",
                     picture.name, mib, Median(reads) * 1e3 / mib, refused ? "check (refused)" : "check and decode",
                     Median(checks) * 1e3 / mib, Median(checks) * 1e3, Median(ratios));
         std::fflush(stdout);
     }
+    enginetest::MeasureJpegCharges(turns, scratch, resources);
     return 0;
 }

@@ -7,11 +7,13 @@
 // file), the bytes the decode inflates (the rows' own and a few more), and the
 // heap's peak during the decode against what the check charges for it. The
 // decoder gets a refused picture too, as one that slipped past the check
-// would reach it.
+// would reach it; but for a picture whose decode the check charges past its
+// bound, which is refused with its charge shown.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "tests/engine/DecodeMeters.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
+#include "tests/engine/NoiseJpegs.h"
 
 namespace {
 
@@ -55,6 +58,9 @@ struct SlowCase {
     Bytes bytes;
     uint64_t rowBytes;  // PNG: what its rows inflate to (filter bytes too)
     Refusal refusal = Refusal::kNone;
+    // Makes the bytes when the row runs, for a picture too slow to make at
+    // every start of the suite.
+    std::function<Bytes()> make = nullptr;
 };
 
 void PrintTo(const SlowCase& c, std::ostream* out) { *out << c.name; }
@@ -88,6 +94,13 @@ std::vector<SlowCase> SlowCases()
          enginetest::WithEntropyData(post, Repeated({0xFF, 0x00}, kMiB)), 0},
         {"JPEG_entropy_data_of_a_million_restart_markers", "slow.jpg",
          enginetest::WithEntropyData(post, RestartMarkers(1000000)), 0},
+        // Arithmetic-coded, a DC scan, an AC scan at Al 10, ten refinement
+        // scans over 1-63: about a second of decoding in 4 MiB.
+        {"JPEG_2048_grey_arithmetic_AC_in_ten_refinement_scans", "slow.jpg", {}, 0, Refusal::kSlowDecode,
+         [] {
+             using enginetest::NoiseScans;
+             return enginetest::NoiseJpeg({2048, enginetest::NoiseColour::kGrey, NoiseScans::kRefinements, true});
+         }},
         {"PNG_1x1_whose_IDAT_inflates_to_4_GiB", "slow.png",
          enginetest::OverInflatingPng(1, 1, uint64_t{4} << 30), onePixelRow, Refusal::kImageDataLong},
         {"PNG_1x1_whose_IDAT_holds_1_MiB_of_empty_blocks_before_its_row", "slow.png",
@@ -110,14 +123,19 @@ TEST_P(SlowPicture, CostsWhatItsBytesAndRowsNeed)
     const SlowCase& c = GetParam();
     enginetest::ScratchFolder scratch;
     const std::string path = scratch.DataFile(c.file);
-    enginetest::WriteBytes(path, c.bytes);
+    const Bytes bytes = c.make ? c.make() : c.bytes;
+    enginetest::WriteBytes(path, bytes);
 
     CountingFile file;
     ASSERT_TRUE(file.Open(platform::FromNative(path), File::kRead));
     const PictureCost cost = PictureCost::Of(file, kMaxSide);
     file.Close();
-    EXPECT_EQ(cost.refusal, c.refusal);
-    EXPECT_LE(file.bytesRead, 2 * static_cast<int64_t>(c.bytes.size()));
+    EXPECT_LE(file.bytesRead, 2 * static_cast<int64_t>(bytes.size()));
+    ASSERT_EQ(cost.refusal, c.refusal);
+    if (c.refusal == Refusal::kSlowDecode) {
+        EXPECT_GT(cost.jpegDecode.Units(), JpegDecodeCharge::kMaxUnits);
+        return;
+    }
 
     VexaResourceManager resources;
     DecodeMeters::Start();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/BaseFile.h"
 #include "core/Core.h"
 #include "core/MD5.h"
 #include "core/Singleton.h"
@@ -26,6 +27,7 @@
 #include "platform/Paths.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
+#include "tests/engine/NoiseJpegs.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
@@ -462,6 +464,23 @@ TEST_F(PostManagerTest, PicturesWhoseAddressesDifferInCaseOnlyShareOneDownload)
     }
 }
 
+// Arithmetic-coded noise of 2048 x 2048 in twelve scans, ten of them
+// refinements over the whole band: about a second of decoding.
+const std::vector<uint8_t>& SlowJpeg()
+{
+    static const std::vector<uint8_t> jpeg =
+        enginetest::NoiseJpeg({2048, enginetest::NoiseColour::kGrey, enginetest::NoiseScans::kRefinements, true});
+    return jpeg;
+}
+
+uint64_t DecodeUnits(const std::vector<uint8_t>& jpeg)
+{
+    MemoryFile file;
+    file.Write(jpeg.data(), static_cast<int32_t>(jpeg.size()));
+    file.Seek(0, BaseFile::kFromStart);
+    return PictureCost::Of(file, 2048).jpegDecode.Units();  // the posts' bound on a side
+}
+
 struct PictureCase {
     const char* name;
     std::string image;  // the picture's path on the server
@@ -488,6 +507,9 @@ const std::vector<PictureCase>& PictureCases()
          Text(enginetest::WithEmptyScans(enginetest::SolidJpeg(16, 16, 0xFF000000u, enginetest::JpegLayout::kProgressive),
                                          1000)),
          "it has more than 32 scans"},
+        {"JPEG whose decode is charged past half a second", "/news/img/slow.jpg", Text(SlowJpeg()),
+         "decoding it would take too long (charged " + std::to_string(DecodeUnits(SlowJpeg())) +
+             " units, at most 5000000000)"},
         {"DDS of 24-bit pixels without its data", "/news/img/short24.dds",
          Text(enginetest::UncompressedDds(256, 256, 24, 0)), "it claims 256 x 256 pixels but holds less data"},
         {"DDS of pixels of no known size", "/news/img/bits0.dds", Text(enginetest::MakeDds("", 256, 256, {})),

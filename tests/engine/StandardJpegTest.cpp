@@ -1,0 +1,158 @@
+// The check's charge for a JPEG's decode, by the counts it reads from the
+// file: the coefficients each scan visits (its components' blocks over its
+// band, laid out as the decoder lays them out), the entropy-coded bytes and
+// their coding. And the pictures it must accept whatever their content: those
+// the JPEG library writes with Huffman coding and its standard settings, here
+// of noise at 2048 a side and quality 100 (the most coded data such a picture
+// holds), each accepted and decoded; the same pictures arithmetic-coded take
+// several times as long in fewer bytes and are refused.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/BaseFile.h"
+#include "engine/PictureCost.h"
+#include "engine/VexaResourceManager.h"
+#include "platform/Paths.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/NoiseJpegs.h"
+
+namespace {
+
+using enginetest::Bytes;
+using enginetest::NoiseColour;
+using enginetest::NoiseJpegLayout;
+using enginetest::NoiseScans;
+using Refusal = PictureCost::Refusal;
+
+constexpr uint32_t kMaxSide = 2048;
+
+PictureCost CostOf(const Bytes& bytes, const std::string& name)
+{
+    enginetest::ScratchFolder scratch;
+    const std::string path = scratch.DataFile(name);
+    enginetest::WriteBytes(path, bytes);
+    File file;
+    if (!file.Open(platform::FromNative(path), File::kRead)) return PictureCost();
+    return PictureCost::Of(file, kMaxSide);
+}
+
+// The entropy-coded data of a file of one scan: from its scan header's end to
+// the end marker.
+uint64_t OneScanData(const Bytes& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xDA) return jpeg.size() - 2 - (at + 2 + length);
+        at += 2 + length;
+    }
+    return 0;
+}
+
+struct CountCase {
+    const char* name;
+    NoiseJpegLayout layout;
+    uint64_t visits;
+};
+
+// 72 x 72 at 4:2:0: luma of 9 x 9 blocks, 10 x 10 in whole sampling units of
+// 2 x 2 (as an interleaved scan visits them); each chroma 5 x 5. The standard
+// progressive script: DC of all (twice); luma AC 1-5, 6-63 and 1-63 twice;
+// each chroma 1-63 twice.
+TEST(JpegDecodeCharge, CountsTheCoefficientsEachScanVisits)
+{
+    const CountCase cases[] = {
+        {"grey baseline", {72, NoiseColour::kGrey, NoiseScans::kBaseline, false}, 81 * 64},
+        {"4:2:0 baseline", {72, NoiseColour::kColour420, NoiseScans::kBaseline, false}, (100 + 25 + 25) * 64},
+        {"4:2:0 progressive", {72, NoiseColour::kColour420, NoiseScans::kStandardProgressive, false},
+         (100 + 25 + 25) * 2 + 81 * (5 + 58 + 63 + 63) + 2 * 25 * (63 + 63)},
+        {"4:4:4 DC only", {72, NoiseColour::kColour444, NoiseScans::kDcOnly, false}, 3 * 81},
+        {"grey refinements, arithmetic", {72, NoiseColour::kGrey, NoiseScans::kRefinements, true},
+         81 * (1 + 63 + enginetest::kRefinements * 63)},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = enginetest::NoiseJpeg(c.layout);
+        const PictureCost cost = CostOf(jpeg, "count.jpg");
+        EXPECT_EQ(cost.refusal, Refusal::kNone);
+        EXPECT_EQ(cost.jpegDecode.CoefficientVisits(), c.visits);
+        EXPECT_EQ(cost.jpegDecode.Pixels(), 72u * 72u);
+        EXPECT_EQ(cost.jpegDecode.Arithmetic(), c.layout.arithmetic);
+        if (c.layout.scans == NoiseScans::kBaseline) {
+            EXPECT_EQ(cost.jpegDecode.EntropyBytes(), OneScanData(jpeg));
+        }
+    }
+}
+
+TEST(JpegDecodeCharge, WeighsArithmeticBytesAndVisitsAboveHuffman)
+{
+    const Bytes huffman = enginetest::NoiseJpeg({256, NoiseColour::kGrey, NoiseScans::kBaseline, false});
+    const Bytes arithmetic = enginetest::NoiseJpeg({256, NoiseColour::kGrey, NoiseScans::kBaseline, true});
+    const PictureCost huffmanCost = CostOf(huffman, "huffman.jpg"), arithmeticCost = CostOf(arithmetic, "arith.jpg");
+    // Fewer bytes, the same visits and pixels, and a larger charge.
+    EXPECT_LT(arithmeticCost.jpegDecode.EntropyBytes(), huffmanCost.jpegDecode.EntropyBytes());
+    EXPECT_EQ(arithmeticCost.jpegDecode.CoefficientVisits(), huffmanCost.jpegDecode.CoefficientVisits());
+    EXPECT_GT(arithmeticCost.jpegDecode.Units(), 2 * huffmanCost.jpegDecode.Units());
+}
+
+struct StandardCase {
+    NoiseJpegLayout layout;
+    Refusal refusal;
+};
+
+std::string NameOf(const StandardCase& c)
+{
+    std::string name = enginetest::Describe(c.layout);
+    auto other = [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); };
+    std::replace_if(name.begin(), name.end(), other, '_');
+    return name;
+}
+
+void PrintTo(const StandardCase& c, std::ostream* out) { *out << enginetest::Describe(c.layout); }
+
+class StandardJpeg : public testing::TestWithParam<StandardCase> {};
+
+TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
+{
+    const StandardCase& c = GetParam();
+    const Bytes jpeg = enginetest::NoiseJpeg(c.layout);
+    enginetest::ScratchFolder scratch;
+    const std::string path = scratch.DataFile("standard.jpg");
+    enginetest::WriteBytes(path, jpeg);
+    File file;
+    ASSERT_TRUE(file.Open(platform::FromNative(path), File::kRead));
+    const PictureCost cost = PictureCost::Of(file, kMaxSide);
+    file.Close();
+    EXPECT_EQ(cost.refusal, c.refusal) << cost.jpegDecode.Units() << " units charged, at most "
+                                       << JpegDecodeCharge::kMaxUnits;
+    if (c.refusal != Refusal::kNone) return;
+    EXPECT_LE(cost.jpegDecode.Units(), JpegDecodeCharge::kMaxUnits);
+
+    VexaResourceManager resources;
+    SDL_Surface* surface = resources.load_surface("/standard.jpg");
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    EXPECT_EQ(surface->w, static_cast<int>(c.layout.side));
+    EXPECT_EQ(surface->h, static_cast<int>(c.layout.side));
+    SDL_FreeSurface(surface);
+}
+
+constexpr StandardCase kStandardCases[] = {
+    {{2048, NoiseColour::kColour444, NoiseScans::kBaseline, false}, Refusal::kNone},
+    {{2048, NoiseColour::kColour444, NoiseScans::kStandardProgressive, false}, Refusal::kNone},
+    {{2048, NoiseColour::kColour420, NoiseScans::kBaseline, false}, Refusal::kNone},
+    {{2048, NoiseColour::kColour420, NoiseScans::kStandardProgressive, false}, Refusal::kNone},
+    {{2048, NoiseColour::kGrey, NoiseScans::kBaseline, false}, Refusal::kNone},
+    {{2048, NoiseColour::kGrey, NoiseScans::kStandardProgressive, false}, Refusal::kNone},
+    {{2048, NoiseColour::kColour444, NoiseScans::kBaseline, true}, Refusal::kSlowDecode},
+    {{2048, NoiseColour::kColour444, NoiseScans::kStandardProgressive, true}, Refusal::kSlowDecode},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StandardJpeg, testing::ValuesIn(kStandardCases),
+                         [](const testing::TestParamInfo<StandardCase>& info) { return NameOf(info.param); });
+
+}  // namespace
