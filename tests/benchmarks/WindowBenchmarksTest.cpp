@@ -50,9 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"load \\(read, parse, build\\), median of 1: # ms", "GetNode copy, median of 1: # ms",
                   "GetNode copy re-timed, median of 1: # ms"},
                  180},
-        // The picture check's figures, one line per picture.
+        // The picture check's figures, one line per picture, then the JPEG
+        // rows of noise and the decode charge's costs per unit.
         BriefRun{"picture", QV_PICTURE_BENCHMARK, {"1"}, kNoWindow,
-                 {".* MiB: read +# ms/MiB, check and decode .* x read"}, 180}),
+                 {".* MiB: read +# ms/MiB, check and decode .* x read",
+                  ".* MiB: read +# ms/MiB, check \\(refused\\) .* x read",
+                  ".* MiB: decode +# ms/MiB .* x read; charged +# ms, accepted",
+                  ".* MiB: decode +# ms/MiB .* x read; charged +# ms, refused",
+                  "Huffman byte .*; weight +# units = +# ns", "arithmetic byte .*; weight +# units = +# ns",
+                  "coefficient visit .*; weight +# units = +# ns", "pixel .*; weight +# units = +# ns",
+                  ".* entropy-coded bytes, .* visits, .* pixels: decode +# ms, charge at measured costs .* ms"},
+                 180}),
     RowName);
 
 }  // namespace
