@@ -38,10 +38,10 @@ void JpegDecodeCharge::CountFrame(uint8_t marker, const uint8_t* frame, uint32_t
     // units of h x v blocks.
     const uint64_t unitsWide = DivideUp(width, 8 * maxH), unitsHigh = DivideUp(height, 8 * maxV);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* spec = frame + 6 + 3 * i;
-        const uint64_t h = std::max(spec[1] >> 4, 1), v = std::max(spec[1] & 15, 1);
+        const uint8_t* component = frame + 6 + 3 * i;
+        const uint64_t h = std::max(component[1] >> 4, 1), v = std::max(component[1] & 15, 1);
         const uint64_t wide = DivideUp(uint64_t{width} * h, 8 * maxH), high = DivideUp(uint64_t{height} * v, 8 * maxV);
-        components_.push_back({spec[0], wide * high, unitsWide * h * unitsHigh * v});
+        components_.push_back({component[0], wide * high, unitsWide * h * unitsHigh * v});
     }
 }
 
