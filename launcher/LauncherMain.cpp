@@ -36,6 +36,10 @@ namespace {
 constexpr uint32_t kStartPauseMs = 1000;
 constexpr char kLauncherDataRoot[] = "data_launcher";
 constexpr char kStorageSubFolder[] = "\\Launcher";
+// The engine could not open its window (no display it can reach, a driver
+// that shows none): a start that failed, which whoever started the launcher
+// (a script, the desktop) must be able to tell from one that ended on purpose.
+constexpr int32_t kNoWindowExitCode = 2;
 
 // A shortcut starts the launcher in its own folder; started any other way it
 // makes that folder the working folder itself, since its data folder and every
@@ -73,13 +77,14 @@ void ShowNoGameFolder()
                           "Game Launcher error", platform::MB_ICONERROR);
 }
 
-// Steps from the window on; the launcher guard lives as long as the loop.
-void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, platform::VideoHold& video)
+// Steps from the window on; the launcher guard lives as long as the loop. The
+// exit code.
+int32_t RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, platform::VideoHold& video)
 {
     SceneGraph* scene = Singleton<SceneGraph>::Instance();
     // The window is made (or will not be): its video holds the display from here.
     video.Release();
-    if (!scene->IsStarted()) return;
+    if (!scene->IsStarted()) return kNoWindowExitCode;
     PauseSystemTimerWhenInactive = false;
 
     g_crashReporter.reportName = "crash-launcher";
@@ -102,6 +107,7 @@ void RunWindow(Core& core, std::unique_ptr<SingleInstanceGuard>& launcherGuard, 
     core.SetQuitHook([] { return true; });
     MainScreen::FadeIn();
     scene->Run();
+    return core.exitCode;
 }
 
 }  // namespace
@@ -157,6 +163,5 @@ int32_t LauncherMain()
         if (versions.IsNewer() && StartLauncherVersion(versions.folder, launcherGuard)) return core.exitCode;
     }
 
-    RunWindow(core, launcherGuard, video);
-    return core.exitCode;
+    return RunWindow(core, launcherGuard, video);
 }

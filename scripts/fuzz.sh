@@ -2,7 +2,7 @@
 # Installs what it needs (scripts/setup.sh), builds every libFuzzer target with
 # clang (build-fuzz) and runs each one for a bounded time from its seed corpus
 # in tests/fuzz/corpus/<target>/.
-#   QV_FUZZ_SECONDS  run time per target (default 30)
+#   QV_FUZZ_SECONDS  run time per target, whole seconds (default 30; anything else ends it with 64)
 #   QV_FUZZ_BUILD_DIR build folder (default build-fuzz)
 # A target's own libFuzzer options, one a line, in tests/fuzz/options/<target>.options
 # (they come after the common ones, so they may replace them).
@@ -10,9 +10,15 @@
 # <build>/artifacts/<target>/; the seed corpus in the tree is only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Checked before anything is set up: libFuzzer takes 0 as no bound at all.
+seconds=${QV_FUZZ_SECONDS:-30}
+if ! [[ $seconds =~ ^[0-9]{1,9}$ ]] || [ "$((10#$seconds))" -eq 0 ]; then
+  echo "fuzz: QV_FUZZ_SECONDS must be a whole number of seconds from 1 to 999999999, not \"$seconds\"" >&2
+  exit 64
+fi
+seconds=$((10#$seconds))
 bash scripts/setup.sh
 build=${QV_FUZZ_BUILD_DIR:-build-fuzz}
-seconds=${QV_FUZZ_SECONDS:-30}
 jobs=$(nproc)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

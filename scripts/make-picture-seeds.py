@@ -8,6 +8,7 @@ noise), so the same run always writes the same files.
 Needs python3-pil and ImageMagick's convert, which writes the interlaced PNG
 (scripts/setup.sh installs both).
   usage: scripts/make-picture-seeds.py [folder]"""
+import argparse
 import os
 import random
 import subprocess
@@ -28,9 +29,20 @@ def drawn(width, height, mode, seed):
     return image.convert(mode) if mode != "RGB" else image
 
 
+class Parser(argparse.ArgumentParser):
+    """Refuses a command line with the usage line and 64, as the other scripts do."""
+
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        self.exit(64, f"{self.prog}: {message}\n")
+
+
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus", "fuzz_picture_cost")
+    parser = Parser(prog="make-picture-seeds.py", description="Writes the picture fuzz target's seeds of ordinary size.")
+    parser.add_argument("folder", nargs="?", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus", "fuzz_picture_cost"),
+        help="where the seeds are written (the picture target's seed corpus)")
+    folder = parser.parse_args().folder
     os.makedirs(folder, exist_ok=True)
 
     def path(name):

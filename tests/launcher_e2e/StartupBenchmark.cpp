@@ -6,7 +6,10 @@
 //   scripts/netns-run.sh build-rel/tests/launcher_e2e/startup_benchmark [rounds]
 // Each round starts both, alternating which goes first; a copy of this program
 // in an install folder plays the launcher (it runs the launcher's own entry
-// routine there) and the anchor.
+// routine there) and the anchor. What they write to standard error (the
+// launcher's log among it) goes to a file in the temporary folder, removed
+// after a run that gave its figures and named by one that did not. Started
+// anywhere but in a loopback-only namespace of its own it ends with 1 at once.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,7 @@
 #include "tests/launcher_e2e/LauncherWorld.h"
 #include "tests/support/LocalSwarm.h"
 #include "tools/benchmark_support/Counts.h"
+#include "tools/benchmark_support/OwnNamespace.h"
 
 namespace {
 
@@ -120,9 +125,11 @@ struct Sample {
     double mainFrameMs = 0;
 };
 
-bool RunChild(const std::string& exe, const char* mode, Sample& sample)
+// Its standard error is appended to output, below a line naming the run.
+bool RunChild(const std::string& exe, const char* mode, int round, const std::string& output, Sample& sample)
 {
-    qvtest::ChildProcess child({exe, mode});
+    std::ofstream(output, std::ios::app) << "---- round " << round << ", " << mode << "\n";
+    qvtest::ChildProcess child({exe, mode}, output);
     std::string line;
     while (child.ReadLine(line)) {
         if (line.rfind("RESULT ", 0) == 0 &&
@@ -148,8 +155,24 @@ void PrintFigure(const char* name, const std::vector<double>& values)
     std::printf("%-44s min %7.3f  median %7.3f  max %7.3f\n", name, sorted.front(), Median(sorted), sorted.back());
 }
 
+// A new file in the temporary folder for the children's standard error.
+std::string MakeOutputFile()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/startup_benchmark-XXXXXX.log";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0) return "";
+    close(fd);
+    return path;
+}
+
 int RunRounds(int rounds)
 {
+    const std::string output = MakeOutputFile();
+    if (output.empty()) {
+        std::fprintf(stderr, "startup_benchmark: cannot make a file in the temporary folder\n");
+        return 1;
+    }
     launchertest::LauncherWorld world("startup_benchmark");
     world.MakeInstall();
     // The server answers at the build's address: the feed and its images.
@@ -166,10 +189,13 @@ int RunRounds(int rounds)
     for (int round = 0; round < rounds; ++round) {
         Sample launcher, anchor;
         const bool launcherFirst = round % 2 == 0;
-        bool ok = launcherFirst ? RunChild(exe, "--launcher", launcher) && RunChild(exe, "--anchor", anchor)
-                                : RunChild(exe, "--anchor", anchor) && RunChild(exe, "--launcher", launcher);
+        bool ok = launcherFirst ? RunChild(exe, "--launcher", round, output, launcher) &&
+                                      RunChild(exe, "--anchor", round, output, anchor)
+                                : RunChild(exe, "--anchor", round, output, anchor) &&
+                                      RunChild(exe, "--launcher", round, output, launcher);
         if (!ok || anchor.firstFrameMs <= 0) {
-            std::fprintf(stderr, "startup_benchmark: round %d gave no figures\n", round);
+            std::fprintf(stderr, "startup_benchmark: round %d gave no figures; the launcher's and the anchor's "
+                                 "output is in %s\n", round, output.c_str());
             return 1;
         }
         anchorMs.push_back(anchor.firstFrameMs);
@@ -185,6 +211,7 @@ int RunRounds(int rounds)
     PrintFigure("anchor: engine alone to first frame (ms)", anchorMs);
     PrintFigure("launcher to first frame (ms)", firstMs);
     PrintFigure("launcher to main screen's first frame (ms)", mainMs);
+    std::filesystem::remove(output);
     return 0;
 }
 
@@ -199,5 +226,11 @@ int main(int argc, char** argv)
     int rounds = 7;
     if (!benchmark_support::ReadCounts(argc, argv, "startup_benchmark", {{"rounds", rounds}}))
         return benchmark_support::kUsageStatus;
+    // The update server takes the build's fixed port.
+    const std::string why = benchmark_support::WhyNotOwnNamespace();
+    if (!why.empty()) {
+        std::fprintf(stderr, "startup_benchmark: %s; run through scripts/netns-run.sh\n", why.c_str());
+        return 1;
+    }
     return RunRounds(rounds);
 }

@@ -1,6 +1,7 @@
 // The launcher's start-up where it ends before its window: no agent to start,
 // another launcher already running, the game already running, no game folder,
-// an engine that cannot start; and the crash reporter the start-up installs.
+// an engine that cannot start (status 2: a start that failed); and the crash
+// reporter the start-up installs.
 #include <gtest/gtest.h>
 
 #include <sys/ptrace.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 
 #include "core/Constants.h"
@@ -83,22 +85,42 @@ TEST(LauncherStartupE2E, WithoutTheGamesProgramItEndsWithMinusOneAfterSayingSo)
     EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
 }
 
-TEST(LauncherStartupE2E, WhenTheEngineCannotStartItEndsWithZeroWithoutAWindow)
+// A video driver the engine cannot open its window with, and the reason it logs.
+struct EngineFailure {
+    const char* name;
+    const char* driver;
+    const char* says;
+};
+
+void PrintTo(const EngineFailure& c, std::ostream* out) { *out << c.name; }
+
+class LauncherEngineFailureE2E : public ::testing::TestWithParam<EngineFailure> {};
+
+TEST_P(LauncherEngineFailureE2E, ItEndsWithTwoWithoutAWindow)
 {
-    LauncherWorld world("engine_fails");
+    const EngineFailure& c = GetParam();
+    LauncherWorld world(std::string("engine_fails_") + c.name);
     world.MakeInstall();
-    // A video driver that does not exist: the engine cannot open its window.
-    setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
+    setenv("SDL_VIDEODRIVER", c.driver, 1);
     auto launcher = world.StartLauncher({"-debug"});
     const int exitCode = launcher->WaitForExit();
     unsetenv("SDL_VIDEODRIVER");
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(world.CountInLog(std::string("Fatal: Failed to initialize engine: ") + c.says), 1);
     // It came as far as the engine and no further.
     EXPECT_EQ(world.CountInLog("* Target path data: "), 1);
     EXPECT_EQ(world.CountInLog("Current language is"), 0);
     EXPECT_EQ(world.CountInLog("Posts count: "), 0);
     EXPECT_EQ(world.Display().FindWindow(kLauncherWindowTitle), "");
 }
+
+// A driver that does not exist, and SDL's own "dummy", which shows nothing
+// and has no OpenGL for the window.
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, LauncherEngineFailureE2E,
+    ::testing::Values(EngineFailure{"UnknownDriver", "no-such-video-driver", "no-such-video-driver not available"},
+                      EngineFailure{"DummyDriver", "dummy", "OpenGL support is either not configured in SDL or "
+                                                            "not available in current SDL video driver (dummy)"}));
 
 // Makes the process's main thread jump to address 0, as a call through a null
 // function pointer would: a real access violation, raised by the thread itself.

@@ -1,6 +1,7 @@
 // The launcher's window: it opens on a display whose X server ends with its
 // last client, and without a display it can reach the launcher says where it
-// looked and ends before its screens instead of running where nobody sees it.
+// looked and ends before its screens, with status 2 (a start that failed),
+// instead of running where nobody sees it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,7 +55,7 @@ TEST_P(LauncherNoDisplayE2E, ItSaysWhyAndEndsBeforeItsScreens)
     SetOrUnset("WAYLAND_DISPLAY", c.wayland);
     unsetenv("SDL_VIDEODRIVER");
     auto launcher = world.StartLauncher();
-    EXPECT_EQ(launcher->WaitForExit(), 0);
+    EXPECT_EQ(launcher->WaitForExit(), 2);
 
     int fatal = 0;
     for (const std::string& line : world.LogLines()) {

@@ -14,7 +14,9 @@ extern char** environ;
 
 namespace qvtest {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : ChildProcess(argv, std::string()) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& errorFile) {
   if (argv.empty()) throw std::invalid_argument("ChildProcess: empty argv");
   int fds[2];
   int lifeline[2];
@@ -28,6 +30,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, lifeline[0], STDIN_FILENO);
+  if (!errorFile.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

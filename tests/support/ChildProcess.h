@@ -1,7 +1,7 @@
 #pragma once
 // A helper program started for a test: its standard output is a pipe the test
 // reads lines from (ready lines, so nothing waits on a clock), its standard error
-// goes to the test's own. Stopped with SIGTERM (then reaped) when destroyed.
+// goes to the test's own or is appended to a file. Stopped with SIGTERM (then reaped) when destroyed.
 // Its standard input is a pipe that only this process holds open: our helper
 // scripts, given --exit-with-stdin, end when it reaches end of file, so a test
 // that crashes or is killed leaves no helper behind to hold up the test runner.
@@ -16,6 +16,8 @@ class ChildProcess {
  public:
   // argv[0] is the program's path; it is not looked up on PATH.
   explicit ChildProcess(const std::vector<std::string>& argv);
+  // Its standard error appended to errorFile (created when missing).
+  ChildProcess(const std::vector<std::string>& argv, const std::string& errorFile);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -17,7 +17,6 @@
 //
 // Sections: options and figures; the namespace's link; the recheck; the
 // downloads; idle; main.
-#include <net/if.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -45,6 +44,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/torrent/BenchmarkAgent.h"
 #include "tools/benchmark_support/Counts.h"
+#include "tools/benchmark_support/OwnNamespace.h"
 
 extern char** environ;
 
@@ -164,14 +164,8 @@ void CheckUntilChecked(LauncherDriver& launcher, const qvtest::SwarmTorrent& t, 
 // The link settings change loopback: only ever in a namespace of our own.
 void RequireOwnNamespace()
 {
-    // The kernel's list for this process's namespace (sysfs shows the mounter's).
-    std::vector<std::string> names;
-    if (struct if_nameindex* list = if_nameindex()) {
-        for (struct if_nameindex* i = list; i->if_index != 0; ++i) names.push_back(i->if_name);
-        if_freenameindex(list);
-    }
-    if (names != std::vector<std::string>{"lo"})
-        throw std::runtime_error("not in a loopback-only network namespace; run through scripts/netns-run.sh");
+    const std::string why = benchmark_support::WhyNotOwnNamespace();
+    if (!why.empty()) throw std::runtime_error(why + "; run through scripts/netns-run.sh");
 }
 
 // A token bucket on loopback; at loopback's own 64 KiB MTU one frame would be

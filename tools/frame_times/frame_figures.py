@@ -5,7 +5,8 @@ The recorder (tests/support/frame_times, a library preloaded into a window
 program) appends each presented frame's CLOCK_MONOTONIC time in nanoseconds,
 one a line. This prints the frame count, the longest gap between two presents
 after the first frame (and when it came, in seconds after the first frame),
-and the frames a second over the last N seconds up to the last present;
+and the frames a second over the last N seconds up to the last present (over
+the whole recording, from its first present, when that is shorter);
 --now ends the last window and the last gap now instead, for a program that
 still runs (it must run on the same machine).
 """
@@ -16,6 +17,10 @@ import time
 
 
 def figures(presents, last_seconds, end_ns):
+    """The longest gap and when it came, in seconds, the frames a second, and
+    the window they were counted over with whether it is the whole recording
+    (its first frame to the end), as it is when that is not longer than
+    last_seconds; the rate is None when that window holds no time at all."""
     end = max(end_ns, presents[-1])
     longest = end - presents[-1]
     longest_at = presents[-1]
@@ -23,9 +28,19 @@ def figures(presents, last_seconds, end_ns):
         if after - before > longest:
             longest = after - before
             longest_at = before
-    window_start = end - int(last_seconds * 1e9)
-    in_window = sum(1 for t in presents if t > window_start)
-    return longest / 1e9, (longest_at - presents[0]) / 1e9, in_window / last_seconds
+    recorded = (end - presents[0]) / 1e9
+    whole = not last_seconds < recorded
+    if not whole:
+        window = last_seconds
+        window_start = end - int(last_seconds * 1e9)
+        in_window = sum(1 for t in presents if t > window_start)
+    else:
+        # The frames after the first one over the time since it: a window
+        # longer than the recording would count time in which nothing ran.
+        window = recorded
+        in_window = len(presents) - 1
+    rate = in_window / window if window > 0 else None
+    return longest / 1e9, (longest_at - presents[0]) / 1e9, rate, window, whole
 
 
 class Parser(argparse.ArgumentParser):
@@ -80,10 +95,16 @@ def main():
         print("frames: 0")
         return 1
     end_ns = time.clock_gettime_ns(time.CLOCK_MONOTONIC) if args.now else 0
-    gap, gap_at, rate = figures(presents, args.last, end_ns)
+    gap, gap_at, rate, window, whole = figures(presents, args.last, end_ns)
     print(f"frames: {len(presents)}")
     print(f"longest gap after the first frame: {gap:.3f} s (from {gap_at:.3f} s)")
-    print(f"frames a second over the last {args.last:g} s: {rate:.1f}")
+    if not whole:
+        print(f"frames a second over the last {args.last:g} s: {rate:.1f}")
+    elif rate is None:
+        print(f"frames a second: none, the recording holds a single frame and no time")
+    else:
+        print(f"frames a second over the whole recording ({window:.3f} s, not longer than the last {args.last:g} s): "
+              f"{rate:.1f}")
     return 0
 
 

@@ -38,6 +38,8 @@ import zlib
 
 import libtorrent as lt
 
+import arguments
+
 GAME_EXE_SCRIPT = """#!/bin/sh
 # Stand-in for the game: appends the arguments it was started with, one start a
 # line, to $QV_GAME_ARGS_FILE or to launched.txt beside itself.
@@ -70,6 +72,28 @@ def parse_size(text):
         if text.endswith(suffix):
             return int(float(text[: -len(suffix)]) * units[suffix])
     return int(text)
+
+
+def size(minimum):
+    """A size in bytes (suffixes k, m, g) of minimum or more."""
+    def parse(text):
+        try:
+            value = parse_size(text)
+        except (ValueError, OverflowError):
+            value = None
+        if value is None or value < minimum:
+            raise argparse.ArgumentTypeError("takes a size in bytes of %d or more (suffixes k, m, g), not %r"
+                                             % (minimum, text))
+        return value
+    return parse
+
+
+def piece_size(text):
+    """0 (chosen from the size) or a power of two of 16 KiB or more, as BitTorrent's pieces are."""
+    value = size(0)(text)
+    if value and (value < 16 << 10 or value & (value - 1)):
+        raise argparse.ArgumentTypeError("takes 0 or a power of two of 16k or more, not %r" % text)
+    return value
 
 
 def make_executable(path):
@@ -308,15 +332,19 @@ def auto_piece_size(total):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description="generate the local update server's content")
+    ap = argparse.ArgumentParser(
+        description="generate the local update server's content",
+        usage="%(prog)s --out DIR --tracker URL [options]\n"
+              "       %(prog)s --out DIR --only-launcher --launcher-version N [options]")
     ap.add_argument("--out", required=True, help="output folder (www/, seed/, content.json)")
     ap.add_argument("--tracker", action="append", default=[],
-                    help="announce URL put into the torrents (repeatable), e.g. http://127.0.0.1:12180/announce")
-    ap.add_argument("--data-size", type=parse_size, default=parse_size("2m"),
+                    help="announce URL put into the torrents (repeatable), e.g. http://127.0.0.1:12180/announce; "
+                    "required but with --only-launcher, which keeps the content's own")
+    ap.add_argument("--data-size", type=size(1), default=parse_size("2m"),
                     help="bytes in the data set's packs (suffixes k, m, g)")
-    ap.add_argument("--data-files", type=int, default=8, help="number of packs in the data set")
-    ap.add_argument("--files-per-folder", type=int, default=50)
-    ap.add_argument("--piece-size", type=parse_size, default=0, help="0: chosen from the size")
+    ap.add_argument("--data-files", type=arguments.whole_number(1), default=8, help="number of packs in the data set")
+    ap.add_argument("--files-per-folder", type=arguments.whole_number(1), default=50)
+    ap.add_argument("--piece-size", type=piece_size, default=0, help="0: chosen from the size")
     ap.add_argument("--pad-files", action="store_true",
                     help="torrents with pad files that align every file to a piece")
     ap.add_argument("--launcher-version", type=int, default=17)
@@ -340,6 +368,9 @@ def main(argv=None):
     ap.add_argument("--benchmark", action="store_true",
                     help="a large data set: 1 GiB in 320 packs, 1 MiB pieces (unless given)")
     args = ap.parse_args(argv)
+    # Torrents without one would find no peer on loopback.
+    if not args.tracker and not args.only_launcher:
+        ap.error("the following arguments are required: --tracker")
     if args.benchmark:
         given = set(a.split("=")[0] for a in (argv if argv is not None else sys.argv[1:]))
         if "--data-size" not in given:

@@ -34,25 +34,40 @@ import urllib.request
 
 import libtorrent as lt
 
+import arguments
+
 stop_event = threading.Event()
+
+
+def read_manifest(path):
+    """(kind, torrent file, save path) of each torrent make_content.py listed;
+    a file that cannot be read or is no such list ends the seeder with the reason."""
+    try:
+        with open(path) as f:
+            manifest = json.load(f)
+        torrents = manifest["torrents"]
+        return [(kind, torrents[kind]["torrent"], torrents[kind]["save_path"]) for kind in sorted(torrents)]
+    except OSError as e:
+        sys.exit("seeder: cannot read the manifest %s: %s" % (path, e.strerror))
+    except (ValueError, KeyError, TypeError) as e:
+        sys.exit("seeder: %s is not a manifest make_content.py wrote (%s: %s)" % (path, type(e).__name__, e))
 
 
 def load_torrents(args):
     """(torrent file, save path) pairs from --manifest and --torrent/--save-path."""
     pairs = []
     if args.manifest:
-        with open(args.manifest) as f:
-            manifest = json.load(f)
-        for kind in sorted(manifest["torrents"]):
-            if args.only and kind not in args.only:
-                continue
-            t = manifest["torrents"][kind]
-            pairs.append((t["torrent"], t["save_path"]))
+        for kind, torrent, save_path in read_manifest(args.manifest):
+            if not args.only or kind in args.only:
+                pairs.append((torrent, save_path))
     if len(args.torrent) != len(args.save_path):
         sys.exit("seeder: give one --save-path per --torrent")
     pairs += list(zip(args.torrent, args.save_path))
     if not pairs:
         sys.exit("seeder: no torrents to seed")
+    for torrent, _ in pairs:
+        if not os.path.isfile(torrent):
+            sys.exit("seeder: no torrent file %s" % torrent)
     return pairs
 
 
@@ -388,14 +403,14 @@ def main(argv=None):
     ap.add_argument("--torrent", action="append", default=[])
     ap.add_argument("--save-path", action="append", default=[])
     ap.add_argument("--host", default="127.0.0.1")
-    ap.add_argument("--port", type=int, default=0, help="0 picks a free port")
-    ap.add_argument("--upload-limit", type=int, default=0, help="bytes per second, 0 unlimited")
+    ap.add_argument("--port", type=arguments.port, default=0, help="0 picks a free port")
+    ap.add_argument("--upload-limit", type=arguments.whole_number(0), default=0, help="bytes per second, 0 unlimited")
     ap.add_argument("--control", help="JSON control file, re-read when it changes")
     ap.add_argument("--tcp-only", action="store_true",
                     help="no uTP (peers that try uTP first wait for its time-out)")
     ap.add_argument("--corrupt", action="store_true", help="serve damaged pieces")
     ap.add_argument("--corrupt-pieces", default="all", help="'all' or a comma list of piece indices")
-    ap.add_argument("--announce-interval", type=int, default=5)
+    ap.add_argument("--announce-interval", type=arguments.whole_number(1), default=5)
     ap.add_argument("--exit-with-stdin", action="store_true",
                     help="stop when standard input reaches end of file (the caller is gone)")
     args = ap.parse_args(argv)

@@ -21,6 +21,7 @@ import threading
 import time
 import urllib.parse
 
+import arguments
 import tracker
 
 CONTROL_PREFIX = "/_qv/"
@@ -502,13 +503,13 @@ def watch_stdin(on_eof):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--host", default="127.0.0.1")
-    ap.add_argument("--port", type=int, default=12180, help="0 picks a free port")
-    ap.add_argument("--root", required=True, help="folder served at /")
+    ap.add_argument("--port", type=arguments.port, default=12180, help="0 picks a free port")
+    ap.add_argument("--root", required=True, type=arguments.folder, help="folder served at /")
     ap.add_argument("--log", help="JSON-lines file of recorded requests")
     ap.add_argument("--rules", help="JSON rules file, re-read when it changes")
     ap.add_argument("--upload-dir", help="where crash reports are saved")
     ap.add_argument("--ready-file", help="written with the base URL once listening")
-    ap.add_argument("--announce-interval", type=int, default=5)
+    ap.add_argument("--announce-interval", type=arguments.whole_number(1), default=5)
     ap.add_argument("--exit-with-stdin", action="store_true",
                     help="stop when standard input reaches end of file (the caller is gone)")
     ap.add_argument("--verbose", action="store_true")

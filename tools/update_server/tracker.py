@@ -15,6 +15,8 @@ import threading
 import time
 import urllib.parse
 
+import arguments
+
 
 def bencode(value):
     if isinstance(value, int):
@@ -108,8 +110,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 def main(argv=None):
     ap = argparse.ArgumentParser(description="tiny loopback BitTorrent tracker")
     ap.add_argument("--host", default="127.0.0.1")
-    ap.add_argument("--port", type=int, default=0)
-    ap.add_argument("--interval", type=int, default=5)
+    ap.add_argument("--port", type=arguments.port, default=0)
+    ap.add_argument("--interval", type=arguments.whole_number(1), default=5)
     args = ap.parse_args(argv)
     srv = http.server.ThreadingHTTPServer((args.host, args.port), _Handler)
     srv.daemon_threads = True
