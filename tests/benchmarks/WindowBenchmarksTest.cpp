@@ -39,8 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"anchors: std::string copy # ms, markup text node # ms",
                   "GUIEditBox::SetText: # ms = # x copy = # x markup node",
                   "one character typed in the middle: # ms = # x copy = # x markup node",
-                  "60000 coloured bytes as the box writes them: limit 60000 # ms, no limit # ms, ratio #; .*",
-                  "60000 coloured bytes with short resets: limit 60000 # ms, no limit # ms, ratio #; .*"},
+                  "60000 coloured bytes as the box writes them: limit 60000 # ms, no limit # ms, ratio #; "
+                  "kept 60000 of the 60000 bytes the whole text is written as, 0 cut",
+                  "60000 coloured bytes with short resets: limit 60000 # ms, no limit # ms, ratio #; "
+                  "kept 60000 of the 60560 bytes the whole text is written as, 560 cut"},
                  180},
         BriefRun{"text", QV_TEXT_BENCHMARK, {"1"}, kWindow,
                  {"LayoutMarkupText: # ms, CreateMarkupTextNode: # ms",

@@ -97,12 +97,17 @@ void MeasureLimit(int runs, GUIEditBox& box, const char* name, const std::string
 {
     box.SetMaxTextLength(0);
     const double freeMs = TimeOf(runs, [&] { box.SetText(""); }, [&] { box.SetText(text); });
+    // The whole text as the box writes it back, against what the limit kept of it.
+    std::string whole;
+    box.GetText(whole, false, true);
     box.SetMaxTextLength(kColouredBytes);
     const double limitMs = TimeOf(runs, [&] { box.SetText(""); }, [&] { box.SetText(text); });
     std::string kept;
     box.GetText(kept, false, true);
-    std::printf("%s: limit %d %.2f ms, no limit %.2f ms, ratio %.2f; kept %zu bytes as written\n", name,
-                kColouredBytes, limitMs, freeMs, limitMs / freeMs, kept.size());
+    std::printf("%s: limit %d %.2f ms, no limit %.2f ms, ratio %.2f; kept %zu of the %zu bytes the whole text "
+                "is written as, %zu cut\n",
+                name, kColouredBytes, limitMs, freeMs, limitMs / freeMs, kept.size(), whole.size(),
+                whole.size() > kept.size() ? whole.size() - kept.size() : 0);
 }
 
 }  // namespace
