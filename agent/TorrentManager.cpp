@@ -187,11 +187,27 @@ void TorrentManager::Item::StartCheck()
     // when that ends, so that the data is read after the request.
     if (checking) {
         checkAgain = true;
+    } else if (pausing_) {
+        // Writes under way when the torrent stopped may still fail, and each
+        // failure holds its piece back from the next download: the recheck
+        // waits until they are done.
+        checking = true;
+        recheckWhenPaused_ = true;
+        return;
     } else {
         checking = true;
         handle.force_recheck();
     }
     if (handle.flags() & lt::torrent_flags::paused) handle.resume();
+}
+
+void TorrentManager::Item::Paused()
+{
+    pausing_ = false;
+    if (!recheckWhenPaused_) return;
+    recheckWhenPaused_ = false;
+    handle.force_recheck();
+    handle.resume();
 }
 
 void TorrentManager::Item::CheckEnded()
@@ -233,10 +249,13 @@ void TorrentManager::Item::SeekPeers()
 
 void TorrentManager::Item::StopOnError(const std::string& text)
 {
-    if (!handle.is_valid()) return;
+    // The first fault is the one told: writes under way fail after it too.
+    if (!handle.is_valid() || !stopError_.empty()) return;
     LOG_ERROR << "* " << LoggedText(url, kLoggedUrlBound) << " stopped: " << LoggedText(text, kLoggedMessageBound);
     stopError_ = text;
     finishAnnounced = false;
+    // The session tells when a pause of its own ends (its writes done).
+    pausing_ = !(handle.flags() & lt::torrent_flags::paused);
     handle.pause();
 }
 
@@ -371,7 +390,9 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
 
     ItemPtr existing = FindByUrl(url);
     ItemPtr item;
-    if (existing && existing->handle.is_valid() &&
+    // A torrent the agent stopped on a fault of its files starts afresh: the
+    // session's record of writes that failed would hold their pieces back.
+    if (existing && existing->handle.is_valid() && existing->GetStopError().empty() &&
         HexText(existing->handle.info_hashes().v1) == hash &&
         ToLower(existing->targetPath) == ToLower(targetPath)) {
         item = existing;
@@ -560,6 +581,10 @@ bool TorrentManager::OnAlert(lt::alert* alert)
         if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) itemChanged(item);
         return true;
     }
+    if (auto* paused = lt::alert_cast<lt::torrent_paused_alert>(alert)) {
+        if (ItemPtr item = FindByHandle(paused->handle)) item->Paused();
+        return false;
+    }
     // The end of a check is logged like any other alert.
     if (auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
         if (ItemPtr item = FindByHandle(checked->handle)) item->CheckEnded();
@@ -586,7 +611,7 @@ bool TorrentManager::OnAlert(lt::alert* alert)
     // switched off or a check began: only a download's count here.
     if (auto* error = lt::alert_cast<lt::file_error_alert>(alert)) {
         ItemPtr item = FindByHandle(error->handle);
-        if (item && item->IsDownloading()) {
+        if (item && item->IsDownloading() && item->GetStopError().empty()) {
             RemoveDCSFile(item->savePath, item->GetName());
             item->StopOnError(FileErrorLine(error->error.message(), item->savePath, error->filename()));
         }

@@ -42,6 +42,8 @@ public:
         // that stopped it. At the end, a file longer than the torrent says is
         // cut back to its size.
         void CheckEnded();
+        // The session's end of a pause: its disk writes for the torrent are done.
+        void Paused();
         void CheckFailed();
         bool IsDownloadEnabled() const;
         // The torrent's name (the top folder of its content), "" before it is added.
@@ -94,6 +96,8 @@ public:
         bool checking = false;    // a recheck was asked for and has not ended
         std::string stopError_;   // why the agent stopped the torrent; "" while it runs
         bool downloading_ = false;
+        bool pausing_ = false;            // stopped on an error, the session's pause not ended yet
+        bool recheckWhenPaused_ = false;  // a check was asked for meanwhile
         bool checkAgain = false;  // another was asked for while it ran
     };
     using ItemPtr = IntrusivePtr<Item>;

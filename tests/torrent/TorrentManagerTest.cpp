@@ -562,7 +562,8 @@ TEST_F(TorrentManagerSwarmTest, FinishThatCannotBeMadeWholeStopsTheTorrentUntilT
             EXPECT_TRUE(status.is_paused);
 
             // Mended: the next check cuts what it must and finishes.
-            ASSERT_EQ(manager_->add(t.url, Windows(row), 3).get(), item.get());
+            item = manager_->add(t.url, Windows(row), 3);
+            ASSERT_TRUE(item) << manager_->GetLastError().message();
             ASSERT_TRUE(RunLoopUntil([&] {
                 status = Told(item);
                 return CheckedTask::IsComplete(status) || CheckedTask::IsAgentError(status);
@@ -607,9 +608,12 @@ TEST_F(TorrentManagerSwarmTest, FullDiskStopsTheDownloadAndFreedSpaceFinishesIt)
     EXPECT_EQ(status.status, 1);
     EXPECT_TRUE(status.is_paused);
     const int kept = Status(item).num_pieces;
+    // The space is freed some time later, once the writes under way have failed.
+    ASSERT_TRUE(RunLoopUntil([] { return HasLogLineStartingWith("TORRENT_PAUSED_ALERT: "); }));
 
     ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, "size=64m,mode=0755"), 0) << std::strerror(errno);
-    ASSERT_EQ(manager_->add(t.url, Windows("disk"), 3).get(), item.get());
+    item = manager_->add(t.url, Windows("disk"), 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
     ASSERT_TRUE(WaitForCheck(2));
     status = Told(item);
     EXPECT_TRUE(CheckedTask::FoundMissing(status)) << status.error_message;
@@ -618,7 +622,7 @@ TEST_F(TorrentManagerSwarmTest, FullDiskStopsTheDownloadAndFreedSpaceFinishesIt)
     ASSERT_TRUE(RunLoopUntil([&] {
         status = Told(item);
         return CheckedTask::IsComplete(status) || CheckedTask::IsAgentError(status);
-    }, 30)) << ::testing::PrintToString(LogLines());
+    })) << ::testing::PrintToString(LogLines());
     EXPECT_TRUE(CheckedTask::IsComplete(status)) << status.error_message;
     EXPECT_TRUE(ReachesSameContent("data", disk));
     EXPECT_TRUE(CheckDCSFile(Windows("disk"), t.name));
