@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "platform/Paths.h"
 #include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/LocalSwarm.h"
 
 namespace fs = std::filesystem;
@@ -197,11 +197,6 @@ protected:
 
 int ExitOf(const CliRun& run) { return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1; }
 
-bool Chattr(const char* flag, const std::string& path)
-{
-    return std::system(("chattr " + std::string(flag) + " '" + path + "' 2>/dev/null").c_str()) == 0;
-}
-
 // A folder whose files the agent cannot make the torrent's, with and without
 // the marker of an earlier finish: the tool ends with 3 at once on the
 // agent's error, which names the file and the cause; no marker is left; once
@@ -217,14 +212,6 @@ TEST_P(StoppedTorrent, FolderTheAgentCannotMakeWholeEndsWithThreeUntilMended)
     fs::copy(data.seedSavePath + "/" + data.name, target + "/" + data.name, fs::copy_options::recursive);
     GiveTheSandboxAway();
 
-    const auto lengthen = [](const std::string& path) {
-        std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'x');
-    };
-    const auto folderInPlace = [](const std::string& path) {
-        fs::remove(path);
-        fs::create_directories(path + "/inner");
-        return true;
-    };
     const struct {
         const char* name;
         bool rootToo;       // a root agent may not change it either
@@ -234,24 +221,24 @@ TEST_P(StoppedTorrent, FolderTheAgentCannotMakeWholeEndsWithThreeUntilMended)
         std::function<void(const std::string& path)> mend;
     } rows[] = {
         {"LongerReadOnly", false, pack.path, "Permission denied",
-         [&](const std::string& path) {
-             lengthen(path);
+         [](const std::string& path) {
+             qvtest::Lengthen(path);
              return ::chmod(path.c_str(), 0444) == 0;
          },
          [](const std::string& path) { ::chmod(path.c_str(), 0644); }},
         {"LongerImmutable", true, pack.path, "Permission denied",
-         [&](const std::string& path) {
-             lengthen(path);
-             return Chattr("+i", path);
+         [](const std::string& path) {
+             qvtest::Lengthen(path);
+             return qvtest::Chattr("+i", path);
          },
-         [](const std::string& path) { Chattr("-i", path); }},
-        {"FolderForTheEmptyFile", true, empty, "Is a directory", folderInPlace,
+         [](const std::string& path) { qvtest::Chattr("-i", path); }},
+        {"FolderForTheEmptyFile", true, empty, "Is a directory", qvtest::FolderInPlace,
          [this](const std::string& path) {
              fs::remove_all(path);
              std::ofstream{path};
              GiveTheSandboxAway();
          }},
-        {"FolderForAFile", true, pack.path, "Is a directory", folderInPlace,
+        {"FolderForAFile", true, pack.path, "Is a directory", qvtest::FolderInPlace,
          [&](const std::string& path) {
              fs::remove_all(path);
              fs::copy_file(data.SeedFile(pack), path);

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +41,7 @@
 #include "core/protocol/CheckedTask.h"
 #include "core/sigslot.h"
 #include "platform/Paths.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/LocalSwarm.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TreeSnapshot.h"
@@ -495,14 +495,6 @@ TEST_F(TorrentManagerSwarmTest, FinishThatCannotBeMadeWholeStopsTheTorrentUntilT
         t.files.begin(), t.files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
     const std::string empty = EmptyFile(t);
     ASSERT_FALSE(empty.empty());
-    const auto chattr = [](const char* flag, const std::string& path) {
-        return std::system(("chattr " + std::string(flag) + " '" + path + "' 2>/dev/null").c_str()) == 0;
-    };
-    const auto folderInPlace = [](const std::string& path) {
-        fs::remove(path);
-        fs::create_directories(path + "/inner");
-        return true;
-    };
     const struct {
         const char* name;
         std::string file;   // inside the torrent
@@ -512,16 +504,16 @@ TEST_F(TorrentManagerSwarmTest, FinishThatCannotBeMadeWholeStopsTheTorrentUntilT
     } kinds[] = {
         {"LongerImmutable", pack.path, "Permission denied",
          [&](const std::string& path) {
-             std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'x');
-             return chattr("+i", path);
+             qvtest::Lengthen(path);
+             return qvtest::Chattr("+i", path);
          },
-         [&](const std::string& path) { chattr("-i", path); }},
-        {"FolderForTheEmptyFile", empty, "Is a directory", folderInPlace,
+         [](const std::string& path) { qvtest::Chattr("-i", path); }},
+        {"FolderForTheEmptyFile", empty, "Is a directory", qvtest::FolderInPlace,
          [](const std::string& path) {
              fs::remove_all(path);
              std::ofstream{path};
          }},
-        {"FolderForAFile", pack.path, "Is a directory", folderInPlace,
+        {"FolderForAFile", pack.path, "Is a directory", qvtest::FolderInPlace,
          [&](const std::string& path) {
              fs::remove_all(path);
              fs::copy_file(t.SeedFile(pack), path);
@@ -614,8 +606,11 @@ TEST_F(TorrentManagerSwarmTest, FullDiskStopsTheDownloadAndFreedSpaceFinishesIt)
     ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, "size=64m,mode=0755"), 0) << std::strerror(errno);
     item = manager_->add(t.url, Windows("disk"), 3);
     ASSERT_TRUE(item) << manager_->GetLastError().message();
-    ASSERT_TRUE(WaitForCheck(2));
-    status = Told(item);
+    // Told "checking" until the check asked for has read every piece.
+    ASSERT_TRUE(RunLoopUntil([&] {
+        status = Told(item);
+        return status.status != 0 && status.status != 99;
+    }));
     EXPECT_TRUE(CheckedTask::FoundMissing(status)) << status.error_message;
     EXPECT_GE(Status(item).num_pieces, kept) << "what was written stays";
     manager_->SetDownloadEnabled(item, true);
