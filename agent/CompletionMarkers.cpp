@@ -39,7 +39,7 @@ std::vector<std::string> TreeEntries(const std::vector<std::string>& files)
 }  // namespace
 
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
-                   const std::vector<std::string>& files)
+                   const std::vector<std::string>& files, FileFault* fault)
 {
     // The marker vouches for the content: all of it reaches the disk first.
     const Tools::FolderTreeAccess tree = Tools::SetFolderTreeFullAccess(targetFolder, files);
@@ -47,11 +47,13 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
     if (!tree.AllHandled()) {
         LOG_ERROR << "* DCS file not created: " << LoggedText(path, kLoggedPathBound) << ": "
                   << LoggedText(tree.failedEntry, kLoggedPathBound) << " not handled, error " << tree.error;
+        if (fault) *fault = {tree.failedEntry, tree.error};
         return false;
     }
     LOG_INFO << "* Create DCS file: " << LoggedText(path, kLoggedPathBound);
     const uint32_t error =
         platform::Files().WriteFileBelow(targetFolder, GetDCSFileBelowRoot(torrentName), MarkerBytes(torrentName));
+    if (error != platform::kErrorSuccess && fault) *fault = {GetDCSFileBelowRoot(torrentName), error};
     return error == platform::kErrorSuccess;
 }
 

@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "agent/FileFault.h"
+
 // Writes target\name\complete.sign once the torrent's own files and folders
 // (files: their paths below the target, as the torrent lists them) are on the
 // disk with the programs' file security; false, with an error line naming the
 // entry, when one of them was not (a link, a missing file, a failed sync), and
 // false when the marker cannot be written. Nothing else in the target is
-// touched, and no link below it is followed.
+// touched, and no link below it is followed. On false, fault (when given)
+// names the entry that failed, the marker's own path when its write did, and
+// the error.
 bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
-                   const std::vector<std::string>& files);
+                   const std::vector<std::string>& files, FileFault* fault = nullptr);
 // Deletes the marker when it exists, following no link below the target;
 // false when the deletion failed or a link stands on the way.
 bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName);

@@ -3,7 +3,7 @@
 
 #include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
-#include "agent/ElevatedWrites.h"
+#include "agent/FinishMarker.h"
 #include "agent/SavedTask.h"
 #include "agent/Server.h"
 #include "agent/TorrentFileSizes.h"
@@ -37,22 +37,7 @@ void SaveTaskList()
 
 }  // namespace
 
-void Server::OnItemChanged(TorrentManager::ItemPtr item)
-{
-    if (!item) return;
-    const std::vector<std::string> files = item->GetFilePaths();
-    // Elevated, the marker step hands the files to the session user: checked
-    // and written in the folder the session writes into.
-    if (ElevatedWriteRefusal("Server::OnItemChanged", item->savePath, files)) return;
-    // The marker vouches for every byte: each file holds the torrent's bytes
-    // and nothing after them.
-    if (!FitToTorrentSizes("Server::OnItemChanged", item->savePath, item->GetFileSizes())) {
-        LOG_ERROR << "* DCS file not created: the files of " << LoggedText(item->GetName(), kLoggedNameBound)
-                  << " do not have the torrent's sizes";
-        return;
-    }
-    CreateDCSFile(item->savePath, item->GetName(), files);
-}
+void Server::OnItemChanged(TorrentManager::ItemPtr item) { MarkFinish("Server::OnItemChanged", item); }
 
 // Every change of the list or of a download switch is saved at once, so a
 // killed agent (or a power cut) still finds its downloads at the next start.

@@ -38,8 +38,12 @@ uint32_t CutBelow(const std::string& root, const std::string& relative, int64_t 
 
 }  // namespace
 
-bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files)
+bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files,
+                       FileFault* fault)
 {
+    const auto note = [fault](const std::string& path, uint32_t error) {
+        if (fault && fault->error == platform::kErrorSuccess) *fault = {path, error};
+    };
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (const TorrentFileSize& file : files) paths.push_back(file.path);
@@ -57,6 +61,7 @@ bool FitToTorrentSizes(const char* context, const std::string& savePath, const s
             // is there and cannot be read is worth a line.
             if (size < 0 && error != platform::kErrorFileNotFound && error != platform::kErrorPathNotFound)
                 LOG_WARNING << context << ": " << LoggedText(path, kLoggedPathBound) << " not read, error " << error;
+            note(file.path, size < 0 ? error : uint32_t{platform::kErrorInvalidData});
             fit = false;
         } else {
             error = CutBelow(savePath, file.path, file.size);
@@ -67,7 +72,10 @@ bool FitToTorrentSizes(const char* context, const std::string& savePath, const s
                 LOG_WARNING << context << ": " << LoggedText(path, kLoggedPathBound) << " not cut from " << size
                             << " to " << file.size << " bytes, error " << error;
             }
-            fit = fit && error == platform::kErrorSuccess && SizeBelow(savePath, file.path, error) == file.size;
+            if (error == platform::kErrorSuccess && SizeBelow(savePath, file.path, error) != file.size)
+                error = error != platform::kErrorSuccess ? error : uint32_t{platform::kErrorInvalidData};
+            if (error != platform::kErrorSuccess) note(file.path, error);
+            fit = fit && error == platform::kErrorSuccess;
         }
     }
     return fit;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/FileFault.h"
+
 struct TorrentFileSize {
     std::string path;  // below the target, as the torrent lists it ("name\sub\file")
     int64_t size = 0;  // in the torrent
@@ -18,5 +20,8 @@ struct TorrentFileSize {
 // starts with context) and following no link below the target. True when
 // every file stands there with exactly its size; a shorter or missing file,
 // one that could not be cut, or a refusal give false. Files the torrent does
-// not list are left alone.
-bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files);
+// not list are left alone. On false, fault (when given) names the first file
+// that does not fit and the error of the call that failed on it (13 for a
+// file that is there but shorter); a refusal leaves it empty.
+bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files,
+                       FileFault* fault = nullptr);

@@ -16,7 +16,9 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include "BuildSettings.h"
+#include "agent/CompletionMarkers.h"
 #include "agent/ElevatedWrites.h"
+#include "agent/FileFault.h"
 #include "core/BaseFile.h"
 #include "core/Core.h"
 #include "core/DownloadManager.h"
@@ -131,6 +133,16 @@ int StatusOfState(int state)
     return state >= 0 && state < 8 ? kStatus[state] : 0;
 }
 
+// The session's error, with the file it names (in the Windows form) when it names one.
+std::string SessionErrorText(const lt::torrent_status& s, const std::string& savePath)
+{
+    std::string text = s.errc.message();
+    if (static_cast<int>(s.error_file) < 0) return text;
+    std::shared_ptr<const lt::torrent_info> info = s.handle.torrent_file();
+    if (!info || !(s.error_file < info->files().end_file())) return text;
+    return FileErrorLine(text, savePath, info->files().file_path(s.error_file));
+}
+
 std::string ToText(const MemoryFile& file)
 {
     return std::string(file.GetData() ? file.GetData() : "", static_cast<size_t>(file.GetSize()));
@@ -149,7 +161,9 @@ TorrentManager::Item::Item(const std::string& url_, const std::string& targetPat
 void TorrentManager::Item::SetDownloadEnabled(bool enabled)
 {
     if (!handle.is_valid()) return;
+    downloading_ = enabled;
     if (enabled) {
+        stopError_.clear();
         // Its marker goes, and the next finish is a new one; unless there is
         // nothing left to fetch.
         if (!HasEveryPiece()) finishAnnounced = false;
@@ -167,15 +181,33 @@ void TorrentManager::Item::StartCheck()
     handle.set_flags(lt::torrent_flags::upload_mode);
     // The finish must be earned by this check (its marker step runs again).
     finishAnnounced = false;
+    stopError_.clear();
+    downloading_ = false;
     // libtorrent ignores a recheck asked for while one runs: this one follows
     // when that ends, so that the data is read after the request.
     if (checking) {
         checkAgain = true;
+    } else if (pausing_) {
+        // Writes under way when the torrent stopped may still fail, and each
+        // failure holds its piece back from the next download: the recheck
+        // waits until they are done.
+        checking = true;
+        recheckWhenPaused_ = true;
+        return;
     } else {
         checking = true;
         handle.force_recheck();
     }
     if (handle.flags() & lt::torrent_flags::paused) handle.resume();
+}
+
+void TorrentManager::Item::Paused()
+{
+    pausing_ = false;
+    if (!recheckWhenPaused_) return;
+    recheckWhenPaused_ = false;
+    handle.force_recheck();
+    handle.resume();
 }
 
 void TorrentManager::Item::CheckEnded()
@@ -215,6 +247,18 @@ void TorrentManager::Item::SeekPeers()
     handle.force_dht_announce();
 }
 
+void TorrentManager::Item::StopOnError(const std::string& text)
+{
+    // The first fault is the one told: writes under way fail after it too.
+    if (!handle.is_valid() || !stopError_.empty()) return;
+    LOG_ERROR << "* " << LoggedText(url, kLoggedUrlBound) << " stopped: " << LoggedText(text, kLoggedMessageBound);
+    stopError_ = text;
+    finishAnnounced = false;
+    // The session tells when a pause of its own ends (its writes done).
+    pausing_ = !(handle.flags() & lt::torrent_flags::paused);
+    handle.pause();
+}
+
 bool TorrentManager::Item::IsDownloadEnabled() const
 {
     return handle.is_valid() && !(handle.flags() & lt::torrent_flags::upload_mode);
@@ -231,12 +275,18 @@ bool TorrentManager::Item::MakeStatus(Agent::TaskStatus& status)
 {
     if (!handle.is_valid()) return false;
     const lt::torrent_status s = handle.status();
-    if (!checking && !TellsState(s.state)) return false;
+    const bool stopped = !stopError_.empty();
+    if (!checking && !stopped && !TellsState(s.state)) return false;
     status = Agent::TaskStatus(url, targetPath, id);
     status.status = checking ? 0 : StatusOfState(static_cast<int>(s.state));
-    status.error_message = s.errc ? s.errc.message() : std::string();
+    // A finish whose marker step failed is no finish.
+    if (stopped && status.status == 2) status.status = 1;
+    status.error_message = stopped ? stopError_ : s.errc && !checking ? SessionErrorText(s, savePath) : std::string();
     status.is_upload_mode = static_cast<bool>(s.flags & lt::torrent_flags::upload_mode);
-    status.is_paused = static_cast<bool>(s.flags & lt::torrent_flags::paused);
+    // The pause asked for may not have reached the session yet; a check
+    // asked for resumes the torrent, and an error the torrent still shows
+    // before its recheck began is the last check's (one of its own ends it).
+    status.is_paused = stopped || (!checking && static_cast<bool>(s.flags & lt::torrent_flags::paused));
     status.progress = s.progress;
     status.num_seeds = s.num_seeds;
     status.num_peers = s.num_peers;
@@ -340,7 +390,9 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
 
     ItemPtr existing = FindByUrl(url);
     ItemPtr item;
-    if (existing && existing->handle.is_valid() &&
+    // A torrent the agent stopped on a fault of its files starts afresh: the
+    // session's record of writes that failed would hold their pieces back.
+    if (existing && existing->handle.is_valid() && existing->GetStopError().empty() &&
         HexText(existing->handle.info_hashes().v1) == hash &&
         ToLower(existing->targetPath) == ToLower(targetPath)) {
         item = existing;
@@ -526,24 +578,43 @@ bool TorrentManager::OnAlert(lt::alert* alert)
         ItemPtr item = FindByHandle(flushed->handle);
         if (!item) return false;
         const lt::torrent_status::state_t state = item->handle.status().state;
-        if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) {
-            item->finishAnnounced = true;
-            itemChanged(item);
-        }
+        if (state == lt::torrent_status::finished || state == lt::torrent_status::seeding) itemChanged(item);
         return true;
+    }
+    if (auto* paused = lt::alert_cast<lt::torrent_paused_alert>(alert)) {
+        if (ItemPtr item = FindByHandle(paused->handle)) item->Paused();
+        return false;
     }
     // The end of a check is logged like any other alert.
     if (auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
         if (ItemPtr item = FindByHandle(checked->handle)) item->CheckEnded();
         return false;
     }
-    // A check stopped by a disk error ends in that error, which the statuses show.
+    // A check stopped by a disk error ends in that error, which the statuses
+    // show; a marker from an earlier finish no longer vouches for the folder.
     if (auto* error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
-        if (ItemPtr item = FindByHandle(error->handle)) item->CheckFailed();
+        ItemPtr item = FindByHandle(error->handle);
+        // One that comes after a new check cleared it was the last check's.
+        if (item && item->handle.status().errc) {
+            item->CheckFailed();
+            RemoveDCSFile(item->savePath, item->GetName());
+        }
         return false;
     }
+    // The session stops a torrent on a failed read, but answers a failed write
+    // (a full disk, a file it may not write) with upload mode alone, no error
+    // and no pause: the download would wait for ever. Either way the torrent
+    // stops here with the file and the cause; the next check or switch-on
+    // takes up what is missing.
+    // A check's own read errors are the session's (the torrent error above),
+    // and so are the errors of writes still under way when the download was
+    // switched off or a check began: only a download's count here.
     if (auto* error = lt::alert_cast<lt::file_error_alert>(alert)) {
-        if (ItemPtr item = FindByHandle(error->handle)) item->CheckFailed();
+        ItemPtr item = FindByHandle(error->handle);
+        if (item && item->IsDownloading() && item->GetStopError().empty()) {
+            RemoveDCSFile(item->savePath, item->GetName());
+            item->StopOnError(FileErrorLine(error->error.message(), item->savePath, error->filename()));
+        }
         return false;
     }
     if (auto* failed = lt::alert_cast<lt::hash_failed_alert>(alert)) {

@@ -42,6 +42,8 @@ public:
         // that stopped it. At the end, a file longer than the torrent says is
         // cut back to its size.
         void CheckEnded();
+        // The session's end of a pause: its disk writes for the torrent are done.
+        void Paused();
         void CheckFailed();
         bool IsDownloadEnabled() const;
         // The torrent's name (the top folder of its content), "" before it is added.
@@ -59,7 +61,18 @@ public:
         // The status a launcher is told of the item now; false when it is told
         // nothing this time (no torrent, or a finish not announced yet).
         // While a check runs it is "checking", whatever the torrent still shows.
+        // A torrent stopped on an error is told paused with the error's text,
+        // never finished.
         bool MakeStatus(Agent::TaskStatus& status);
+        // Stops the torrent on a fault of its files the session does not stop
+        // it for (a write that failed, a finish whose files could not be made
+        // whole): paused, its finish not told, and every status tells text
+        // until the next check or download switch-on.
+        void StopOnError(const std::string& text);
+        const std::string& GetStopError() const { return stopError_; }
+        // The download was switched on, and no check or switch-off came since
+        // (whatever mode the session put the torrent in on a failed write).
+        bool IsDownloading() const { return downloading_; }
 
         std::string url;         // lower-cased
         std::string targetPath;  // as requested, Windows form (the saved list and the statuses keep it)
@@ -71,7 +84,8 @@ public:
         std::string savePath;
         int64_t id = 0;          // the game id of the asking launcher
         lt::torrent_handle handle;
-        // itemChanged went out for the torrent's current finish.
+        // The torrent's current finish was announced and its marker stands
+        // (set by the step that writes it).
         bool finishAnnounced = false;
 
     private:
@@ -80,6 +94,10 @@ public:
         void SeekPeers();
 
         bool checking = false;    // a recheck was asked for and has not ended
+        std::string stopError_;   // why the agent stopped the torrent; "" while it runs
+        bool downloading_ = false;
+        bool pausing_ = false;            // stopped on an error, the session's pause not ended yet
+        bool recheckWhenPaused_ = false;  // a check was asked for meanwhile
         bool checkAgain = false;  // another was asked for while it ran
     };
     using ItemPtr = IntrusivePtr<Item>;
@@ -127,7 +145,8 @@ public:
 
     // A torrent of an item finished (also after a recheck that found it
     // complete) and its data has since been flushed to its files; it is still
-    // the item's, and still finished.
+    // the item's, and still finished. The receiver writes its marker and then
+    // lets the finish be told (finishAnnounced), or stops the torrent.
     sigslot::signal1<ItemPtr> itemChanged;
     // The item list must be saved: an item came, went or was added again, a
     // download was switched, or the manager shuts down.

@@ -1,6 +1,7 @@
 #include "platform/WinError.h"
 
 #include <cerrno>
+#include <system_error>
 #include <unordered_map>
 
 namespace platform {
@@ -195,6 +196,52 @@ std::string WinErrorText(uint32_t code)
     auto it = texts->find(code);
     if (it == texts->end()) return "";
     return std::string(it->second) + "\r\n";
+}
+
+namespace {
+
+// The errno each number stands for; the inverse of WinErrorFromErrno where
+// several errno values share a number takes the most common one.
+int ErrnoOfWinError(uint32_t code)
+{
+    switch (code) {
+    case kErrorSuccess: return 0;
+    case kErrorFileNotFound:
+    case kErrorPathNotFound: return ENOENT;
+    case kErrorAccessDenied: return EACCES;
+    case kErrorAlreadyExists:
+    case kErrorFileExists: return EEXIST;
+    case kErrorInvalidHandle: return EBADF;
+    case kErrorNotEnoughMemory:
+    case kErrorOutOfMemory: return ENOMEM;
+    case kErrorTooManyOpenFiles: return EMFILE;
+    case kErrorNotSameDevice: return EXDEV;
+    case kErrorWriteProtect: return EROFS;
+    case kErrorSharingViolation:
+    case kErrorBusy: return EBUSY;
+    case kErrorHandleDiskFull:
+    case kErrorDiskFull: return ENOSPC;
+    case kErrorInvalidParameter: return EINVAL;
+    case kErrorFilenameExcedRange: return ENAMETOOLONG;
+    case kErrorDirNotEmpty: return ENOTEMPTY;
+    case kErrorFileTooLarge: return EFBIG;
+    case kErrorBrokenPipe: return EPIPE;
+    case kErrorCantResolveFilename: return ELOOP;
+    case kErrorTimeout: return ETIMEDOUT;
+    case kErrorCancelled:
+    case kErrorOperationAborted: return ECANCELED;
+    case kErrorNotSupported: return ENOTSUP;
+    case kErrorDirectory: return EISDIR;
+    case kErrorNoUnicodeTranslation: return EILSEQ;
+    default: return EIO;
+    }
+}
+
+}  // namespace
+
+std::string FileErrorText(uint32_t code)
+{
+    return std::generic_category().message(ErrnoOfWinError(code));
 }
 
 }  // namespace platform

@@ -104,4 +104,10 @@ uint32_t WinSockErrorFromErrno(int errnoValue);
 // has none.
 std::string WinErrorText(uint32_t code);
 
+// The host's own words for the cause of a failed file call, as the torrent
+// session's file errors read ("Permission denied", "No space left on device"):
+// the errno text the number stands for. A folder where a file was expected
+// (267) reads "Is a directory".
+std::string FileErrorText(uint32_t code);
+
 }  // namespace platform

@@ -1,19 +1,29 @@
 // agent_cli into a folder whose files were damaged while the agent that
 // installed them went on running (and seeding): the agent's check finds the
 // damage, its download reaches the seeder again, and the tool ends with 0
-// only once every file is whole.
+// only once every file is whole. A folder the agent cannot make whole, and a
+// disk too small for the download, end it with 3 at once, the agent's error
+// naming the file; mended, the next call ends with 0. Each of those for the
+// user's own agent and for a root agent.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "tests/agent_e2e/AgentSandbox.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/LocalSwarm.h"
 
 namespace fs = std::filesystem;
@@ -28,11 +38,12 @@ struct CliRun {
     int status = 0;
 };
 
-CliRun RunCli(const std::string& url, const std::string& folder, int timeoutSeconds = 180)
+// asUser: run as the ordinary account, so the agent it starts is that user's.
+CliRun RunCli(const std::string& url, const std::string& folder, int timeoutSeconds = 180, bool asUser = false)
 {
     std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", AgentSandbox::BuiltTool("agent_cli"),
                                   "--timeout", std::to_string(timeoutSeconds), url, folder};
-    qvtest::ChildProcess cli(argv);
+    qvtest::ChildProcess cli(asUser ? agenttest::AsOrdinaryUser(argv) : argv);
     CliRun run;
     for (std::string line; cli.ReadLine(line);) run.lines.push_back(line);
     run.status = cli.Wait();
@@ -153,5 +164,144 @@ TEST_F(DamagedFolder, CommandLineClientEndsAtOnceOnTheAgentsError)
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_TRUE(HasLine(run, "agent error: Is a directory")) << ::testing::PrintToString(run.lines);
 }
+
+// ---------------------------------------------------------------------------
+
+// The agent agent_cli starts: the user's own (run as the ordinary account, in
+// a sandbox of that account's) or root's.
+struct AgentKind {
+    const char* name;
+    bool asUser;
+};
+
+void PrintTo(const AgentKind& kind, std::ostream* os) { *os << kind.name; }
+
+class StoppedTorrent : public DamagedFolder, public ::testing::WithParamInterface<AgentKind> {
+protected:
+    void SetUp() override
+    {
+        DamagedFolder::SetUp();
+        fs::create_directories(target);
+    }
+    // Once the target holds what the test put there.
+    void GiveTheSandboxAway()
+    {
+        if (GetParam().asUser) sandbox.GiveTo(agenttest::kOrdinaryUid, agenttest::kOrdinaryGid);
+    }
+    CliRun Run(const qvtest::SwarmTorrent& t, int timeoutSeconds = 60)
+    {
+        return RunCli(t.url, target, timeoutSeconds, GetParam().asUser);
+    }
+    std::string Marker(const qvtest::SwarmTorrent& t) const { return target + "/" + t.name + "/complete.sign"; }
+};
+
+int ExitOf(const CliRun& run) { return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1; }
+
+// A folder whose files the agent cannot make the torrent's, with and without
+// the marker of an earlier finish: the tool ends with 3 at once on the
+// agent's error, which names the file and the cause; no marker is left; once
+// the user mends the file the next call ends with 0 over the whole data.
+TEST_P(StoppedTorrent, FolderTheAgentCannotMakeWholeEndsWithThreeUntilMended)
+{
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    const qvtest::SwarmFile& pack = LargestFile(data);
+    std::string empty;
+    for (const qvtest::SwarmFile& f : data.files)
+        if (f.size == 0 && f.path.find("/.pad/") == std::string::npos) empty = f.path;
+    ASSERT_FALSE(empty.empty());
+    fs::copy(data.seedSavePath + "/" + data.name, target + "/" + data.name, fs::copy_options::recursive);
+    GiveTheSandboxAway();
+
+    const struct {
+        const char* name;
+        bool rootToo;       // a root agent may not change it either
+        std::string file;   // inside the torrent
+        const char* cause;  // as the agent tells it
+        std::function<bool(const std::string& path)> damage;  // false: the row cannot run here
+        std::function<void(const std::string& path)> mend;
+    } rows[] = {
+        {"LongerReadOnly", false, pack.path, "Permission denied",
+         [](const std::string& path) {
+             qvtest::Lengthen(path);
+             return ::chmod(path.c_str(), 0444) == 0;
+         },
+         [](const std::string& path) { ::chmod(path.c_str(), 0644); }},
+        {"LongerImmutable", true, pack.path, "Permission denied",
+         [](const std::string& path) {
+             qvtest::Lengthen(path);
+             return qvtest::Chattr("+i", path);
+         },
+         [](const std::string& path) { qvtest::Chattr("-i", path); }},
+        {"FolderForTheEmptyFile", true, empty, "Is a directory", qvtest::FolderInPlace,
+         [this](const std::string& path) {
+             fs::remove_all(path);
+             std::ofstream{path};
+             GiveTheSandboxAway();
+         }},
+        {"FolderForAFile", true, pack.path, "Is a directory", qvtest::FolderInPlace,
+         [&](const std::string& path) {
+             fs::remove_all(path);
+             fs::copy_file(data.SeedFile(pack), path);
+             GiveTheSandboxAway();
+         }},
+    };
+    const CliRun whole = Run(data);
+    ASSERT_EQ(ExitOf(whole), 0) << ::testing::PrintToString(whole.lines);
+    for (const auto& row : rows) {
+        if (!row.rootToo && !GetParam().asUser) continue;
+        for (const bool olderMarker : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (olderMarker ? " with an older marker" : ""));
+            ASSERT_TRUE(fs::exists(Marker(data)));
+            if (!olderMarker) fs::remove(Marker(data));
+            const std::string path = target + "/" + row.file;
+            if (!row.damage(path)) {
+                std::cout << "row " << row.name << " skipped: the file system here refuses chattr +i\n";
+                row.mend(path);
+                continue;
+            }
+            const CliRun stopped = Run(data);
+            row.mend(path);
+            EXPECT_EQ(ExitOf(stopped), 3) << ::testing::PrintToString(stopped.lines);
+            EXPECT_TRUE(HasLine(stopped, "agent error: " + std::string(row.cause) + ": " + platform::FromNative(path)))
+                << ::testing::PrintToString(stopped.lines);
+            EXPECT_FALSE(fs::exists(Marker(data)));
+
+            const CliRun mended = Run(data);
+            ASSERT_EQ(ExitOf(mended), 0) << ::testing::PrintToString(mended.lines);
+            EXPECT_TRUE(DamagedFiles(data, target).empty());
+        }
+    }
+}
+
+// The target on a disk too small for the torrent: the tool ends with 3 at
+// once, the agent's error the disk's; with the disk grown, the next call
+// fetches the rest and ends with 0 over the whole data.
+TEST_P(StoppedTorrent, FullDiskEndsWithThreeAndGrownItFinishes)
+{
+    const qvtest::SwarmTorrent& data = swarm.Torrent("data");
+    ASSERT_EQ(::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=3m,mode=0755"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{target};
+    ASSERT_LT(3 << 20, data.totalSize);
+    GiveTheSandboxAway();
+
+    const CliRun full = Run(data);
+    EXPECT_EQ(ExitOf(full), 3) << ::testing::PrintToString(full.lines);
+    EXPECT_TRUE(HasLine(full, "agent error: No space left on device: " + platform::FromNative(target + "/" + data.name)))
+        << ::testing::PrintToString(full.lines);
+    EXPECT_FALSE(fs::exists(Marker(data)));
+
+    ASSERT_EQ(::mount("tmpfs", target.c_str(), "tmpfs", MS_REMOUNT, "size=64m,mode=0755"), 0) << std::strerror(errno);
+    const CliRun grown = Run(data);
+    ASSERT_EQ(ExitOf(grown), 0) << ::testing::PrintToString(grown.lines);
+    EXPECT_TRUE(DamagedFiles(data, target).empty());
+    EXPECT_TRUE(fs::exists(Marker(data)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Agents, StoppedTorrent,
+                         ::testing::Values(AgentKind{"UsersOwn", true}, AgentKind{"Root", false}),
+                         [](const ::testing::TestParamInfo<AgentKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

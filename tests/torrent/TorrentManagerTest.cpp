@@ -2,7 +2,8 @@
 // server with its tracker, and seeders in processes of their own. Every test
 // runs in a network namespace of its own holding only loopback.
 //   TorrentManagerTest: the fixture, with the receiver of the manager's signals.
-//   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving.
+//   TorrentManagerSwarmTest: adding, checking, downloading, replacing, saving;
+//     finishes that cannot be made whole and a full disk stop the torrent.
 //   TorrentManagerRepairTest: a seed damaged while it runs is checked and repaired.
 //   TorrentManagerCorruptSeederTest: damaged pieces and the files they touch.
 //   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
@@ -10,15 +11,18 @@
 //   TorrentManagerElevatedHeldCheckTest: a link planted while the check runs.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 
@@ -29,12 +33,15 @@
 
 #include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
+#include "agent/FinishMarker.h"
 #include "agent/SavedTask.h"
 #include "agent/TorrentManager.h"
 #include "core/CompletionMarker.h"
 #include "core/TextUtils.h"
+#include "core/protocol/CheckedTask.h"
 #include "core/sigslot.h"
 #include "platform/Paths.h"
+#include "tests/support/FileDamage.h"
 #include "tests/support/LocalSwarm.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TreeSnapshot.h"
@@ -74,7 +81,7 @@ public:
     void OnItemChanged(TorrentManager::ItemPtr item)
     {
         finished.push_back(item);
-        CreateDCSFile(item->savePath, item->GetName(), item->GetFilePaths());
+        MarkFinish("Receiver", item);
     }
     void OnItemsChanged()
     {
@@ -158,6 +165,28 @@ protected:
     }
 
     lt::torrent_status Status(const TorrentManager::ItemPtr& item) { return item->handle.status(); }
+
+    // The first of the torrent's files with bytes (no pad file).
+    static std::string FirstFile(const qvtest::SwarmTorrent& t)
+    {
+        for (const qvtest::SwarmFile& f : t.files)
+            if (f.path.find("/.pad/") == std::string::npos && f.size > 0) return f.path;
+        return "";
+    }
+    // One of its empty files: the session makes those as soon as it has the torrent.
+    static std::string EmptyFile(const qvtest::SwarmTorrent& t)
+    {
+        for (const qvtest::SwarmFile& f : t.files)
+            if (f.path.find("/.pad/") == std::string::npos && f.size == 0) return f.path;
+        return "";
+    }
+    // What a launcher would be told of the item now; status 99 while it is told nothing.
+    static Agent::TaskStatus Told(const TorrentManager::ItemPtr& item)
+    {
+        Agent::TaskStatus status;
+        if (!item->MakeStatus(status)) status.status = 99;
+        return status;
+    }
 
     qvtest::TempDir temp_{"qv-torrent"};
     lt::disk_io_constructor_type diskIo_;  // libtorrent's own store unless a test gives one
@@ -453,6 +482,146 @@ TEST_F(TorrentManagerSwarmTest, SessionPausesOnlyWhenItsStateDiffers)
     EXPECT_TRUE(session->is_paused());
     manager_->SetPaused(false);
     EXPECT_FALSE(session->is_paused());
+}
+
+// A finish whose files the agent cannot make the torrent's: the torrent stops
+// on the error, naming the file and the cause as the system gives it, with no
+// marker (an older one is removed), and is never told finished; once the user
+// mends the file the next check finishes as usual.
+TEST_F(TorrentManagerSwarmTest, FinishThatCannotBeMadeWholeStopsTheTorrentUntilTheFileIsMended)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const qvtest::SwarmFile& pack = *std::max_element(
+        t.files.begin(), t.files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
+    const std::string empty = EmptyFile(t);
+    ASSERT_FALSE(empty.empty());
+    const struct {
+        const char* name;
+        std::string file;   // inside the torrent
+        const char* cause;  // as the client is told it
+        std::function<bool(const std::string& path)> damage;  // false: the row cannot run here
+        std::function<void(const std::string& path)> mend;
+    } kinds[] = {
+        {"LongerImmutable", pack.path, "Permission denied",
+         [&](const std::string& path) {
+             qvtest::Lengthen(path);
+             return qvtest::Chattr("+i", path);
+         },
+         [](const std::string& path) { qvtest::Chattr("-i", path); }},
+        {"FolderForTheEmptyFile", empty, "Is a directory", qvtest::FolderInPlace,
+         [](const std::string& path) {
+             fs::remove_all(path);
+             std::ofstream{path};
+         }},
+        {"FolderForAFile", pack.path, "Is a directory", qvtest::FolderInPlace,
+         [&](const std::string& path) {
+             fs::remove_all(path);
+             fs::copy_file(t.SeedFile(pack), path);
+         }},
+    };
+    for (const auto& kind : kinds) {
+        for (const bool olderMarker : {true, false}) {
+            const std::string row = std::string(kind.name) + (olderMarker ? "WithOlderMarker" : "");
+            SCOPED_TRACE(row);
+            qvtorrent::ClearLogLines();
+            CopyContent("data", Native(row));
+            const std::string path = Native(row + "/" + kind.file);
+            const std::string marker = Native(row + "/" + t.name + "/complete.sign");
+            if (olderMarker) {
+                TorrentManager::ItemPtr earlier = manager_->add(t.url, Windows(row), 3);
+                ASSERT_TRUE(earlier) << manager_->GetLastError().message();
+                ASSERT_TRUE(RunLoopUntil([&] { return Told(earlier).status == 2; }));
+                ASSERT_TRUE(fs::exists(marker));
+            }
+            if (!kind.damage(path)) {
+                std::cout << "row " << row << " skipped: the file system here refuses chattr +i\n";
+                kind.mend(path);
+                continue;
+            }
+
+            TorrentManager::ItemPtr item = manager_->add(t.url, Windows(row), 3);
+            ASSERT_TRUE(item) << manager_->GetLastError().message();
+            Agent::TaskStatus status;
+            const bool stopped = RunLoopUntil([&] {
+                status = Told(item);
+                return status.status != 99 && CheckedTask::IsAgentError(status) && !fs::exists(marker);
+            });
+            kind.mend(path);
+            ASSERT_TRUE(stopped) << ::testing::PrintToString(LogLines());
+            EXPECT_EQ(status.error_message, kind.cause + std::string(": ") + Windows(row + "/" + kind.file));
+            EXPECT_NE(status.status, 2);
+            EXPECT_FALSE(CheckedTask::IsComplete(status));
+            EXPECT_TRUE(status.is_paused);
+
+            // Mended: the next check cuts what it must and finishes.
+            item = manager_->add(t.url, Windows(row), 3);
+            ASSERT_TRUE(item) << manager_->GetLastError().message();
+            ASSERT_TRUE(RunLoopUntil([&] {
+                status = Told(item);
+                return CheckedTask::IsComplete(status) || CheckedTask::IsAgentError(status);
+            }));
+            EXPECT_TRUE(CheckedTask::IsComplete(status)) << status.error_message << ::testing::PrintToString(LogLines());
+            EXPECT_TRUE(status.error_message.empty()) << status.error_message;
+            EXPECT_TRUE(fs::exists(marker));
+            EXPECT_TRUE(SameContent("data", Native(row)));
+            manager_->RemoveItem(item);
+        }
+    }
+}
+
+// A download into a disk too small for it: the session answers the failed
+// write with upload mode alone, and the agent stops the torrent with the
+// disk's text at once. With space freed, the next check and download fetch
+// the rest, keeping every piece that was written.
+TEST_F(TorrentManagerSwarmTest, FullDiskStopsTheDownloadAndFreedSpaceFinishesIt)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const std::string disk = Native("disk");
+    fs::create_directories(disk);
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    ASSERT_LT(1 << 20, t.totalSize);
+
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("disk"), 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
+    ASSERT_TRUE(WaitForCheck(1));
+    manager_->SetDownloadEnabled(item, true);
+    Agent::TaskStatus status;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        status = Told(item);
+        return CheckedTask::IsAgentError(status);
+    })) << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(status.error_message.rfind("No space left on device: " + Windows("disk") + "\\" + t.name + "\\", 0),
+              0u)
+        << status.error_message;
+    EXPECT_EQ(status.status, 1);
+    EXPECT_TRUE(status.is_paused);
+    const int kept = Status(item).num_pieces;
+    // The space is freed some time later, once the writes under way have failed.
+    ASSERT_TRUE(RunLoopUntil([] { return HasLogLineStartingWith("TORRENT_PAUSED_ALERT: "); }));
+
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, "size=64m,mode=0755"), 0) << std::strerror(errno);
+    item = manager_->add(t.url, Windows("disk"), 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
+    // Told "checking" until the check asked for has read every piece.
+    ASSERT_TRUE(RunLoopUntil([&] {
+        status = Told(item);
+        return status.status != 0 && status.status != 99;
+    }));
+    EXPECT_TRUE(CheckedTask::FoundMissing(status)) << status.error_message;
+    EXPECT_GE(Status(item).num_pieces, kept) << "what was written stays";
+    manager_->SetDownloadEnabled(item, true);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        status = Told(item);
+        return CheckedTask::IsComplete(status) || CheckedTask::IsAgentError(status);
+    })) << ::testing::PrintToString(LogLines());
+    EXPECT_TRUE(CheckedTask::IsComplete(status)) << status.error_message;
+    EXPECT_TRUE(ReachesSameContent("data", disk));
+    EXPECT_TRUE(CheckDCSFile(Windows("disk"), t.name));
+    manager_->RemoveItem(item);
 }
 
 // ---------------------------------------------------------------------------
@@ -781,21 +950,6 @@ protected:
     {
         TorrentManagerTest::TearDown();
         AgentFlags::Reset();
-    }
-
-    // The first of the torrent's files with bytes (no pad file).
-    static std::string FirstFile(const qvtest::SwarmTorrent& t)
-    {
-        for (const qvtest::SwarmFile& f : t.files)
-            if (f.path.find("/.pad/") == std::string::npos && f.size > 0) return f.path;
-        return "";
-    }
-    // One of its empty files: the session makes those as soon as it has the torrent.
-    static std::string EmptyFile(const qvtest::SwarmTorrent& t)
-    {
-        for (const qvtest::SwarmFile& f : t.files)
-            if (f.path.find("/.pad/") == std::string::npos && f.size == 0) return f.path;
-        return "";
     }
 
     qvtest::NobodyUser nobody_;
