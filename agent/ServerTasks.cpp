@@ -43,15 +43,15 @@ void Server::OnItemChanged(TorrentManager::ItemPtr item)
     const std::vector<std::string> files = item->GetFilePaths();
     // Elevated, the marker step hands the files to the session user: checked
     // and written in the folder the session writes into.
-    if (ElevatedWriteRefusal("Server::OnItemChanged", item->savePath, files)) return;
+    if (ElevatedWriteRefusal("Server::OnItemChanged", *item->folder, files)) return;
     // The marker vouches for every byte: each file holds the torrent's bytes
     // and nothing after them.
-    if (!FitToTorrentSizes("Server::OnItemChanged", item->savePath, item->GetFileSizes())) {
+    if (!FitToTorrentSizes("Server::OnItemChanged", *item->folder, item->GetFileSizes())) {
         LOG_ERROR << "* DCS file not created: the files of " << LoggedText(item->GetName(), kLoggedNameBound)
                   << " do not have the torrent's sizes";
         return;
     }
-    CreateDCSFile(item->savePath, item->GetName(), files);
+    CreateDCSFile(*item->folder, item->GetName(), files);
 }
 
 // Every change of the list or of a download switch is saved at once, so a

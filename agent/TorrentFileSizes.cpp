@@ -38,15 +38,17 @@ uint32_t CutBelow(const std::string& root, const std::string& relative, int64_t 
 
 }  // namespace
 
-bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files)
+bool FitToTorrentSizes(const char* context, const platform::TargetFolder& target,
+                       const std::vector<TorrentFileSize>& files)
 {
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (const TorrentFileSize& file : files) paths.push_back(file.path);
-    if (ElevatedWriteRefusal(context, savePath, paths)) return false;
+    if (ElevatedWriteRefusal(context, target, paths)) return false;
+    const std::string savePath = target.Below();
 
     bool fit = true;
-    const std::string where = platform::FromNative(savePath);
+    const std::string where = platform::FromNative(target.Path());
     for (const TorrentFileSize& file : files) {
         uint32_t error = platform::kErrorSuccess;
         const int64_t size = SizeBelow(savePath, file.path, error);

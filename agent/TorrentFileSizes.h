@@ -7,16 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/TargetFolder.h"
+
 struct TorrentFileSize {
     std::string path;  // below the target, as the torrent lists it ("name\sub\file")
     int64_t size = 0;  // in the torrent
 };
 
 // Cuts each of the files that is longer than its size back to it, in the
-// target the session writes into (an item's save path), through the same
+// target the session writes into (an item's folder), through the same
 // refusal as the agent's other writes there (ElevatedWriteRefusal, whose line
 // starts with context) and following no link below the target. True when
 // every file stands there with exactly its size; a shorter or missing file,
 // one that could not be cut, or a refusal give false. Files the torrent does
 // not list are left alone.
-bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files);
+bool FitToTorrentSizes(const char* context, const platform::TargetFolder& target,
+                       const std::vector<TorrentFileSize>& files);

@@ -74,7 +74,7 @@ public:
     void OnItemChanged(TorrentManager::ItemPtr item)
     {
         finished.push_back(item);
-        CreateDCSFile(item->savePath, item->GetName(), item->GetFilePaths());
+        CreateDCSFile(*item->folder, item->GetName(), item->GetFilePaths());
     }
     void OnItemsChanged()
     {
