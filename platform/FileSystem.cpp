@@ -57,10 +57,14 @@ uint32_t ErrorFor(const std::string& native, int err)
     return WinErrorFromErrno(err);
 }
 
+// The security gives the owner write access; a file's read-only attribute
+// (the owner's write bit here) is not part of it and stays as it was, as
+// Windows keeps the attribute when a file's security is set.
 mode_t SecureMode(const struct stat& st)
 {
     const bool runnable = S_ISDIR(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-    return runnable ? 0755 : 0644;
+    const mode_t mode = runnable ? 0755 : 0644;
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0 ? (mode & ~mode_t{0222}) : mode;
 }
 
 bool NeedsOwner(const struct stat& st, const SessionUserInfo& user)
