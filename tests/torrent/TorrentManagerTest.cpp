@@ -1145,8 +1145,10 @@ protected:
     }
 
     // One round: a check, then the download, until the torrent finished (its
-    // marker step ran) or stopped with an error, or the agent refused it.
-    void RunRound(const std::string& windowsTarget, bool keepItem)
+    // marker step ran) or stopped with an error, or the agent refused it. A
+    // round the race left with no end in sight (a torrent stopped in its
+    // check) ends after seconds: nothing is asserted of a round's end.
+    void RunRound(const std::string& windowsTarget, bool keepItem, int seconds)
     {
         const qvtest::SwarmTorrent& t = Torrent("data");
         // Asked again while refused, as a launcher asks again.
@@ -1161,7 +1163,7 @@ protected:
             const lt::torrent_status s = Status(item);
             return receiver_->FinishedCount(item) > finishedBefore || s.errc ||
                    (!item->IsDownloadEnabled() && CountLinesStartingWith("TORRENT_CHECKED_ALERT: ") > 0);
-        });
+        }, seconds);
         qvtorrent::ClearLogLines();
         if (!keepItem) manager_->RemoveItem(item);
     }
@@ -1176,7 +1178,7 @@ protected:
             swapper_->Pause();
             DamageUsersCopy(target, round);
             swapper_->Resume();
-            RunRound(platform::FromNative(target), round % 2 == 0);
+            RunRound(platform::FromNative(target), round % 2 == 0, 15);
             swapper_->Pause();
             ASSERT_EQ(qvtest::SnapshotTree(roots), before) << "after " << swapper_->Swaps() << " exchanges";
         }
@@ -1186,8 +1188,9 @@ protected:
         // Without the swapper the target is served as ever.
         swapper_.reset();
         manager_->RemoveAll();
-        RunRound(platform::FromNative(target), true);
+        RunRound(platform::FromNative(target), true, 120);
         ASSERT_FALSE(manager_->GetItems().empty());
+        EXPECT_EQ(receiver_->FinishedCount(manager_->GetItems().front()), 1u);
         EXPECT_TRUE(ReachesSameContent("data", target));
         EXPECT_TRUE(CheckDCSFile(platform::FromNative(target), Torrent("data").name));
         EXPECT_EQ(qvtest::SnapshotTree(roots), before);
