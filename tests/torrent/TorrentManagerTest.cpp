@@ -69,6 +69,34 @@ void GiveTree(const std::string& top, uid_t uid)
     for (const auto& entry : fs::recursive_directory_iterator(top)) ::lchown(entry.path().c_str(), uid, uid);
 }
 
+// The entries of a tree snapshot that differ from an earlier one, each as its
+// path with what changed (owner, mode, size, bytes), or came or went.
+std::vector<std::string> ChangedEntries(const std::map<std::string, qvtest::TreeEntry>& before,
+                                        const std::map<std::string, qvtest::TreeEntry>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, entry] : before) {
+        const auto now = after.find(path);
+        if (now == after.end()) {
+            changed.push_back(path + ": gone");
+            continue;
+        }
+        const auto& [uid, mode, bytes] = entry;
+        const auto& [uidNow, modeNow, bytesNow] = now->second;
+        std::string what;
+        if (uid != uidNow) what += " owner " + std::to_string(uid) + "->" + std::to_string(uidNow);
+        if (mode != modeNow) what += " mode " + std::to_string(mode) + "->" + std::to_string(modeNow);
+        if (bytes.size() != bytesNow.size())
+            what += " size " + std::to_string(bytes.size()) + "->" + std::to_string(bytesNow.size());
+        else if (bytes != bytesNow)
+            what += " bytes";
+        if (!what.empty()) changed.push_back(path + ":" + what);
+    }
+    for (const auto& entry : after)
+        if (before.count(entry.first) == 0) changed.push_back(entry.first + ": new");
+    return changed;
+}
+
 int CountLinesStartingWith(const std::string& prefix)
 {
     int n = 0;
@@ -1180,7 +1208,8 @@ protected:
             swapper_->Resume();
             RunRound(platform::FromNative(target), round % 2 == 0, 15);
             swapper_->Pause();
-            ASSERT_EQ(qvtest::SnapshotTree(roots), before) << "after " << swapper_->Swaps() << " exchanges";
+            ASSERT_EQ(ChangedEntries(before, qvtest::SnapshotTree(roots)), std::vector<std::string>())
+                << "after " << swapper_->Swaps() << " exchanges";
         }
         std::cout << "[ rounds ] " << kRounds << ", with an item: " << acted_ << ", exchanges: " << swapper_->Swaps()
                   << std::endl;
@@ -1193,7 +1222,7 @@ protected:
         EXPECT_EQ(receiver_->FinishedCount(manager_->GetItems().front()), 1u);
         EXPECT_TRUE(ReachesSameContent("data", target));
         EXPECT_TRUE(CheckDCSFile(platform::FromNative(target), Torrent("data").name));
-        EXPECT_EQ(qvtest::SnapshotTree(roots), before);
+        EXPECT_EQ(ChangedEntries(before, qvtest::SnapshotTree(roots)), std::vector<std::string>());
     }
 
     qvtest::AccountUser user_{kUser};
