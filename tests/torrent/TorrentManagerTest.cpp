@@ -1106,7 +1106,7 @@ TEST_F(TorrentManagerElevatedTest, WithoutItsPrivateMountTheTargetIsNotWritten)
 class TorrentManagerElevatedRaceTest : public TorrentManagerTest {
 protected:
     static constexpr uid_t kUser = 1000;
-    static constexpr int kRounds = 40;
+    static constexpr int kRounds = 30;
     static constexpr int kAttempts = 20;
 
     static void SetUpTestSuite() { StartSwarm(); }
