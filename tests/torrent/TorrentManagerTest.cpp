@@ -1206,7 +1206,7 @@ protected:
             swapper_->Pause();
             DamageUsersCopy(target, round);
             swapper_->Resume();
-            RunRound(platform::FromNative(target), round % 2 == 0, 15);
+            RunRound(platform::FromNative(target), round % 2 == 0, 5);
             swapper_->Pause();
             ASSERT_EQ(ChangedEntries(before, qvtest::SnapshotTree(roots)), std::vector<std::string>())
                 << "after " << swapper_->Swaps() << " exchanges";
