@@ -38,12 +38,12 @@ std::vector<std::string> TreeEntries(const std::vector<std::string>& files)
 
 }  // namespace
 
-bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
+bool CreateDCSFile(const platform::TargetFolder& targetFolder, const std::string& torrentName,
                    const std::vector<std::string>& files, FileFault* fault)
 {
     // The marker vouches for the content: all of it reaches the disk first.
     const Tools::FolderTreeAccess tree = Tools::SetFolderTreeFullAccess(targetFolder, files);
-    const std::string path = GetDCSFilePath(platform::FromNative(targetFolder), torrentName);
+    const std::string path = GetDCSFilePath(platform::FromNative(targetFolder.Path()), torrentName);
     if (!tree.AllHandled()) {
         LOG_ERROR << "* DCS file not created: " << LoggedText(path, kLoggedPathBound) << ": "
                   << LoggedText(tree.failedEntry, kLoggedPathBound) << " not handled, error " << tree.error;
@@ -52,29 +52,29 @@ bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentNa
     }
     LOG_INFO << "* Create DCS file: " << LoggedText(path, kLoggedPathBound);
     const uint32_t error =
-        platform::Files().WriteFileBelow(targetFolder, GetDCSFileBelowRoot(torrentName), MarkerBytes(torrentName));
+        platform::Files().WriteFileBelow(targetFolder.Below(), GetDCSFileBelowRoot(torrentName), MarkerBytes(torrentName));
     if (error != platform::kErrorSuccess && fault) *fault = {GetDCSFileBelowRoot(torrentName), error};
     return error == platform::kErrorSuccess;
 }
 
-bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName)
+bool RemoveDCSFile(const platform::TargetFolder& targetFolder, const std::string& torrentName)
 {
     LOG_INFO << "* Remove DCS file: "
-             << LoggedText(GetDCSFilePath(platform::FromNative(targetFolder), torrentName), kLoggedPathBound);
-    const uint32_t error = platform::Files().DeleteFileBelow(targetFolder, GetDCSFileBelowRoot(torrentName));
+             << LoggedText(GetDCSFilePath(platform::FromNative(targetFolder.Path()), torrentName), kLoggedPathBound);
+    const uint32_t error = platform::Files().DeleteFileBelow(targetFolder.Below(), GetDCSFileBelowRoot(torrentName));
     return error == platform::kErrorSuccess || error == platform::kErrorFileNotFound ||
            error == platform::kErrorPathNotFound;
 }
 
 namespace Tools {
 
-FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files)
+FolderTreeAccess SetFolderTreeFullAccess(const platform::TargetFolder& folder, const std::vector<std::string>& files)
 {
     const std::vector<std::string> entries = TreeEntries(files);
     FolderTreeAccess access;
     access.collected = static_cast<int32_t>(entries.size());
     for (const std::string& entry : entries) {
-        const uint32_t error = platform::Files().ApplySecurityBelow(folder, entry, true);
+        const uint32_t error = platform::Files().ApplySecurityBelow(folder.Below(), entry, true);
         if (error == platform::kErrorSuccess) {
             ++access.processed;
         } else if (access.failedEntry.empty()) {
@@ -82,7 +82,7 @@ FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::v
             access.error = error;
         }
     }
-    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << LoggedText(platform::FromNative(folder), kLoggedPathBound)
+    LOG_INFO << "Tools::SetFolderTreeFullAccess: " << LoggedText(platform::FromNative(folder.Path()), kLoggedPathBound)
              << ", processed: " << access.processed << "/" << access.collected;
     return access;
 }

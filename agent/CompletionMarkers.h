@@ -1,13 +1,14 @@
 #pragma once
 // The agent's side of the completion markers: written when a torrent finishes,
 // removed when its download is switched on again. The target folder is the
-// native path the torrent's session writes into (its item's save path), used
-// as it is; the lines name it in the Windows form.
+// one the torrent's session writes into (its item's folder: held open by a
+// root agent), used as it is; the lines name it in the Windows form.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "agent/FileFault.h"
+#include "platform/TargetFolder.h"
 
 // Writes target\name\complete.sign once the torrent's own files and folders
 // (files: their paths below the target, as the torrent lists them) are on the
@@ -17,11 +18,11 @@
 // touched, and no link below it is followed. On false, fault (when given)
 // names the entry that failed, the marker's own path when its write did, and
 // the error.
-bool CreateDCSFile(const std::string& targetFolder, const std::string& torrentName,
+bool CreateDCSFile(const platform::TargetFolder& targetFolder, const std::string& torrentName,
                    const std::vector<std::string>& files, FileFault* fault = nullptr);
 // Deletes the marker when it exists, following no link below the target;
 // false when the deletion failed or a link stands on the way.
-bool RemoveDCSFile(const std::string& targetFolder, const std::string& torrentName);
+bool RemoveDCSFile(const platform::TargetFolder& targetFolder, const std::string& torrentName);
 
 namespace Tools {
 // What SetFolderTreeFullAccess handled.
@@ -38,5 +39,5 @@ struct FolderTreeAccess {
 // runs elevated or not; each reaches the disk first. The folder itself and
 // whatever else it holds (another program's files) keep what they have, and
 // no link below it is followed.
-FolderTreeAccess SetFolderTreeFullAccess(const std::string& folder, const std::vector<std::string>& files);
+FolderTreeAccess SetFolderTreeFullAccess(const platform::TargetFolder& folder, const std::vector<std::string>& files);
 }  // namespace Tools

@@ -35,13 +35,13 @@ bool MarkFinish(const char* context, const TorrentManager::ItemPtr& item)
     // Elevated, the step hands the files to the session user: checked and
     // written in the folder the session writes into. Nothing is done there
     // on a refusal, an older marker's removal included.
-    if (const lt::error_code refused = ElevatedWriteRefusal(context, item->savePath, files)) {
+    if (const lt::error_code refused = ElevatedWriteRefusal(context, *item->folder, files)) {
         item->StopOnError(refused.message() + ": " + platform::FromNative(item->savePath));
         return false;
     }
     FileFault fault;
-    if (FitToTorrentSizes(context, item->savePath, item->GetFileSizes(), &fault) &&
-        CreateDCSFile(item->savePath, item->GetName(), files, &fault)) {
+    if (FitToTorrentSizes(context, *item->folder, item->GetFileSizes(), &fault) &&
+        CreateDCSFile(*item->folder, item->GetName(), files, &fault)) {
         item->finishAnnounced = true;
         return true;
     }
@@ -49,12 +49,12 @@ bool MarkFinish(const char* context, const TorrentManager::ItemPtr& item)
     if (fault.error == platform::kErrorSuccess) {
         text = platform::FileErrorText(platform::kErrorAccessDenied) + ": " + platform::FromNative(item->savePath);
     } else {
-        NameAFolderInPlace(item->savePath, fault);
+        NameAFolderInPlace(item->folder->Below(), fault);
         text = FileFaultLine(fault, item->savePath);
     }
     LOG_ERROR << "* DCS file not created: the files of " << LoggedText(item->GetName(), kLoggedNameBound)
               << " are not the torrent's: " << LoggedText(text, kLoggedMessageBound);
-    RemoveDCSFile(item->savePath, item->GetName());
+    RemoveDCSFile(*item->folder, item->GetName());
     item->StopOnError(text);
     return false;
 }

@@ -57,7 +57,7 @@ void EnableItemDownload(const TorrentManager::ItemPtr& item, bool enable)
     // A torrent that has every piece has nothing to fetch: its marker and its
     // finish stand, and no elevated restart is needed for it.
     if (!enable || item->HasEveryPiece()) return;
-    RemoveDCSFile(item->savePath, item->GetName());
+    RemoveDCSFile(*item->folder, item->GetName());
     // Protected folders need the rights: the elevated agent does the download.
     if (!AgentFlags::isAdmin && AgentFlags::canElevate) AgentFlags::relaunchRequested = true;
 }
@@ -294,7 +294,7 @@ bool Server::OnTaskDownload(const NetClientPtr& client, MemoryFile& body)
     }
     // The tree may have changed since the check: it is looked at again.
     const lt::error_code refused =
-        ElevatedWriteRefusal("Server::OnTaskDownload", item->savePath, item->GetFilePaths());
+        ElevatedWriteRefusal("Server::OnTaskDownload", *item->folder, item->GetFilePaths());
     if (refused) {
         return SendRequestResult(client->GetId(),
                                  Agent::cmdRequestResult(Agent::kCmdTaskDownload, refused.value(), refused.message()));

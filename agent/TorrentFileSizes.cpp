@@ -38,8 +38,8 @@ uint32_t CutBelow(const std::string& root, const std::string& relative, int64_t 
 
 }  // namespace
 
-bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files,
-                       FileFault* fault)
+bool FitToTorrentSizes(const char* context, const platform::TargetFolder& target,
+                       const std::vector<TorrentFileSize>& files, FileFault* fault)
 {
     const auto note = [fault](const std::string& path, uint32_t error) {
         if (fault && fault->error == platform::kErrorSuccess) *fault = {path, error};
@@ -47,10 +47,11 @@ bool FitToTorrentSizes(const char* context, const std::string& savePath, const s
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (const TorrentFileSize& file : files) paths.push_back(file.path);
-    if (ElevatedWriteRefusal(context, savePath, paths)) return false;
+    if (ElevatedWriteRefusal(context, target, paths)) return false;
+    const std::string savePath = target.Below();
 
     bool fit = true;
-    const std::string where = platform::FromNative(savePath);
+    const std::string where = platform::FromNative(target.Path());
     for (const TorrentFileSize& file : files) {
         uint32_t error = platform::kErrorSuccess;
         const int64_t size = SizeBelow(savePath, file.path, error);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/FileFault.h"
+#include "platform/TargetFolder.h"
 
 struct TorrentFileSize {
     std::string path;  // below the target, as the torrent lists it ("name\sub\file")
@@ -15,7 +16,7 @@ struct TorrentFileSize {
 };
 
 // Cuts each of the files that is longer than its size back to it, in the
-// target the session writes into (an item's save path), through the same
+// target the session writes into (an item's folder), through the same
 // refusal as the agent's other writes there (ElevatedWriteRefusal, whose line
 // starts with context) and following no link below the target. True when
 // every file stands there with exactly its size; a shorter or missing file,
@@ -23,5 +24,5 @@ struct TorrentFileSize {
 // not list are left alone. On false, fault (when given) names the first file
 // that does not fit and the error of the call that failed on it (13 for a
 // file that is there but shorter); a refusal leaves it empty.
-bool FitToTorrentSizes(const char* context, const std::string& savePath, const std::vector<TorrentFileSize>& files,
-                       FileFault* fault = nullptr);
+bool FitToTorrentSizes(const char* context, const platform::TargetFolder& target,
+                       const std::vector<TorrentFileSize>& files, FileFault* fault = nullptr);

@@ -154,7 +154,11 @@ std::string ToText(const MemoryFile& file)
 
 TorrentManager::Item::Item(const std::string& url_, const std::string& targetPath_, const std::string& savePath_,
                            int64_t id_)
-    : url(ToLower(url_)), targetPath(targetPath_), savePath(savePath_), id(id_)
+    : url(ToLower(url_)),
+      targetPath(targetPath_),
+      savePath(savePath_),
+      folder(std::make_shared<platform::TargetFolder>(savePath_)),
+      id(id_)
 {
 }
 
@@ -219,7 +223,7 @@ void TorrentManager::Item::CheckEnded()
         return;
     }
     checking = false;
-    FitToTorrentSizes("TorrentManager::CheckEnded", savePath, GetFileSizes());
+    FitToTorrentSizes("TorrentManager::CheckEnded", *folder, GetFileSizes());
     if (IsDownloadEnabled()) SeekPeers();
 }
 
@@ -431,15 +435,17 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
         }
         const std::string& savePath = resolved.path;
         // The session makes its folders and empty files when the torrent is added.
-        lastError_ = ElevatedWriteRefusal("TorrentManager::add", savePath, FilePathsOf(*info));
-        if (lastError_) return nullptr;
+        std::shared_ptr<platform::TargetFolder> folder =
+            ElevatedTarget("TorrentManager::add", savePath, FilePathsOf(*info), lastError_);
+        if (!folder) return nullptr;
 
         if (existing) Forget(existing);
 
         item = new Item(url, targetPath, savePath, id);
+        item->folder = folder;
         lt::add_torrent_params params;
         params.ti = info;
-        params.save_path = item->savePath;
+        params.save_path = folder->SessionPath();
         params.storage_mode = lt::storage_mode_sparse;
         params.flags = lt::torrent_flags::apply_ip_filter | lt::torrent_flags::paused |
                        lt::torrent_flags::duplicate_is_error | lt::torrent_flags::update_subscribe;
@@ -455,7 +461,7 @@ TorrentManager::ItemPtr TorrentManager::add(const std::string& url, const std::s
     if (item == existing) {
         // A recheck makes them again, in the item's own folder whatever the
         // request's spelling now matches.
-        lastError_ = ElevatedWriteRefusal("TorrentManager::add", item->savePath, item->GetFilePaths());
+        lastError_ = ElevatedWriteRefusal("TorrentManager::add", *item->folder, item->GetFilePaths());
         if (lastError_) {
             RemoveItem(item);
             return nullptr;
@@ -481,6 +487,7 @@ void TorrentManager::Forget(const ItemPtr& item)
 {
     if (!item) return;
     if (session_ && item->handle.is_valid()) session_->remove_torrent(item->handle);
+    if (session_ && item->folder && item->folder->IsHeld()) leftFolders_.push_back(item->folder);
     items_.remove(item);
 }
 
@@ -597,7 +604,7 @@ bool TorrentManager::OnAlert(lt::alert* alert)
         // One that comes after a new check cleared it was the last check's.
         if (item && item->handle.status().errc) {
             item->CheckFailed();
-            RemoveDCSFile(item->savePath, item->GetName());
+            RemoveDCSFile(*item->folder, item->GetName());
         }
         return false;
     }
@@ -612,8 +619,9 @@ bool TorrentManager::OnAlert(lt::alert* alert)
     if (auto* error = lt::alert_cast<lt::file_error_alert>(alert)) {
         ItemPtr item = FindByHandle(error->handle);
         if (item && item->IsDownloading() && item->GetStopError().empty()) {
-            RemoveDCSFile(item->savePath, item->GetName());
-            item->StopOnError(FileErrorLine(error->error.message(), item->savePath, error->filename()));
+            RemoveDCSFile(*item->folder, item->GetName());
+            item->StopOnError(FileErrorLine(error->error.message(), item->savePath,
+                                            item->folder->BelowSession(error->filename())));
         }
         return false;
     }
@@ -656,4 +664,5 @@ void TorrentManager::Shutdown()
         quick.set_int(setting, 1);
     session_->apply_settings(quick);
     session_.reset();
+    leftFolders_.clear();
 }

@@ -19,6 +19,7 @@
 #include "core/Task.h"
 #include "core/protocol/AgentRecords.h"
 #include "core/sigslot.h"
+#include "platform/TargetFolder.h"
 
 class TorrentManager {
 public:
@@ -82,6 +83,10 @@ public:
         // path as it is, so none of them can land in another folder that the
         // target's name, in another case, comes to match.
         std::string savePath;
+        // The folder itself: by its save path, or, for a root agent, held
+        // open since it was judged. The agent's own acts there go through it,
+        // and the session writes through its SessionPath().
+        std::shared_ptr<platform::TargetFolder> folder;
         int64_t id = 0;          // the game id of the asking launcher
         lt::torrent_handle handle;
         // The torrent's current finish was announced and its marker stands
@@ -160,6 +165,10 @@ private:
 
     lt::error_code lastError_;
     std::list<ItemPtr> items_;
+    // The folders of torrents taken out of the session: the session may still
+    // name them by their descriptors' numbers, which must not come to name
+    // another folder before it is gone.
+    std::vector<std::shared_ptr<platform::TargetFolder>> leftFolders_;
     std::unique_ptr<lt::session> session_;
     TaskPtr task_;
 };

@@ -57,10 +57,16 @@ uint32_t ErrorFor(const std::string& native, int err)
     return WinErrorFromErrno(err);
 }
 
+// The security gives the owner read and write access. A file's read-only
+// attribute (its owner may read it but not write it) is not part of it and
+// stays, as Windows keeps the attribute when a file's security is set; a file
+// its owner may not even read has lost its access, which the security gives back.
 mode_t SecureMode(const struct stat& st)
 {
     const bool runnable = S_ISDIR(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-    return runnable ? 0755 : 0644;
+    const mode_t mode = runnable ? 0755 : 0644;
+    const bool readOnly = S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) == S_IRUSR;
+    return readOnly ? (mode & ~mode_t{0222}) : mode;
 }
 
 bool NeedsOwner(const struct stat& st, const SessionUserInfo& user)

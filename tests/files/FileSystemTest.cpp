@@ -238,6 +238,31 @@ TEST_F(FileSystemTest, SecurityOfAnUnreadableFileOfTheOwnersOwn)
     }
 }
 
+// The security gives the owner read and write access, and read for others; a
+// read-only file (its owner may read but not write it) stays read-only, as a
+// Windows file keeps its read-only attribute, by name and below a root alike.
+TEST_F(FileSystemTest, SecurityKeepsTheReadOnlyAttribute)
+{
+    const struct {
+        mode_t before;
+        mode_t after;
+    } cases[] = {{0600, 0644}, {0666, 0644}, {0444, 0444}, {0400, 0444}, {0500, 0555}, {0700, 0755}, {0, 0644}};
+    for (const auto& c : cases) {
+        for (const bool below : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.before) + (below ? " below" : " by name"));
+            Make("mode.dat");
+            ASSERT_EQ(::chmod((folder / "mode.dat").c_str(), c.before), 0);
+            EXPECT_EQ(below ? Files().ApplySecurityBelow(folder.path(), "mode.dat", false)
+                            : Files().ApplySecurity(folder.WindowsPath("mode.dat")),
+                      0u);
+            struct stat st;
+            ASSERT_EQ(::stat((folder / "mode.dat").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.after);
+            ::unlink((folder / "mode.dat").c_str());
+        }
+    }
+}
+
 // A tree below a root with links that lead outside it: a file link, a folder
 // link, and a ".." part. Nothing outside may change, whatever is asked.
 class FileSystemBelowTest : public FileSystemTest {

@@ -2,6 +2,7 @@
 // Session users for tests of file ownership: another account ("nobody"), so
 // that a test run as root sees files handed over, and one that cannot be told.
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/GroupMembers.h"
@@ -20,6 +21,22 @@ public:
         info->name = "nobody";
         return true;
     }
+};
+
+// An ordinary account by its number, its group of the same number.
+class AccountUser : public platform::SessionUser {
+public:
+    explicit AccountUser(uid_t id) : id_(id) {}
+    bool Get(platform::SessionUserInfo* info, uint32_t*) override
+    {
+        info->uid = id_;
+        info->gid = id_;
+        info->name = "account" + std::to_string(id_);
+        return true;
+    }
+
+private:
+    uid_t id_;
 };
 
 // The groups named are the user's private ones; every other group has other

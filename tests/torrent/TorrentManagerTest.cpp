@@ -9,6 +9,9 @@
 //   TorrentManagerFlushTest: the marker waits for the flush of the finished data.
 //   TorrentManagerElevatedTest: elevated, only targets no other account can redirect.
 //   TorrentManagerElevatedHeldCheckTest: a link planted while the check runs.
+//   TorrentManagerElevatedRaceTest: the user exchanging the target's name, or a
+//     folder's below it, with a link to root's folder while checks and
+//     downloads run.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -33,6 +36,7 @@
 
 #include "agent/AgentFlags.h"
 #include "agent/CompletionMarkers.h"
+#include "agent/ElevatedWrites.h"
 #include "agent/FinishMarker.h"
 #include "agent/SavedTask.h"
 #include "agent/TorrentManager.h"
@@ -41,11 +45,14 @@
 #include "core/protocol/CheckedTask.h"
 #include "core/sigslot.h"
 #include "platform/Paths.h"
+#include "platform/TargetFolder.h"
+#include "platform/WinError.h"
 #include "tests/support/FileDamage.h"
 #include "tests/support/LocalSwarm.h"
 #include "tests/support/SessionUsers.h"
 #include "tests/support/TreeSnapshot.h"
 #include "tests/torrent/HeldFlushDiskIo.h"
+#include "tests/torrent/NameSwapper.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +66,41 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Gives a tree to an account, links included (their own names, not what they name).
+void GiveTree(const std::string& top, uid_t uid)
+{
+    ::lchown(top.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) ::lchown(entry.path().c_str(), uid, uid);
+}
+
+// The entries of a tree snapshot that differ from an earlier one, each as its
+// path with what changed (owner, mode, size, bytes), or came or went.
+std::vector<std::string> ChangedEntries(const std::map<std::string, qvtest::TreeEntry>& before,
+                                        const std::map<std::string, qvtest::TreeEntry>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, entry] : before) {
+        const auto now = after.find(path);
+        if (now == after.end()) {
+            changed.push_back(path + ": gone");
+            continue;
+        }
+        const auto& [uid, mode, bytes] = entry;
+        const auto& [uidNow, modeNow, bytesNow] = now->second;
+        std::string what;
+        if (uid != uidNow) what += " owner " + std::to_string(uid) + "->" + std::to_string(uidNow);
+        if (mode != modeNow) what += " mode " + std::to_string(mode) + "->" + std::to_string(modeNow);
+        if (bytes.size() != bytesNow.size())
+            what += " size " + std::to_string(bytes.size()) + "->" + std::to_string(bytesNow.size());
+        else if (bytes != bytesNow)
+            what += " bytes";
+        if (!what.empty()) changed.push_back(path + ":" + what);
+    }
+    for (const auto& entry : after)
+        if (before.count(entry.first) == 0) changed.push_back(entry.first + ": new");
+    return changed;
 }
 
 int CountLinesStartingWith(const std::string& prefix)
@@ -1109,6 +1151,263 @@ TEST_F(TorrentManagerElevatedHeldCheckTest, LinkPlantedDuringTheCheckIsNotCutThr
         << ::testing::PrintToString(LogLines());
     EXPECT_EQ(fs::file_size(Native("longer")), longer.size());
     EXPECT_TRUE(ReadAll(Native("longer")) == longer);
+}
+
+// A target folder that is not there yet is made as the session user's, each
+// missing level in the one above, when that is the user's: the download
+// request and the marker step then take it as the user's own agent's. Below
+// a folder of root's nothing is made.
+TEST_F(TorrentManagerElevatedTest, MissingTargetIsMadeAsTheUsersOwn)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const struct {
+        const char* name;
+        uid_t parentOwner;
+        int error;
+    } cases[] = {{"BelowTheUsersFolder", qvtest::NobodyUser::kId, 0}, {"BelowRootsFolder", 0, EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = Native(c.name);
+        fs::create_directories(parent);
+        ::chown(parent.c_str(), c.parentOwner, c.parentOwner);
+        const std::string target = parent + "/Games/Ashgrove";
+        const std::string windowsTarget = Windows(std::string(c.name) + "/Games/Ashgrove");
+        TorrentManager::ItemPtr item = manager_->add(t.url, windowsTarget, 3);
+        EXPECT_EQ(manager_->GetLastError().value(), c.error);
+        if (!item) {
+            EXPECT_NE(c.error, 0);
+            EXPECT_FALSE(fs::exists(parent + "/Games"));
+            continue;
+        }
+        for (const std::string& level : {parent + "/Games", target}) {
+            struct stat st;
+            ASSERT_EQ(::lstat(level.c_str(), &st), 0) << level;
+            EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId) << level;
+            EXPECT_EQ(st.st_gid, qvtest::NobodyUser::kId) << level;
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << level;
+        }
+        // What the command server asks before it switches the download on.
+        const lt::error_code refused =
+            ElevatedWriteRefusal("Server::OnTaskDownload", *item->folder, item->GetFilePaths());
+        EXPECT_FALSE(refused) << refused.message();
+        manager_->SetDownloadEnabled(item, true);
+        ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+        EXPECT_TRUE(ReachesSameContent("data", target));
+        EXPECT_TRUE(CheckDCSFile(windowsTarget, t.name));
+        struct stat st;
+        ASSERT_EQ(::lstat((target + "/" + FirstFile(t)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId);
+        manager_->RemoveItem(item);
+    }
+}
+
+// A root agent may cut a read-only file of the user's that the user's own
+// agent could not: it cuts it back to its size and the file stays read-only,
+// the user's, through the marker step's hand-over too.
+TEST_F(TorrentManagerElevatedTest, CutFileKeepsItsMode)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const qvtest::SwarmFile& pack = *std::max_element(
+        t.files.begin(), t.files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
+    CopyContent("data", Native("Game"));
+    const std::string path = Native("Game/" + pack.path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'x');
+    GiveTree(Native("Game"), qvtest::NobodyUser::kId);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+
+    TorrentManager::ItemPtr item = manager_->add(t.url, Windows("Game"), 3);
+    ASSERT_TRUE(item) << manager_->GetLastError().message();
+    ASSERT_TRUE(RunLoopUntil([&] { return receiver_->FinishedCount(item) > 0; }));
+    EXPECT_TRUE(CheckDCSFile(Windows("Game"), t.name));
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), pack.size);
+    EXPECT_TRUE(SameContent("data", Native("Game")));
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(st.st_uid, qvtest::NobodyUser::kId);
+}
+
+// A system that gives the agent no private mount of the target (no right to
+// make one): the elevated agent does not fall back to writing by name.
+TEST_F(TorrentManagerElevatedTest, WithoutItsPrivateMountTheTargetIsNotWritten)
+{
+    class RefusedMounts : public platform::FolderMounts {
+    public:
+        uint32_t MountPrivately(int, platform::Descriptor&) override { return platform::kErrorPrivilegeNotHeld; }
+    } refused;
+    platform::ScopedSeam<platform::FolderMounts> mounts(refused);
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    fs::create_directories(Native("Game"));
+    ::chown(Native("Game").c_str(), qvtest::NobodyUser::kId, qvtest::NobodyUser::kId);
+
+    EXPECT_FALSE(manager_->add(t.url, Windows("Game"), 3));
+    EXPECT_EQ(manager_->GetLastError().value(), EPERM);
+    EXPECT_TRUE(HasLogLineStartingWith("TorrentManager::add refused: the target cannot be held for the session: "));
+    EXPECT_TRUE(manager_->GetItems().empty());
+    EXPECT_TRUE(fs::is_empty(Native("Game")));
+}
+
+// ---------------------------------------------------------------------------
+
+// Elevated for an ordinary account (1000) whose process keeps exchanging a
+// name of the target's tree with a link to a folder of root's that holds the
+// torrent's folder with other bytes, longer files and root's own modes.
+// Checks and downloads run one after another meanwhile, with files longer
+// than the torrent's (cut by the check), damaged (fetched again) and missing.
+// Whatever each round ends in, root's folder keeps every entry as it was:
+// sizes, bytes, owners, modes, and no new entry.
+class TorrentManagerElevatedRaceTest : public TorrentManagerTest {
+protected:
+    static constexpr uid_t kUser = 1000;
+    static constexpr int kRounds = 30;
+    static constexpr int kAttempts = 20;
+
+    static void SetUpTestSuite() { StartSwarm(); }
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "writing for another account needs root";
+        TorrentManagerTest::SetUp();
+        AgentFlags::isAdmin = true;
+        // The account reaches its own folder below the test's.
+        ::chmod(temp_.path().c_str(), 0755);
+        fs::create_directories(Native("home"));
+        ::chown(Native("home").c_str(), kUser, kUser);
+    }
+    void TearDown() override
+    {
+        swapper_.reset();
+        TorrentManagerTest::TearDown();
+        AgentFlags::Reset();
+    }
+
+    // Root's folder: the torrent's content under its name, every file longer
+    // and of other bytes, private to root, and a file of root's alone beside.
+    void MakeRootsFolder(const std::string& folder)
+    {
+        CopyContent("data", folder);
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::string bytes = ReadAll(entry.path().string());
+            for (char& b : bytes) b = static_cast<char>(b ^ 0x33);
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << bytes << std::string(7000, 'r');
+            ::chmod(entry.path().c_str(), 0600);
+        }
+        std::ofstream(folder + "/shadow") << "root's only";
+        ::chmod((folder + "/shadow").c_str(), 0400);
+    }
+
+    // What the user's folder holds before a round: round by round a file
+    // longer than the torrent's, a damaged one, a missing one.
+    void DamageUsersCopy(const std::string& target, int round)
+    {
+        const qvtest::SwarmTorrent& t = Torrent("data");
+        std::vector<const qvtest::SwarmFile*> files;
+        for (const qvtest::SwarmFile& f : t.files)
+            if (f.path.find("/.pad/") == std::string::npos && f.size > 0) files.push_back(&f);
+        const std::string path = target + "/" + files[static_cast<size_t>(round) % files.size()]->path;
+        switch (round % 3) {
+        case 0: std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'u'); break;
+        case 1: {
+            std::error_code ec;
+            const uintmax_t size = fs::file_size(path, ec);
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            if (ec || !f) break;  // missing since an earlier round
+            f.seekp(static_cast<std::streamoff>(size / 2));
+            f << "damaged";
+            break;
+        }
+        default: {
+            std::error_code ec;
+            fs::remove(path, ec);
+            break;
+        }
+        }
+        GiveTree(target, kUser);
+    }
+
+    // One round: a check, then the download, until the torrent finished (its
+    // marker step ran) or stopped with an error, or the agent refused it. A
+    // round the race left with no end in sight (a torrent stopped in its
+    // check) ends after seconds: nothing is asserted of a round's end.
+    void RunRound(const std::string& windowsTarget, bool keepItem, int seconds)
+    {
+        const qvtest::SwarmTorrent& t = Torrent("data");
+        // Asked again while refused, as a launcher asks again.
+        TorrentManager::ItemPtr item;
+        for (int attempt = 0; attempt < kAttempts && !item; ++attempt) item = manager_->add(t.url, windowsTarget, 3);
+        if (!item) return;
+        ++acted_;
+        const size_t finishedBefore = receiver_->FinishedCount(item);
+        if (!ElevatedWriteRefusal("Server::OnTaskDownload", *item->folder, item->GetFilePaths()))
+            manager_->SetDownloadEnabled(item, true);
+        RunLoopUntil([&] {
+            const lt::torrent_status s = Status(item);
+            return receiver_->FinishedCount(item) > finishedBefore || s.errc ||
+                   (!item->IsDownloadEnabled() && CountLinesStartingWith("TORRENT_CHECKED_ALERT: ") > 0);
+        }, seconds);
+        qvtorrent::ClearLogLines();
+        if (!keepItem) manager_->RemoveItem(item);
+    }
+
+    // Rounds with the swapper running; root's folder is compared after each.
+    void RaceAndCompare(const std::string& target, const std::string& roots)
+    {
+        const std::map<std::string, qvtest::TreeEntry> before = qvtest::SnapshotTree(roots);
+        ASSERT_FALSE(before.empty());
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            swapper_->Pause();
+            DamageUsersCopy(target, round);
+            swapper_->Resume();
+            RunRound(platform::FromNative(target), round % 2 == 0, 5);
+            swapper_->Pause();
+            ASSERT_EQ(ChangedEntries(before, qvtest::SnapshotTree(roots)), std::vector<std::string>())
+                << "after " << swapper_->Swaps() << " exchanges";
+        }
+        std::cout << "[ rounds ] " << kRounds << ", with an item: " << acted_ << ", exchanges: " << swapper_->Swaps()
+                  << std::endl;
+        EXPECT_GT(swapper_->Swaps(), static_cast<uint64_t>(kRounds)) << "the account's exchanges ran";
+        // Without the swapper the target is served as ever.
+        swapper_.reset();
+        manager_->RemoveAll();
+        RunRound(platform::FromNative(target), true, 120);
+        ASSERT_FALSE(manager_->GetItems().empty());
+        EXPECT_EQ(receiver_->FinishedCount(manager_->GetItems().front()), 1u);
+        EXPECT_TRUE(ReachesSameContent("data", target));
+        EXPECT_TRUE(CheckDCSFile(platform::FromNative(target), Torrent("data").name));
+        EXPECT_EQ(ChangedEntries(before, qvtest::SnapshotTree(roots)), std::vector<std::string>());
+    }
+
+    qvtest::AccountUser user_{kUser};
+    platform::ScopedSeam<platform::SessionUser> userSeam_{user_};
+    std::unique_ptr<qvtorrent::NameSwapper> swapper_;
+    int acted_ = 0;  // rounds in which the agent took the target
+};
+
+TEST_F(TorrentManagerElevatedRaceTest, TargetExchangedWithALinkToRootsFolder)
+{
+    const std::string target = Native("home/Game");
+    const std::string roots = Native("roots");
+    CopyContent("data", target);
+    GiveTree(target, kUser);
+    MakeRootsFolder(roots);
+    fs::create_directory_symlink(roots, Native("home/Decoy"));
+    ::lchown(Native("home/Decoy").c_str(), kUser, kUser);
+    swapper_ = std::make_unique<qvtorrent::NameSwapper>(kUser, kUser, target, Native("home/Decoy"));
+    RaceAndCompare(target, roots);
+}
+
+TEST_F(TorrentManagerElevatedRaceTest, FolderBelowTheTargetExchangedWithALinkToRootsFolder)
+{
+    const qvtest::SwarmTorrent& t = Torrent("data");
+    const std::string target = Native("home/Game");
+    const std::string roots = Native("roots");
+    CopyContent("data", target);
+    MakeRootsFolder(roots);
+    fs::create_directory_symlink(roots + "/" + t.name, target + "/Decoy");
+    GiveTree(target, kUser);
+    swapper_ = std::make_unique<qvtorrent::NameSwapper>(kUser, kUser, target + "/" + t.name, target + "/Decoy");
+    RaceAndCompare(target, roots);
 }
 
 }  // namespace
