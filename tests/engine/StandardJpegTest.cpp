@@ -5,13 +5,17 @@
 // the JPEG library writes with Huffman coding and its standard settings, here
 // of noise at 2048 a side and quality 100 (the most coded data such a picture
 // holds), each accepted and decoded; the same pictures arithmetic-coded take
-// several times as long in fewer bytes and are refused.
+// several times as long in fewer bytes and are refused. The accepted ones
+// decode to the pixels SDL_image's JPEG loader makes of them (the JPEG
+// library with its default settings, as the engine's decoder sets it).
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,34 @@ std::string NameOf(const StandardCase& c)
 
 void PrintTo(const StandardCase& c, std::ostream* out) { *out << enginetest::Describe(c.layout); }
 
+// The pixels of the surface that differ from SDL_image's decode of the same
+// bytes (each compared as RGB, 3 reported).
+int CountOtherPixels(SDL_Surface* surface, const Bytes& jpeg)
+{
+    SDL_RWops* memory = SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size()));
+    SDL_Surface* loaded = memory ? IMG_LoadJPG_RW(memory) : nullptr;
+    if (memory) SDL_RWclose(memory);
+    SDL_Surface* reference = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
+    SDL_FreeSurface(loaded);
+    SDL_Surface* decoded = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+    int other = -1;
+    if (reference && decoded && reference->w == decoded->w && reference->h == decoded->h) {
+        other = 0;
+        for (int y = 0; y < decoded->h; ++y) {
+            const uint8_t* a = static_cast<const uint8_t*>(decoded->pixels) + static_cast<size_t>(y) * decoded->pitch;
+            const uint8_t* b = static_cast<const uint8_t*>(reference->pixels) + static_cast<size_t>(y) * reference->pitch;
+            for (int x = 0; x < decoded->w; ++x)
+                if (std::memcmp(a + 3 * x, b + 3 * x, 3) != 0 && other++ < 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " differs from the reference decode";
+        }
+    } else {
+        ADD_FAILURE() << "no reference decode: " << SDL_GetError();
+    }
+    SDL_FreeSurface(decoded);
+    SDL_FreeSurface(reference);
+    return other;
+}
+
 class StandardJpeg : public testing::TestWithParam<StandardCase> {};
 
 TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
@@ -138,6 +170,7 @@ TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     EXPECT_EQ(surface->w, static_cast<int>(c.layout.side));
     EXPECT_EQ(surface->h, static_cast<int>(c.layout.side));
+    EXPECT_EQ(CountOtherPixels(surface, jpeg), 0);
     SDL_FreeSurface(surface);
 }
 
