@@ -67,7 +67,9 @@ void MainScreen::ShowNextPostPicture()
     const size_t index = nextPostPicture_++;
     if (GUIComponentPtr bg = postComponents_[index]->FindChild("bg"))
         if (bg->GetNode()) bg->GetNode()->SetTexture(posts_[index].background);
-    if (!ArePostPicturesPending()) EndPostPictures();
+    if (ArePostPicturesPending()) return;
+    LOG_INFO << "MainScreen::ShowNextPostPicture: every post has its picture";
+    EndPostPictures();
 }
 
 void MainScreen::EndPostPictures()

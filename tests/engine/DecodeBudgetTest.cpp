@@ -68,9 +68,9 @@ struct CostlyCase {
     const char* name;
     const char* file;
     std::function<Bytes()> make;
-    // Its decode takes longer than the budget of every build; the picture of
-    // the post's size takes 0.6 s and more, past the Release build's budget
-    // only.
+    // Its decode takes longer than the budget of every build on any machine.
+    // The JPEGs take 0.6 s and more (890 x 290) and 1.4 s and more (2048 x
+    // 2048) in either build: past the Release build's budget only.
     bool pastEveryBudget;
 };
 
@@ -150,7 +150,7 @@ const CostlyCase kCostlyCases[] = {
     {"arithmetic JPEG 890 x 290 of large coefficients, AC scans 10 times", "post.jpg", enginetest::HostilePostJpeg,
      DecodeBudget::kSlowdown == 1},
     {"arithmetic JPEG 2048 x 2048 of large coefficients, AC scans twice", "largest.jpg",
-     enginetest::HostileLargestJpeg, true},
+     enginetest::HostileLargestJpeg, DecodeBudget::kSlowdown == 1},
     {"16-bit PNG 2048 x 2048 after 31 MiB of empty deflate blocks", "padded.png", enginetest::HostilePaddedPng, true},
 };
 

@@ -19,6 +19,7 @@
 
 #include "core/Constants.h"
 #include "core/TextUtils.h"
+#include "engine/DecodeBudget.h"
 #include "launcher/PostManager.h"
 #include "launcher/TrackingData.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -307,15 +308,18 @@ TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
 // screen, each decode stops at its budget and its post shows without its
 // picture, and the frame loop goes on drawing between the decodes: no gap
 // between two frames over a second once it draws, by the frames it presents.
-// At the end, the pictures all handled, it draws 50 frames a second or more
-// (the Release build; the sanitizer build's rate with software GL is printed,
-// as the other frame figures are).
+// At the end, the pictures all handled, it draws 50 frames a second or more.
+// The sanitizer build's budget is three times as long (see DecodeBudget.h):
+// there the post-sized JPEGs decode whole, and a frame that decodes one
+// picture may take the budget, the file's read and its check, up to some 3 s
+// on a loaded machine.
 TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
 {
-    constexpr double kLongestGapSeconds = 1.0;
+    const double longestGapSeconds = DecodeBudget::kSlowdown == 1 ? 1.0 : 4.0;
     constexpr double kEndSeconds = 3.0;
     constexpr double kEndRate = 50.0;
     constexpr char kStopped[] = "picture refused, its decode took more than its budget";
+    constexpr char kPicturesHandled[] = "MainScreen::ShowNextPostPicture: every post has its picture";
     LauncherWorld world("costly_pictures");
     MakeInstallPlayedBefore(world);
     world.StartServer();
@@ -348,23 +352,22 @@ TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
                     "/</url><comments>c</comments><when>w</when></post>\n";
         qvtest::WriteFile(www + "/news/xml/index", feed + "</posts>\n");
         const int pictures = static_cast<int>(start.pictures.size());
+        // The end rate is read once every picture was handled.
         const Measured m = MeasureStart(world, frames.path() + "/" + std::to_string(++n) + ".txt", 0, kEndSeconds,
-                                        {kStopped, pictures});
+                                        {kPicturesHandled, 1});
         std::printf("[ %s ] posts after %.1f s, %zu frames, longest gap %.3f s, end %.1f frames/s\n", start.name,
                     m.start.seconds, m.frames.frames, m.frames.longestGapSeconds, m.frames.endRate);
         std::fflush(stdout);
         ASSERT_TRUE(m.start.shown) << "no post shown within " << kMainScreenSeconds << " s";
         const std::vector<std::string> lines = world.LogLines();
         EXPECT_EQ(CountIn(lines, "Posts count: " + std::to_string(pictures)), 1);
-        EXPECT_EQ(CountIn(lines, kStopped), pictures);
+        if (DecodeBudget::kSlowdown == 1) {
+            EXPECT_EQ(CountIn(lines, kStopped), pictures);
+        }
         EXPECT_EQ(CountIn(lines, kRefused), 0) << "the check lets them through";
         EXPECT_GT(m.frames.frames, 0u);
-        EXPECT_LE(m.frames.longestGapSeconds, kLongestGapSeconds);
-#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LE(m.frames.longestGapSeconds, longestGapSeconds);
         EXPECT_GE(m.frames.endRate, kEndRate);
-#else
-        (void)kEndRate;
-#endif
     }
 }
 
