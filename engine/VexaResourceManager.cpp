@@ -51,6 +51,8 @@ void VexaResourceManager::FreeResource(uint8_t* buffer) { std::free(buffer); }
 
 SDL_Surface* VexaResourceManager::load_surface(const std::string& name)
 {
+    // Each picture's read and decode within one budget of the thread's processor time.
+    DecodeBudget budget;
     int32_t size = 0;
     uint8_t* data = LoadResource(name, size);
     if (!data) {
@@ -62,8 +64,6 @@ SDL_Surface* VexaResourceManager::load_surface(const std::string& name)
     if (name.find(".dds") != std::string::npos) {
         surface = DDSLoader::create_sdl_surface_from(data, size, name);
     } else {
-        // Each decode within its own budget of the thread's processor time.
-        DecodeBudget budget;
         if (name.find(".png") != std::string::npos) {
             surface = PngDecoder::Decode(data, static_cast<size_t>(size), budget);
         } else if (name.find(".jpg") != std::string::npos) {

@@ -7,22 +7,27 @@
 // holds), each accepted and decoded; the same pictures arithmetic-coded take
 // several times as long in fewer bytes and are refused. The accepted ones
 // decode to the pixels SDL_image's JPEG loader makes of them (the JPEG
-// library with its default settings, as the engine's decoder sets it).
+// library with its default settings, as the engine's decoder sets it), and
+// within the decode's budget where this machine is not too slow right now.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/BaseFile.h"
+#include "engine/DecodeBudget.h"
 #include "engine/PictureCost.h"
 #include "engine/VexaResourceManager.h"
 #include "platform/Paths.h"
+#include "platform/ThreadCpuClock.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/NoiseJpegs.h"
 
@@ -147,6 +152,18 @@ int CountOtherPixels(SDL_Surface* surface, const Bytes& jpeg)
     return other;
 }
 
+class StillCpuClock : public platform::ThreadCpuClock {
+public:
+    int64_t ThreadNanoseconds() override { return 0; }
+};
+
+int64_t ThreadCpuNs()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<int64_t>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
 class StandardJpeg : public testing::TestWithParam<StandardCase> {};
 
 TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
@@ -166,11 +183,33 @@ TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
     EXPECT_LE(cost.jpegDecode.Units(), JpegDecodeCharge::kMaxUnits);
 
     VexaResourceManager resources;
-    SDL_Surface* surface = resources.load_surface("/standard.jpg");
+    // The whole decode first, the budget's clock standing still: what it
+    // costs this machine now.
+    StillCpuClock still;
+    int64_t wholeNs = 0;
+    SDL_Surface* surface = nullptr;
+    {
+        const platform::ScopedSeam<platform::ThreadCpuClock> seam(still);
+        const int64_t before = ThreadCpuNs();
+        surface = resources.load_surface("/standard.jpg");
+        wholeNs = ThreadCpuNs() - before;
+    }
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     EXPECT_EQ(surface->w, static_cast<int>(c.layout.side));
     EXPECT_EQ(surface->h, static_cast<int>(c.layout.side));
     EXPECT_EQ(CountOtherPixels(surface, jpeg), 0);
+    SDL_FreeSurface(surface);
+
+    // Within the budget: a machine that runs the whole decode in half of it
+    // (0.1 to 0.36 s in the Release build on a machine loaded with builds)
+    // decodes it within it. Past that the machine is too slow right now for
+    // the row to say anything, and it says so.
+    surface = resources.load_surface("/standard.jpg");
+    std::printf("[ %s ] whole decode %.3f s of processor time, budget %.3f s\n", enginetest::Describe(c.layout).c_str(),
+                static_cast<double>(wholeNs) / 1e9, static_cast<double>(DecodeBudget::kDefaultNs) / 1e9);
+    if (wholeNs <= DecodeBudget::kDefaultNs / 2) {
+        EXPECT_NE(surface, nullptr) << SDL_GetError();
+    }
     SDL_FreeSurface(surface);
 }
 
