@@ -202,6 +202,8 @@ Bytes CmykJpeg(uint32_t side, const uint8_t ink[4], CmykForm form)
     return out;
 }
 
+void PrintTo(const CmykCase& c, std::ostream* out) { *out << c.name; }
+
 class CmykJpegTest : public testing::TestWithParam<CmykCase> {};
 
 TEST_P(CmykJpegTest, ShowsTheColourItsInksMake)

@@ -280,8 +280,9 @@ Bytes SolidJpeg(uint32_t width, uint32_t height, uint32_t argb, JpegLayout layou
     jpeg_start_compress(&info, TRUE);
     const uint8_t r = static_cast<uint8_t>(argb >> 16), g = static_cast<uint8_t>(argb >> 8),
                   b = static_cast<uint8_t>(argb);
-    // The decoder hands CMYK samples over as they are, read as B, G, R, A.
-    const uint8_t cmykPixel[4] = {b, g, r, 255};
+    // The library writes CMYK with the Adobe marker, whose samples are the
+    // inks inverted: samples r, g, b and 255 (no black) show that colour.
+    const uint8_t cmykPixel[4] = {r, g, b, 255};
     Bytes row(static_cast<size_t>(width) * info.input_components);
     for (size_t x = 0; x < width; ++x) {
         if (cmyk) std::memcpy(&row[x * 4], cmykPixel, 4);

@@ -140,6 +140,7 @@ int CountOtherPixels(SDL_Surface* surface, const Bytes& jpeg)
         for (int y = 0; y < decoded->h; ++y) {
             const uint8_t* a = static_cast<const uint8_t*>(decoded->pixels) + static_cast<size_t>(y) * decoded->pitch;
             const uint8_t* b = static_cast<const uint8_t*>(reference->pixels) + static_cast<size_t>(y) * reference->pitch;
+            if (std::memcmp(a, b, static_cast<size_t>(decoded->w) * 3) == 0) continue;
             for (int x = 0; x < decoded->w; ++x)
                 if (std::memcmp(a + 3 * x, b + 3 * x, 3) != 0 && other++ < 3)
                     ADD_FAILURE() << "pixel " << x << ", " << y << " differs from the reference decode";
