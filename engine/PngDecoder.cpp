@@ -5,7 +5,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
+#include "engine/DecodeBudget.h"
 #include "engine/PictureCost.h"
 
 namespace {
@@ -13,10 +15,12 @@ namespace {
 // What one decode holds between libpng's callbacks. libpng's errors jump back
 // to Decode: nothing here has a destructor to skip.
 struct PngDecode {
+    DecodeBudget* budget = nullptr;
     SDL_Surface* surface = nullptr;
     int lastPass = 0;              // 6 for an interlaced picture
     bool lastRowDelivered = false;  // the last row of the last pass came
     bool ended = false;
+    bool stopped = false;  // the budget was spent
     // libpng's message, copied: it may be formatted in a buffer on libpng's
     // own stack, gone once the error has jumped back.
     char error[256] = {};
@@ -56,9 +60,19 @@ void OnInfo(png_structp png, png_infop info)
     if (!decode.surface) OnError(png, "no memory for the picture");
 }
 
+// Stops the decode once its budget is spent.
+void CheckBudget(png_structp png, PngDecode& decode)
+{
+    if (!decode.budget->Spent()) return;
+    decode.stopped = true;
+    png_longjmp(png, 1);
+}
+
 void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass)
 {
     PngDecode& decode = Of(png);
+    // A small piece of compressed data may inflate to many rows.
+    CheckBudget(png, decode);
     SDL_Surface* surface = decode.surface;
     if (!surface || rowNumber >= static_cast<png_uint_32>(surface->h)) return;
     // The image data may end, or turn invalid, before its last row: libpng
@@ -72,20 +86,50 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass)
 
 void OnEnd(png_structp png, png_infop) { Of(png).ended = true; }
 
-// Feeds the file to the reader; false when libpng gave up on it.
+// Feeds the file to the reader a piece at a time, the budget checked between
+// pieces; false when libpng gave up on it or the budget was spent. Image data
+// goes in small pieces: inflating it is what can cost, and libpng inflates
+// it as it comes; a piece of empty deflate blocks costs the inflater a table
+// build every 12 bytes, about a microsecond, so one piece is well under a
+// millisecond of work (and a piece that inflates to many rows is checked at
+// each row). Every other chunk goes whole, up to a bound: libpng gathers such
+// a chunk before it handles it, copying what it gathered at every piece.
+constexpr size_t kImageDataPiece = 8192;
+constexpr size_t kOtherPiece = size_t{1} << 20;
+constexpr size_t kSignatureBytes = 8;
+
 bool Feed(png_structp png, png_infop info, PngDecode& decode, const uint8_t* data, size_t size)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_progressive_read_fn(png, &decode, OnInfo, OnRow, OnEnd);
-    png_process_data(png, info, const_cast<png_bytep>(data), size);
+    size_t chunkEnd = size < kSignatureBytes ? size : kSignatureBytes;
+    bool imageData = false;
+    for (size_t at = 0; at < size;) {
+        if (at == chunkEnd) {
+            // A chunk starts: its length, its type, its CRC.
+            chunkEnd = size;
+            imageData = false;
+            if (size - at >= 8) {
+                const uint64_t length = png_get_uint_32(data + at);
+                imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+                if (length + 12 < size - at) chunkEnd = at + 12 + static_cast<size_t>(length);
+            }
+        }
+        CheckBudget(png, decode);
+        const size_t bound = imageData ? kImageDataPiece : kOtherPiece;
+        const size_t piece = chunkEnd - at < bound ? chunkEnd - at : bound;
+        png_process_data(png, info, const_cast<png_bytep>(data + at), piece);
+        at += piece;
+    }
     return true;
 }
 
 }  // namespace
 
-SDL_Surface* PngDecoder::Decode(const uint8_t* data, size_t size)
+SDL_Surface* PngDecoder::Decode(const uint8_t* data, size_t size, DecodeBudget& budget)
 {
     PngDecode decode;
+    decode.budget = &budget;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -104,7 +148,10 @@ SDL_Surface* PngDecoder::Decode(const uint8_t* data, size_t size)
     png_destroy_read_struct(&png, &info, nullptr);
     if (fed && decode.ended && decode.lastRowDelivered) return decode.surface;
     SDL_FreeSurface(decode.surface);
-    if (!fed) SDL_SetError("PngDecoder: %s", decode.error);
+    if (decode.stopped)
+        SDL_SetError("PngDecoder: the decode passed its budget (%lld ms of processor time, at most %lld)",
+                     static_cast<long long>(budget.UsedMs()), static_cast<long long>(budget.LimitMs()));
+    else if (!fed) SDL_SetError("PngDecoder: %s", decode.error);
     else if (decode.ended) SDL_SetError("PngDecoder: the image data ends before the picture's last row");
     else SDL_SetError("PngDecoder: the file ends before its picture does");
     return nullptr;

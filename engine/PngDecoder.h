@@ -1,6 +1,6 @@
 #pragma once
 // PNG pictures decoded from memory through libpng's progressive reader, fed
-// the whole file at once. It reads no byte past the data it is given (a file
+// the file a piece at a time. It reads no byte past the data it is given (a file
 // cut short ends without its rows, and without a picture), gives a picture
 // only once its last row (of its last pass) has come, so that image data that
 // ends early or turns invalid gives none, and stops inflating the image data
@@ -9,11 +9,13 @@
 // no side past kMaxSide, no chunk beside the picture kept (texts, palettes,
 // profiles and unknown chunks are skipped unread, so nothing they hold is
 // ever allocated), no chunk buffer past the bound of the chunks beside the
-// picture.
+// picture. The decode stops, without a picture, once its budget is spent
+// (checked between pieces and between rows).
 #include <cstddef>
 #include <cstdint>
 
 struct SDL_Surface;
+class DecodeBudget;
 
 class PngDecoder {
 public:
@@ -21,6 +23,7 @@ public:
     static constexpr uint32_t kMaxSide = 2048;
 
     // An RGBA32 surface of the picture (every colour type and depth expanded
-    // to 8-bit RGBA, transparency from tRNS), or null with SDL's error set.
-    static SDL_Surface* Decode(const uint8_t* data, size_t size);
+    // to 8-bit RGBA, transparency from tRNS), or null with SDL's error set
+    // (and the budget spent when that stopped it).
+    static SDL_Surface* Decode(const uint8_t* data, size_t size, DecodeBudget& budget);
 };

@@ -1,14 +1,14 @@
 #include "engine/VexaResourceManager.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdlib>
 
 #include "core/BaseFile.h"
 #include "core/Log.h"
 #include "engine/DDSLoader.h"
-#include "engine/PictureStream.h"
+#include "engine/DecodeBudget.h"
+#include "engine/JpegDecoder.h"
 #include "engine/PngDecoder.h"
 #include "platform/Paths.h"
 
@@ -51,6 +51,8 @@ void VexaResourceManager::FreeResource(uint8_t* buffer) { std::free(buffer); }
 
 SDL_Surface* VexaResourceManager::load_surface(const std::string& name)
 {
+    // Each picture's read and decode within one budget of the thread's processor time.
+    DecodeBudget budget;
     int32_t size = 0;
     uint8_t* data = LoadResource(name, size);
     if (!data) {
@@ -63,14 +65,15 @@ SDL_Surface* VexaResourceManager::load_surface(const std::string& name)
         surface = DDSLoader::create_sdl_surface_from(data, size, name);
     } else {
         if (name.find(".png") != std::string::npos) {
-            surface = PngDecoder::Decode(data, static_cast<size_t>(size));
+            surface = PngDecoder::Decode(data, static_cast<size_t>(size), budget);
         } else if (name.find(".jpg") != std::string::npos) {
-            // Our own stream: a file cut short ends the decoder's read (see PictureStream.h).
-            SDL_RWops* memory = OpenPictureStream(data, static_cast<size_t>(size));
-            if (memory) surface = IMG_LoadJPG_RW(memory);
-            if (memory) SDL_RWclose(memory);
+            surface = JpegDecoder::Decode(data, static_cast<size_t>(size), budget);
         }
-        if (!surface)
+        if (!surface && budget.WasSpent())
+            LOG_WARNING << "VexaResourceManager::load_surface: picture refused, its decode took more than its budget ("
+                        << budget.UsedMs() << " ms of processor time, at most " << budget.LimitMs()
+                        << "): " << name;
+        else if (!surface)
             LOG_ERROR << "VexaResourceManager::load_surface" << ": unable to load: " << name
                       << ", error: " << SDL_GetError();
     }

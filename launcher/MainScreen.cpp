@@ -148,6 +148,8 @@ void MainScreen::Update()
         if (!Singleton<PostManager>::Instance()->IsLoaded()) return;
         postsBuilt_ = true;
         RebuildPosts();
+    } else {
+        ShowNextPostPicture();
     }
     const bool connected = TheAgent().IsConnected();
     if (state_ == 0) {

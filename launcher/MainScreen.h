@@ -66,6 +66,9 @@ public:
 
     // The posts.
     void RebuildPosts();
+    // Gives the next post waiting for its picture its picture: one a frame,
+    // so that the frame loop draws between the decodes.
+    void ShowNextPostPicture();
     void SwitchToPost(int32_t index);
     static void OnSwitchClick(const GUIComponentPtr& component, int32_t x, int32_t y);
     static void OnLinkClick(const GUIComponentPtr& component, int32_t x, int32_t y);
@@ -84,6 +87,8 @@ public:
     int32_t GetPopupId() const { return popupId_; }
     bool IsFirstStart() const { return isFirstStart_; }
     bool ArePostsBuilt() const { return postsBuilt_; }
+    // Posts are built without their pictures, which come one a frame after.
+    bool ArePostPicturesPending() const { return nextPostPicture_ < postComponents_.size(); }
     int32_t GetCurrentPost() const { return currentPost_; }
     const std::vector<Post>& GetPosts() const { return posts_; }
     const std::vector<GUIComponentPtr>& GetPostComponents() const { return postComponents_; }
@@ -125,8 +130,10 @@ private:
     float StateZeroFraction();
     void PlaceMessage(bool barShown);
     void RotatePosts(int64_t now);
-    void BuildPost(size_t index, bool skipBackground, const IntrusivePtr<PanelSkin>& frame, GUIComponent& postRoot,
+    void BuildPost(size_t index, const IntrusivePtr<PanelSkin>& frame, GUIComponent& postRoot,
                    GUIComponent& switchRoot);
+    // Every post has its picture: the crash guard around the decodes is cleared.
+    void EndPostPictures();
 
     TrackingData tracking_;
     std::string selfUpdateFolder_;
@@ -161,6 +168,11 @@ private:
     std::vector<GUIComponentPtr> switchComponents_;
     std::vector<GUIComponentPtr> postComponents_;
     std::vector<Post> posts_;
+    // The first post component still without its picture (all of them have
+    // theirs, or are shown without, at its end).
+    size_t nextPostPicture_ = 0;
+    // The crash guard was set for this build's decodes and is cleared after the last.
+    bool clearJpegGuard_ = false;
     int64_t downloadBaseline_ = 0;
     float bestFraction_ = 0.0f;
     // The bytes that best fraction stands for, counted whole: the fraction's

@@ -50,21 +50,42 @@ void MainScreen::RebuildPosts()
 
     IntrusivePtr<PanelSkin> frame = Singleton<SceneRepository>::Instance()->GetPanel("frame0");
     if (postRoot && switchRoot && postTemplate_ && switchTemplate_)
-        for (size_t i = 0; i < posts_.size(); ++i) BuildPost(i, guard == 1, frame, *postRoot, *switchRoot);
+        for (size_t i = 0; i < posts_.size(); ++i) BuildPost(i, frame, *postRoot, *switchRoot);
 
-    if (key.IsOpen() && guard == 0) key.WriteDword(kJpegGuardValue, 0);
+    // Each picture's decode may take a good part of a second: the pictures
+    // come one a frame from the next frame on (ShowNextPostPicture), the
+    // guard set until the last has come. After a crash they are left out.
+    nextPostPicture_ = guard == 1 ? postComponents_.size() : 0;
+    clearJpegGuard_ = key.IsOpen() && guard == 0;
+    if (!ArePostPicturesPending()) EndPostPictures();
     SwitchToPost(0);
 }
 
-void MainScreen::BuildPost(size_t index, bool skipBackground, const IntrusivePtr<PanelSkin>& frame,
-                           GUIComponent& postRoot, GUIComponent& switchRoot)
+void MainScreen::ShowNextPostPicture()
+{
+    if (!ArePostPicturesPending()) return;
+    const size_t index = nextPostPicture_++;
+    if (GUIComponentPtr bg = postComponents_[index]->FindChild("bg"))
+        if (bg->GetNode()) bg->GetNode()->SetTexture(posts_[index].background);
+    if (ArePostPicturesPending()) return;
+    LOG_INFO << "MainScreen::ShowNextPostPicture: every post has its picture";
+    EndPostPictures();
+}
+
+void MainScreen::EndPostPictures()
+{
+    if (!clearJpegGuard_) return;
+    clearJpegGuard_ = false;
+    RegistryKey key = RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle));
+    if (key.IsOpen()) key.WriteDword(kJpegGuardValue, 0);
+}
+
+void MainScreen::BuildPost(size_t index, const IntrusivePtr<PanelSkin>& frame, GUIComponent& postRoot,
+                           GUIComponent& switchRoot)
 {
     const Post& post = posts_[index];
     GUIComponentPtr component(new GUIComponent(&postRoot, *postTemplate_));
     component->SetVisible(false);
-    if (!skipBackground)
-        if (GUIComponentPtr bg = component->FindChild("bg"))
-            if (bg->GetNode()) bg->GetNode()->SetTexture(post.background);
     if (GUIComponentPtr title = component->FindChild("title")) title->SetCaption(post.title);
     if (GUIComponentPtr shadow = component->FindChild("title_shadow")) shadow->SetCaption(post.title);
     GUIComponentPtr description = component->FindChild("description");

@@ -73,12 +73,16 @@ private:
 
 // An 8-bit RGBA PNG of width x height whose image data is the given zlib
 // stream, in IDAT chunks of 64 KiB.
-Bytes WithImageData(uint32_t width, uint32_t height, const Bytes& data)
+Bytes WithImageData(uint32_t width, uint32_t height, const Bytes& data, uint8_t depth = 8)
 {
     constexpr size_t kChunk = 1u << 16;
     Bytes png = SolidPng(width, height, 0);
     const std::vector<size_t> starts = PngChunkStarts(png);
     Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(starts[1]));  // signature and IHDR
+    if (depth != 8) {
+        out[8 + 8 + 8] = depth;  // the IHDR's bit depth, then its CRC again
+        PutBE32(out, 8 + 8 + 13, static_cast<uint32_t>(crc32(0, out.data() + 12, 17)));
+    }
     out.reserve(data.size() + data.size() / kChunk * 12 + 64);
     for (size_t at = 0; at < data.size(); at += kChunk)
         PutPngChunk(out, "IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
@@ -157,7 +161,7 @@ Bytes OverInflatingPng(uint32_t width, uint32_t height, uint64_t inflated)
     return WithImageData(width, height, data);
 }
 
-Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes)
+Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes, uint8_t depth)
 {
     // Two empty blocks of dynamic codes, 92 bits each, end on a byte: the code
     // lengths' code gives 18 (a run of zeros) 1 bit and 0 and 1 2 bits each;
@@ -180,20 +184,43 @@ Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes)
     }
     const Bytes unit = pair.Bytes();
 
-    const size_t rowBytes = 1 + static_cast<size_t>(width) * 4;
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * 4 * (depth / 8);
     const Bytes raw(rowBytes * height, 0);  // no filter, zero pixels
     Bytes data = {0x78, 0x01};
     data.reserve(2 + bytes + unit.size() + raw.size() + 16);
-    while (data.size() < 2 + bytes) Append(data, unit);
-    // The rows in one stored block, the last.
-    data.insert(data.end(), {0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
-                             static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)});
-    Append(data, raw);
+    // The units copied in doubling runs: one append each takes seconds in the sanitizer build.
+    const size_t units = (bytes + unit.size() - 1) / unit.size();
+    data.resize(2 + units * unit.size());
+    if (units > 0) std::memcpy(&data[2], unit.data(), unit.size());
+    for (size_t have = unit.size(); have < units * unit.size();) {
+        const size_t copied = std::min(have, units * unit.size() - have);
+        std::memcpy(&data[2 + have], &data[2], copied);
+        have += copied;
+    }
+    if (raw.size() <= 0xFFFF) {
+        // The rows in one stored block, the last.
+        data.insert(data.end(), {0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
+                                 static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)});
+        Append(data, raw);
+    } else {
+        // Rows too long for a stored block: deflated, the last blocks.
+        z_stream stream{};
+        deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        Bytes packed(deflateBound(&stream, static_cast<uLong>(raw.size())));
+        stream.next_in = const_cast<Bytef*>(raw.data());
+        stream.avail_in = static_cast<uInt>(raw.size());
+        stream.next_out = packed.data();
+        stream.avail_out = static_cast<uInt>(packed.size());
+        deflate(&stream, Z_FINISH);
+        packed.resize(packed.size() - stream.avail_out);
+        deflateEnd(&stream);
+        Append(data, packed);
+    }
     const uint32_t adler =
         static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
     data.insert(data.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
                              static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
-    return WithImageData(width, height, data);
+    return WithImageData(width, height, data, depth);
 }
 
 Bytes PaletteChunk(size_t bytes)
@@ -253,8 +280,9 @@ Bytes SolidJpeg(uint32_t width, uint32_t height, uint32_t argb, JpegLayout layou
     jpeg_start_compress(&info, TRUE);
     const uint8_t r = static_cast<uint8_t>(argb >> 16), g = static_cast<uint8_t>(argb >> 8),
                   b = static_cast<uint8_t>(argb);
-    // The decoder hands CMYK samples over as they are, read as B, G, R, A.
-    const uint8_t cmykPixel[4] = {b, g, r, 255};
+    // The library writes CMYK with the Adobe marker, whose samples are the
+    // inks inverted: samples r, g, b and 255 (no black) show that colour.
+    const uint8_t cmykPixel[4] = {r, g, b, 255};
     Bytes row(static_cast<size_t>(width) * info.input_components);
     for (size_t x = 0; x < width; ++x) {
         if (cmyk) std::memcpy(&row[x * 4], cmykPixel, 4);

@@ -39,10 +39,11 @@ Bytes CompressedPngChunk(const char* type, size_t inflated);
 // chunks of 64 KiB. Made from one deflated block of 1 MiB repeated, so that
 // gigabytes cost a few megabytes and no compression at test time.
 Bytes OverInflatingPng(uint32_t width, uint32_t height, uint64_t inflated);
-// A PNG of width x height 8-bit RGBA zero pixels whose image data holds about
-// `bytes` of empty deflate blocks of dynamic codes (12 bytes each, each one
-// three code tables for the inflater to build) before the block of its rows.
-Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes);
+// A PNG of width x height RGBA zero pixels of 8 or 16 bits a sample whose
+// image data holds about `bytes` of empty deflate blocks of dynamic codes (12
+// bytes each, each one three code tables for the inflater to build) before
+// the blocks of its rows.
+Bytes EmptyBlocksPng(uint32_t width, uint32_t height, size_t bytes, uint8_t depth = 8);
 // A suggested palette ("sPLT") of 8-bit entries, its data `bytes` long at most.
 Bytes PaletteChunk(size_t bytes);
 

@@ -25,6 +25,7 @@
 #include "engine/PictureCost.h"
 #include "engine/VexaResourceManager.h"
 #include "platform/Paths.h"
+#include "platform/ThreadCpuClock.h"
 #include "tests/engine/BenchmarkClock.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/HostilePictures.h"
@@ -95,6 +96,11 @@ double CheckAndDecode(const std::string& path, const std::string& name, VexaReso
     return Seconds(start);
 }
 
+class StillCpuClock : public platform::ThreadCpuClock {
+public:
+    int64_t ThreadNanoseconds() override { return 0; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +108,10 @@ int main(int argc, char** argv)
     int turns = 9;
     if (!benchmark_support::ReadCounts(argc, argv, "picture_benchmark", {{"turns", turns}}))
         return benchmark_support::kUsageStatus;
+    // Every decode here runs whole, to be measured: the budget's clock stands
+    // still (the arithmetic-coded rows would pass the budget and stop).
+    StillCpuClock still;
+    const platform::ScopedSeam<platform::ThreadCpuClock> stillSeam(still);
     enginetest::ScratchFolder scratch;
     VexaResourceManager resources;
     std::printf("picture check and decode, median of %d turns; time per MiB of the file as a ratio to one plain "

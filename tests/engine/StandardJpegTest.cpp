@@ -5,20 +5,29 @@
 // the JPEG library writes with Huffman coding and its standard settings, here
 // of noise at 2048 a side and quality 100 (the most coded data such a picture
 // holds), each accepted and decoded; the same pictures arithmetic-coded take
-// several times as long in fewer bytes and are refused.
+// several times as long in fewer bytes and are refused. The accepted ones
+// decode to the pixels SDL_image's JPEG loader makes of them (the JPEG
+// library with its default settings, as the engine's decoder sets it), and
+// within the decode's budget where this machine is not too slow right now.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/BaseFile.h"
+#include "engine/DecodeBudget.h"
 #include "engine/PictureCost.h"
 #include "engine/VexaResourceManager.h"
 #include "platform/Paths.h"
+#include "platform/ThreadCpuClock.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/NoiseJpegs.h"
 
@@ -115,6 +124,47 @@ std::string NameOf(const StandardCase& c)
 
 void PrintTo(const StandardCase& c, std::ostream* out) { *out << enginetest::Describe(c.layout); }
 
+// The pixels of the surface that differ from SDL_image's decode of the same
+// bytes (each compared as RGB, 3 reported).
+int CountOtherPixels(SDL_Surface* surface, const Bytes& jpeg)
+{
+    SDL_RWops* memory = SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size()));
+    SDL_Surface* loaded = memory ? IMG_LoadJPG_RW(memory) : nullptr;
+    if (memory) SDL_RWclose(memory);
+    SDL_Surface* reference = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
+    SDL_FreeSurface(loaded);
+    SDL_Surface* decoded = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+    int other = -1;
+    if (reference && decoded && reference->w == decoded->w && reference->h == decoded->h) {
+        other = 0;
+        for (int y = 0; y < decoded->h; ++y) {
+            const uint8_t* a = static_cast<const uint8_t*>(decoded->pixels) + static_cast<size_t>(y) * decoded->pitch;
+            const uint8_t* b = static_cast<const uint8_t*>(reference->pixels) + static_cast<size_t>(y) * reference->pitch;
+            if (std::memcmp(a, b, static_cast<size_t>(decoded->w) * 3) == 0) continue;
+            for (int x = 0; x < decoded->w; ++x)
+                if (std::memcmp(a + 3 * x, b + 3 * x, 3) != 0 && other++ < 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " differs from the reference decode";
+        }
+    } else {
+        ADD_FAILURE() << "no reference decode: " << SDL_GetError();
+    }
+    SDL_FreeSurface(decoded);
+    SDL_FreeSurface(reference);
+    return other;
+}
+
+class StillCpuClock : public platform::ThreadCpuClock {
+public:
+    int64_t ThreadNanoseconds() override { return 0; }
+};
+
+int64_t ThreadCpuNs()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<int64_t>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
 class StandardJpeg : public testing::TestWithParam<StandardCase> {};
 
 TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
@@ -134,10 +184,33 @@ TEST_P(StandardJpeg, IsChargedWithinTheBoundUnlessArithmeticCoded)
     EXPECT_LE(cost.jpegDecode.Units(), JpegDecodeCharge::kMaxUnits);
 
     VexaResourceManager resources;
-    SDL_Surface* surface = resources.load_surface("/standard.jpg");
+    // The whole decode first, the budget's clock standing still: what it
+    // costs this machine now.
+    StillCpuClock still;
+    int64_t wholeNs = 0;
+    SDL_Surface* surface = nullptr;
+    {
+        const platform::ScopedSeam<platform::ThreadCpuClock> seam(still);
+        const int64_t before = ThreadCpuNs();
+        surface = resources.load_surface("/standard.jpg");
+        wholeNs = ThreadCpuNs() - before;
+    }
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     EXPECT_EQ(surface->w, static_cast<int>(c.layout.side));
     EXPECT_EQ(surface->h, static_cast<int>(c.layout.side));
+    EXPECT_EQ(CountOtherPixels(surface, jpeg), 0);
+    SDL_FreeSurface(surface);
+
+    // Within the budget: a machine that runs the whole decode in half of it
+    // (0.1 to 0.36 s in the Release build on a machine loaded with builds)
+    // decodes it within it. Past that the machine is too slow right now for
+    // the row to say anything, and it says so.
+    surface = resources.load_surface("/standard.jpg");
+    std::printf("[ %s ] whole decode %.3f s of processor time, budget %.3f s\n", enginetest::Describe(c.layout).c_str(),
+                static_cast<double>(wholeNs) / 1e9, static_cast<double>(DecodeBudget::kDefaultNs) / 1e9);
+    if (wholeNs <= DecodeBudget::kDefaultNs / 2) {
+        EXPECT_NE(surface, nullptr) << SDL_GetError();
+    }
     SDL_FreeSurface(surface);
 }
 

@@ -21,6 +21,7 @@
 #include "launcher/TrackingData.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/launcher_e2e/RecordedStart.h"
 #include "tests/launcher_e2e/StartMeasure.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/frame_times/FrameTimes.h"
@@ -104,68 +105,6 @@ void PutControlPictures(const std::string& www)
     }
 }
 
-// The environment of the launcher started while it lives: the present
-// recorder preloaded, writing to the file given.
-class RecordedStart {
-public:
-    explicit RecordedStart(const std::string& timesFile)
-    {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        asanBefore_ = asan ? asan : "";
-        hadAsan_ = asan != nullptr;
-        setenv("ASAN_OPTIONS", (asanBefore_ + ":verify_asan_link_order=0").c_str(), 1);
-        setenv("LD_PRELOAD", qvtest::PresentRecorderLibrary().c_str(), 1);
-        setenv(qvtest::kFrameTimesVariable, timesFile.c_str(), 1);
-    }
-    ~RecordedStart()
-    {
-        unsetenv("LD_PRELOAD");
-        unsetenv(qvtest::kFrameTimesVariable);
-        if (hadAsan_)
-            setenv("ASAN_OPTIONS", asanBefore_.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
-    }
-    RecordedStart(const RecordedStart&) = delete;
-    RecordedStart& operator=(const RecordedStart&) = delete;
-
-private:
-    std::string asanBefore_;
-    bool hadAsan_ = false;
-};
-
-struct Measured {
-    StartFigures start;
-    qvtest::FrameFigures frames;
-};
-
-// One start, its peak read until the posts came (or the limit passed), then
-// its frames until kEndSeconds of them came after the posts (bounded).
-Measured MeasureStart(LauncherWorld& world, const std::string& timesFile, long peakLimitKb)
-{
-    Measured measured;
-    PrepareMeasuredStart(world);
-    std::unique_ptr<LauncherProcess> launcher;
-    {
-        const RecordedStart recorded(timesFile);
-        launcher = world.StartLauncher();
-    }
-    measured.start = WaitUntilPostsShown(world, *launcher, peakLimitKb);
-    if (measured.start.shown) {
-        const int64_t postsAt = qvtest::MonotonicNowNs();
-        agenttest::WaitFor(
-            [&] {
-                const std::vector<int64_t> presents = qvtest::ReadPresentTimes(timesFile);
-                return !launcher->Running() ||
-                       (!presents.empty() && presents.back() - postsAt >= static_cast<int64_t>(kEndSeconds * 1e9));
-            },
-            30);
-        measured.start.peakKb = std::max(measured.start.peakKb, PeakResidentKb(launcher->Pid()));
-    }
-    measured.frames = qvtest::FiguresOf(qvtest::ReadPresentTimes(timesFile), kEndSeconds, qvtest::MonotonicNowNs());
-    return measured;
-}
-
 void Print(const char* name, const Measured& m, long usualKb)
 {
     std::printf("[ %s ] peak %ld kB (usual + %ld kB), posts after %.1f s, %zu frames, longest gap %.3f s, "
@@ -197,7 +136,7 @@ TEST(LauncherHostileFeedE2E, WhatTheFeedHoldsCostsNoMoreThanAUsualStartAndTheCon
     PutControlPictures(www);
     qvtest::TempDir frames;
 
-    const Measured usual = MeasureStart(world, frames.path() + "/usual.txt", 0);
+    const Measured usual = MeasureStart(world, frames.path() + "/usual.txt", 0, kEndSeconds);
     ASSERT_TRUE(usual.start.shown);
     ASSERT_GT(usual.start.peakKb, 0);
     Print("usual start", usual, usual.start.peakKb);
@@ -250,7 +189,7 @@ TEST(LauncherHostileFeedE2E, WhatTheFeedHoldsCostsNoMoreThanAUsualStartAndTheCon
         qvtest::WriteFile(saved, c.zeroSavedBytes > 0 ? std::string() : c.saved.empty() ? control : c.saved);
         if (c.zeroSavedBytes > 0) fs::resize_file(saved, static_cast<uintmax_t>(c.zeroSavedBytes));
 
-        const Measured m = MeasureStart(world, frames.path() + "/" + std::to_string(++start) + ".txt", limitKb);
+        const Measured m = MeasureStart(world, frames.path() + "/" + std::to_string(++start) + ".txt", limitKb, kEndSeconds);
         Print(c.name, m, usual.start.peakKb);
         EXPECT_TRUE(m.start.shown) << "no post shown within " << kMainScreenSeconds << " s";
         EXPECT_GT(m.start.peakKb, 0);

@@ -19,11 +19,14 @@
 
 #include "core/Constants.h"
 #include "core/TextUtils.h"
+#include "engine/DecodeBudget.h"
 #include "launcher/PostManager.h"
 #include "launcher/TrackingData.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/CostlyPictures.h"
 #include "tests/engine/HostilePictures.h"
 #include "tests/launcher_e2e/LauncherWorld.h"
+#include "tests/launcher_e2e/RecordedStart.h"
 #include "tests/support/PixelProbes.h"
 #include "tests/support/TempDir.h"
 
@@ -39,7 +42,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr int64_t kPeakBound = 768ll << 20;
 
 constexpr char kRefused[] = "PostManager: picture refused, ";
-constexpr char kPostsShown[] = "MainScreen::SwitchToPost: 0";
 constexpr char kStartLine[] = "Current language is: ";
 
 // The pictures' colours: a solid PNG, and a DDS of DXT1 blocks whose two
@@ -296,6 +298,76 @@ TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
                                  ToLower(PostManager::GetImageCacheName(PictureUrl(picture.path)))),
                       !picture.refused)
                 << picture.path;
+    }
+}
+
+// Pictures the check lets through whose decode would take seconds each:
+// arithmetic-coded JPEGs of large coefficients (15 posts of the post area's
+// size, or one of 2048 x 2048), a 16-bit PNG of 2048 x 2048 whose image data
+// begins with 31 MiB of empty deflate blocks. Each start reaches its main
+// screen, each decode stops at its budget and its post shows without its
+// picture, and the frame loop goes on drawing between the decodes: no gap
+// between two frames over a second once it draws, by the frames it presents.
+// At the end, the pictures all handled, it draws 50 frames a second or more.
+// The sanitizer build's budget is three times as long (see DecodeBudget.h):
+// there the post-sized JPEGs decode whole, and a frame that decodes one
+// picture may take the budget, the file's read and its check, up to some 3 s
+// on a loaded machine.
+TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
+{
+    const double longestGapSeconds = DecodeBudget::kSlowdown == 1 ? 1.0 : 4.0;
+    constexpr double kEndSeconds = 3.0;
+    constexpr double kEndRate = 50.0;
+    constexpr char kStopped[] = "picture refused, its decode took more than its budget";
+    constexpr char kPicturesHandled[] = "MainScreen::ShowNextPostPicture: every post has its picture";
+    LauncherWorld world("costly_pictures");
+    MakeInstallPlayedBefore(world);
+    world.StartServer();
+    const std::string www = world.Swarm().WwwDir();
+    const Bytes post = enginetest::HostilePostJpeg();
+    std::vector<std::string> posts;
+    for (int i = 1; i <= 15; ++i) {
+        posts.push_back("/news/img/costly" + std::to_string(i) + ".jpg");
+        enginetest::WriteBytes(www + posts.back(), post);
+    }
+    enginetest::WriteBytes(www + "/news/img/largest.jpg", enginetest::HostileLargestJpeg());
+    enginetest::WriteBytes(www + "/news/img/padded.png", enginetest::HostilePaddedPng());
+    struct CostlyStart {
+        const char* name;
+        std::vector<std::string> pictures;
+    };
+    const std::vector<CostlyStart> starts = {
+        {"15 arithmetic JPEGs of 890 x 290", posts},
+        {"an arithmetic JPEG of 2048 x 2048", {"/news/img/largest.jpg"}},
+        {"a 16-bit PNG of 2048 x 2048 after 31 MiB of empty deflate blocks", {"/news/img/padded.png"}},
+    };
+    qvtest::TempDir frames;
+    int n = 0;
+    for (const CostlyStart& start : starts) {
+        SCOPED_TRACE(start.name);
+        std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<posts>\n";
+        for (size_t i = 0; i < start.pictures.size(); ++i)
+            feed += "<post><background>" + start.pictures[i] + "</background><title>Picture " +
+                    std::to_string(i + 1) + "</title><summary>s</summary><url>/news/" + std::to_string(i + 1) +
+                    "/</url><comments>c</comments><when>w</when></post>\n";
+        qvtest::WriteFile(www + "/news/xml/index", feed + "</posts>\n");
+        const int pictures = static_cast<int>(start.pictures.size());
+        // The end rate is read once every picture was handled.
+        const Measured m = MeasureStart(world, frames.path() + "/" + std::to_string(++n) + ".txt", 0, kEndSeconds,
+                                        {kPicturesHandled, 1});
+        std::printf("[ %s ] posts after %.1f s, %zu frames, longest gap %.3f s, end %.1f frames/s\n", start.name,
+                    m.start.seconds, m.frames.frames, m.frames.longestGapSeconds, m.frames.endRate);
+        std::fflush(stdout);
+        ASSERT_TRUE(m.start.shown) << "no post shown within " << kMainScreenSeconds << " s";
+        const std::vector<std::string> lines = world.LogLines();
+        EXPECT_EQ(CountIn(lines, "Posts count: " + std::to_string(pictures)), 1);
+        if (DecodeBudget::kSlowdown == 1) {
+            EXPECT_EQ(CountIn(lines, kStopped), pictures);
+        }
+        EXPECT_EQ(CountIn(lines, kRefused), 0) << "the check lets them through";
+        EXPECT_GT(m.frames.frames, 0u);
+        EXPECT_LE(m.frames.longestGapSeconds, longestGapSeconds);
+        EXPECT_GE(m.frames.endRate, kEndRate);
     }
 }
 

@@ -81,6 +81,7 @@ TEST_F(MainScreenPostsTest, BothPostsAreBuiltAndTheFirstIsShown)
     EXPECT_EQ(screen_->GetPostComponents()[1]->FindChild("description")->GetCaption(), "Two");
     EXPECT_TRUE(screen_->GetPostComponents()[0]->IsOwnVisible());
     EXPECT_FALSE(screen_->GetPostComponents()[1]->IsOwnVisible());
+    ASSERT_TRUE(WaitFor([&] { return !screen_->ArePostPicturesPending(); }));
     uint32_t guard = 7;
     EXPECT_TRUE(RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).ReadDword("crash_jpeg", guard));
     EXPECT_EQ(guard, 0u) << "the build ended";
@@ -90,6 +91,38 @@ TEST_F(MainScreenPostsTest, BothPostsAreBuiltAndTheFirstIsShown)
                                 {kSecondSwitchX, kSwitchY, Over(Rgb{0xE8, 0xE8, 0xE8}, 119, kBackground), "other switch"},
                                 {kBackgroundX, kBackgroundY, kBackground, "background"}},
                  "mainscreen_posts");
+}
+
+// Each picture's decode may take a good part of a second: the frame that
+// builds the posts decodes none, each later frame one, the crash guard set
+// until the last.
+TEST_F(MainScreenPostsTest, PicturesComeOneAFrameAfterThePostsAreBuilt)
+{
+    OpenScreen();
+    ASSERT_TRUE(WaitFor([&] { return screen_->ArePostsBuilt(); }));
+    ASSERT_EQ(screen_->GetPostComponents().size(), 2u);
+    auto picture = [&](size_t post) {
+        return screen_->GetPostComponents()[post]->FindChild("bg")->GetNode()->GetTexture();
+    };
+    auto guard = [] {
+        uint32_t value = 7;
+        RegistryKey::OpenOrCreate(RegistryKey::GameKeyPath(Constants::kGameTitle)).ReadDword("crash_jpeg", value);
+        return value;
+    };
+    EXPECT_FALSE(picture(0));
+    EXPECT_FALSE(picture(1));
+    EXPECT_TRUE(screen_->ArePostPicturesPending());
+    EXPECT_EQ(guard(), 1u);
+    Frame({}, 1);
+    ASSERT_TRUE(picture(0));
+    EXPECT_TRUE(picture(0)->HasSurface());
+    EXPECT_FALSE(picture(1));
+    EXPECT_EQ(guard(), 1u);
+    Frame({}, 1);
+    ASSERT_TRUE(picture(1));
+    EXPECT_TRUE(picture(1)->HasSurface());
+    EXPECT_FALSE(screen_->ArePostPicturesPending());
+    EXPECT_EQ(guard(), 0u) << "the decodes ended";
 }
 
 TEST_F(MainScreenPostsTest, PostsRotateEveryFiveSecondsUnlessThePointerIsOnTheLinkArea)
