@@ -55,7 +55,7 @@ Measured MeasureStart(LauncherWorld& world, const std::string& timesFile, long p
             30);
         measured.start.peakKb = std::max(measured.start.peakKb, PeakResidentKb(launcher->Pid()));
     }
-    measured.frames = qvtest::FiguresOf(qvtest::ReadPresentTimes(timesFile), endSeconds, qvtest::MonotonicNowNs());
+    measured.frames = qvtest::FiguresOf(qvtest::ReadPresents(timesFile), endSeconds, qvtest::MonotonicNowNs());
     return measured;
 }
 

@@ -3,7 +3,8 @@
 
 The recorder (tests/support/frame_times, a library preloaded into a window
 program) appends each presented frame's CLOCK_MONOTONIC time in nanoseconds,
-one a line. This prints the frame count, the longest gap between two presents
+one a line, each followed by the presenting thread's processor time, which
+this leaves aside. This prints the frame count, the longest gap between two presents
 after the first frame (and when it came, in seconds after the first frame),
 and the frames a second over the last N seconds up to the last present (over
 the whole recording, from its first present, when that is shorter);
@@ -74,7 +75,7 @@ def read_presents(path):
         if not line.strip():
             continue
         try:
-            presents.append(int(line))
+            presents.append(int(line.split()[0]))
         except ValueError:
             print(f"frame_figures.py: {path}, line {number}: not a time in nanoseconds: {line!r}",
                   file=sys.stderr)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace qvtest {
 
@@ -16,12 +17,27 @@ int64_t MonotonicNowNs()
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+std::vector<Present> ReadPresents(const std::string& path)
+{
+    std::vector<Present> presents;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Present present;
+        long long ns = 0, worked = -1;
+        if (!(fields >> ns)) continue;
+        present.ns = ns;
+        if (fields >> worked) present.workedNs = worked;
+        presents.push_back(present);
+    }
+    return presents;
+}
+
 std::vector<int64_t> ReadPresentTimes(const std::string& path)
 {
-    std::vector<int64_t> presents;
-    std::ifstream in(path);
-    for (long long ns = 0; in >> ns;) presents.push_back(ns);
-    return presents;
+    std::vector<int64_t> times;
+    for (const Present& present : ReadPresents(path)) times.push_back(present.ns);
+    return times;
 }
 
 FrameFigures FiguresOf(const std::vector<int64_t>& presents, double lastSeconds, int64_t endNs)
@@ -36,6 +52,20 @@ FrameFigures FiguresOf(const std::vector<int64_t>& presents, double lastSeconds,
     const int64_t windowStart = end - static_cast<int64_t>(lastSeconds * 1e9);
     const auto inWindow = std::count_if(presents.begin(), presents.end(), [&](int64_t t) { return t > windowStart; });
     figures.endRate = static_cast<double>(inWindow) / lastSeconds;
+    return figures;
+}
+
+FrameFigures FiguresOf(const std::vector<Present>& presents, double lastSeconds, int64_t endNs)
+{
+    std::vector<int64_t> times;
+    for (const Present& present : presents) times.push_back(present.ns);
+    FrameFigures figures = FiguresOf(times, lastSeconds, endNs);
+    int64_t longest = -1;
+    for (size_t i = 1; i < presents.size(); ++i) {
+        if (presents[i].workedNs >= 0 && presents[i - 1].workedNs >= 0)
+            longest = std::max(longest, presents[i].workedNs - presents[i - 1].workedNs);
+    }
+    figures.longestWorkedGapSeconds = longest < 0 ? -1.0 : static_cast<double>(longest) / 1e9;
     return figures;
 }
 
