@@ -168,6 +168,8 @@ TEST_P(SelfUpdate, SwapsInWhatChangedOrNothingAtAll)
 {
     const UpdateCase& c = GetParam();
     fs::create_directories(agentDir);
+    // The server's folder stands even when it serves nothing.
+    fs::create_directories(www);
     for (const auto& f : c.local) qvtest::WriteFile(agentDir + "/" + f.first, f.second);
     for (const auto& f : c.served) qvtest::WriteFile(www + "/static/build/agent/" + f.first, f.second);
     if (!c.list.empty()) qvtest::WriteFile(www + "/static/build/agent/files", c.list);

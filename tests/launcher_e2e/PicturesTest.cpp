@@ -316,8 +316,8 @@ TEST(LauncherPicturesE2E, SlowPicturesReachTheMainScreenWithThePosts)
 TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
 {
     // Bounded in the frame loop's own processor time: on a loaded machine the
-    // time between two frames is also the time others ran, which no decode
-    // budget of the launcher's can bound.
+    // time between two frames, and the frames a second, also count the time
+    // others ran, which no decode budget of the launcher's can bound.
     const double longestWorkedGapSeconds = DecodeBudget::kSlowdown == 1 ? 1.0 : 4.0;
     constexpr double kEndSeconds = 3.0;
     constexpr double kEndRate = 50.0;
@@ -335,14 +335,17 @@ TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
     }
     enginetest::WriteBytes(www + "/news/img/largest.jpg", enginetest::HostileLargestJpeg());
     enginetest::WriteBytes(www + "/news/img/padded.png", enginetest::HostilePaddedPng());
+    // The small JPEG costs little more than the budget: a quiet core may
+    // decode it whole, so only the large pictures are stopped for certain.
     struct CostlyStart {
         const char* name;
         std::vector<std::string> pictures;
+        bool alwaysStopped;
     };
     const std::vector<CostlyStart> starts = {
-        {"15 arithmetic JPEGs of 890 x 290", posts},
-        {"an arithmetic JPEG of 2048 x 2048", {"/news/img/largest.jpg"}},
-        {"a 16-bit PNG of 2048 x 2048 after 31 MiB of empty deflate blocks", {"/news/img/padded.png"}},
+        {"15 arithmetic JPEGs of 890 x 290", posts, false},
+        {"an arithmetic JPEG of 2048 x 2048", {"/news/img/largest.jpg"}, true},
+        {"a 16-bit PNG of 2048 x 2048 after 31 MiB of empty deflate blocks", {"/news/img/padded.png"}, true},
     };
     qvtest::TempDir frames;
     int n = 0;
@@ -359,21 +362,21 @@ TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
         const Measured m = MeasureStart(world, frames.path() + "/" + std::to_string(++n) + ".txt", 0, kEndSeconds,
                                         {kPicturesHandled, 1});
         std::printf("[ %s ] posts after %.1f s, %zu frames, longest gap %.3f s (%.3f s of the frame loop's processor "
-                    "time), end %.1f frames/s\n",
+                    "time), end %.1f frames/s (%.1f a second of its processor time)\n",
                     start.name, m.start.seconds, m.frames.frames, m.frames.longestGapSeconds,
-                    m.frames.longestWorkedGapSeconds, m.frames.endRate);
+                    m.frames.longestWorkedGapSeconds, m.frames.endRate, m.frames.endWorkedRate);
         std::fflush(stdout);
         ASSERT_TRUE(m.start.shown) << "no post shown within " << kMainScreenSeconds << " s";
         const std::vector<std::string> lines = world.LogLines();
         EXPECT_EQ(CountIn(lines, "Posts count: " + std::to_string(pictures)), 1);
-        if (DecodeBudget::kSlowdown == 1) {
+        if (DecodeBudget::kSlowdown == 1 && start.alwaysStopped) {
             EXPECT_EQ(CountIn(lines, kStopped), pictures);
         }
         EXPECT_EQ(CountIn(lines, kRefused), 0) << "the check lets them through";
         EXPECT_GT(m.frames.frames, 0u);
         EXPECT_GE(m.frames.longestWorkedGapSeconds, 0.0) << "the recorder gave no processor times";
         EXPECT_LE(m.frames.longestWorkedGapSeconds, longestWorkedGapSeconds);
-        EXPECT_GE(m.frames.endRate, kEndRate);
+        EXPECT_GE(m.frames.endWorkedRate, kEndRate);
     }
 }
 

@@ -66,6 +66,19 @@ FrameFigures FiguresOf(const std::vector<Present>& presents, double lastSeconds,
             longest = std::max(longest, presents[i].workedNs - presents[i - 1].workedNs);
     }
     figures.longestWorkedGapSeconds = longest < 0 ? -1.0 : static_cast<double>(longest) / 1e9;
+    const int64_t end = std::max(endNs, presents.empty() ? int64_t{0} : presents.back().ns);
+    const int64_t windowStart = end - static_cast<int64_t>(lastSeconds * 1e9);
+    const Present* first = nullptr;
+    size_t inWindow = 0;
+    for (const Present& present : presents) {
+        if (present.ns <= windowStart || present.workedNs < 0) continue;
+        if (!first) first = &present;
+        ++inWindow;
+    }
+    if (first && inWindow > 1) {
+        const int64_t worked = std::max<int64_t>(presents.back().workedNs - first->workedNs, 1);
+        figures.endWorkedRate = static_cast<double>(inWindow - 1) * 1e9 / static_cast<double>(worked);
+    }
     return figures;
 }
 

@@ -31,7 +31,11 @@ struct FrameFigures {
     // after the first frame (the time after the last one not counted); -1
     // without two presents that carry it.
     double longestWorkedGapSeconds = 0;
-    double endRate = 0;            // frames a second over the last window
+    double endRate = 0;  // frames a second over the last window
+    // Frames a second of the frame loop's processor time over the last
+    // window: the rate the loop's own work allows, however busy the machine
+    // (-1 without two presents there that carry it).
+    double endWorkedRate = -1;
 };
 
 // The presents in the file, in order (none when it is missing).
