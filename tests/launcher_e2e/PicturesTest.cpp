@@ -320,6 +320,7 @@ TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
     // others ran, which no decode budget of the launcher's can bound.
     const double longestWorkedGapSeconds = DecodeBudget::kSlowdown == 1 ? 1.0 : 4.0;
     constexpr double kEndSeconds = 3.0;
+    // The sanitizer build's frames cost as many times more as its budget.
     constexpr double kEndRate = 50.0;
     constexpr char kStopped[] = "picture refused, its decode took more than its budget";
     constexpr char kPicturesHandled[] = "MainScreen::ShowNextPostPicture: every post has its picture";
@@ -376,7 +377,7 @@ TEST(LauncherPicturesE2E, PicturesThatCostSecondsToDecodeLeaveTheFramesGoing)
         EXPECT_GT(m.frames.frames, 0u);
         EXPECT_GE(m.frames.longestWorkedGapSeconds, 0.0) << "the recorder gave no processor times";
         EXPECT_LE(m.frames.longestWorkedGapSeconds, longestWorkedGapSeconds);
-        EXPECT_GE(m.frames.endWorkedRate, kEndRate);
+        EXPECT_GE(m.frames.endWorkedRate, kEndRate / DecodeBudget::kSlowdown);
     }
 }
 
